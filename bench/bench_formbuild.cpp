@@ -1,0 +1,296 @@
+// Building a form from the engine's description against Qt's own form loader.
+// One generated list of edits on one form becomes both a description text in
+// our line grammar and a Designer .ui file of the same widgets (QLineEdit on a
+// QWidget, same geometry, texts and parents). Each side is loaded from memory
+// and shown until its window is exposed on the offscreen platform. Prints both
+// times at 1,000 controls and their ratio, and our time per control at 10,000
+// against 1,000 (a form ten times larger may not cost much more per control).
+#include "client/Client.h"
+#include "client/ClientForm.h"
+#include "client/FormReader.h"
+#include "client/Globals.h"
+#include "client/MemoryTextStream.h"
+#include "framework/Component.h"
+#include "u3/Files.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QUiLoader>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ControlSpec {
+    std::string name;
+    int left, top, width, height;
+    std::string text;
+};
+
+struct FormSpec {
+    std::string name = "FormMain";
+    std::string caption = "Orders";
+    int width = 0, height = 0;
+    std::vector<ControlSpec> controls;
+};
+
+// A grid of edits, forty to a column; every seventh one is empty and some texts
+// hold characters that either format must escape.
+FormSpec MakeForm(int count)
+{
+    FormSpec form;
+    const int perColumn = 40;
+    for (int i = 0; i < count; ++i) {
+        ControlSpec c;
+        c.name = "Edit" + std::to_string(i + 1);
+        c.left = 8 + (i / perColumn) * 130;
+        c.top = 8 + (i % perColumn) * 24;
+        c.width = 121;
+        c.height = 21;
+        if (i % 7 != 6)
+            c.text = i % 5 == 4 ? "A&B <" + std::to_string(i) + ">" : "Value " + std::to_string(i);
+        form.width = std::max(form.width, c.left + c.width + 8);
+        form.height = std::max(form.height, c.top + c.height + 8);
+        form.controls.push_back(std::move(c));
+    }
+    return form;
+}
+
+void Line(std::string& out, const std::string& line)
+{
+    out += line;
+    out += "\r\n";
+}
+
+std::string Field(const std::string& text)
+{
+    return text.empty() ? "snil" : text;
+}
+
+std::string Description(const FormSpec& form)
+{
+    std::string d;
+    Line(d, "FORM");
+    Line(d, "[");
+    Line(d, "0");
+    Line(d, "Te3_ClientForm");
+    Line(d, "Parent");
+    Line(d, "NIL");
+    Line(d, "NAME");
+    Line(d, form.name);
+    Line(d, "CAPTION");
+    Line(d, form.caption);
+    Line(d, "CLIENTWIDTH");
+    Line(d, std::to_string(form.width));
+    Line(d, "CLIENTHEIGHT");
+    Line(d, std::to_string(form.height));
+    Line(d, "]");
+    for (const ControlSpec& c : form.controls) {
+        Line(d, "[");
+        Line(d, "0");
+        Line(d, "Te3_Edit");
+        Line(d, "Parent");
+        Line(d, form.name);
+        Line(d, "NAME");
+        Line(d, c.name);
+        Line(d, "LEFT");
+        Line(d, std::to_string(c.left));
+        Line(d, "TOP");
+        Line(d, std::to_string(c.top));
+        Line(d, "WIDTH");
+        Line(d, std::to_string(c.width));
+        Line(d, "HEIGHT");
+        Line(d, std::to_string(c.height));
+        Line(d, "TEXT");
+        Line(d, Field(c.text));
+        Line(d, "]");
+    }
+    for (const char* tail : {"}", "0", "{", "}", "0", "{", "}"})
+        Line(d, tail);
+    return d;
+}
+
+std::string Xml(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string Geometry(int x, int y, int w, int h)
+{
+    return "<property name=\"geometry\"><rect><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) +
+           "</y><width>" + std::to_string(w) + "</width><height>" + std::to_string(h) +
+           "</height></rect></property>\n";
+}
+
+std::string UiFile(const FormSpec& form)
+{
+    std::string u = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n<class>" + form.name +
+                    "</class>\n<widget class=\"QWidget\" name=\"" + form.name + "\">\n" +
+                    Geometry(0, 0, form.width, form.height) + "<property name=\"windowTitle\"><string>" +
+                    Xml(form.caption) + "</string></property>\n";
+    for (const ControlSpec& c : form.controls) {
+        u += "<widget class=\"QLineEdit\" name=\"" + c.name + "\">\n" + Geometry(c.left, c.top, c.width, c.height);
+        if (!c.text.empty())
+            u += "<property name=\"text\"><string>" + Xml(c.text) + "</string></property>\n";
+        u += "</widget>\n";
+    }
+    u += "</widget>\n<resources/>\n<connections/>\n</ui>\n";
+    return u;
+}
+
+void WaitExposed(QWidget* w)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!(w->windowHandle() && w->windowHandle()->isExposed())) {
+        if (Clock::now() > deadline) {
+            std::fprintf(stderr, "window never exposed\n");
+            std::exit(2);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void Settle()
+{
+    fw::TComponent::DeleteReleased();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+double Ms(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double OursOnce(const std::string& text, std::size_t expected)
+{
+    const auto start = Clock::now();
+    client::TMemoryTextStream stream(text);
+    fw::TComponent* root = client::LoadFormDescription(stream);
+    auto* form = dynamic_cast<client::Te3_ClientForm*>(root);
+    if (!form || form->OwnedComponents().size() != expected) {
+        std::fprintf(stderr, "our form was not built as described\n");
+        std::exit(2);
+    }
+    form->Show();
+    WaitExposed(form->Widget());
+    const double ms = Ms(start);
+    delete form;
+    Settle();
+    return ms;
+}
+
+double QtOnce(QUiLoader& loader, const QByteArray& ui, int expected)
+{
+    const auto start = Clock::now();
+    QBuffer buffer;
+    buffer.setData(ui);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<QWidget> w(loader.load(&buffer));
+    if (!w || w->findChildren<QWidget*>().size() != expected) {
+        std::fprintf(stderr, "the .ui form was not built as described\n");
+        std::exit(2);
+    }
+    w->show();
+    WaitExposed(w.get());
+    const double ms = Ms(start);
+    w.reset();
+    Settle();
+    return ms;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform says on every show that it cannot raise a window;
+// the figures stay readable without it.
+void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.contains(QLatin1String("does not support raise()")) && previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(QuietRaise);
+    QApplication app(argc, argv);
+
+    // The client object gives the reader its current form; its folders and
+    // the log go to a scratch folder.
+    char scratch[] = "/tmp/e3bench.XXXXXX";
+    if (!::mkdtemp(scratch))
+        return 2;
+    ::setenv("TMPDIR", scratch, 1);
+    u3::SetExeNameOverride(std::string(scratch) + "/bench");
+    auto theClient = std::make_unique<client::TClient>("Bench");
+    client::SetClient(theClient.get());
+
+    const FormSpec small = MakeForm(1000);
+    const FormSpec large = MakeForm(10000);
+    const std::string ourSmall = Description(small), ourLarge = Description(large);
+    const QByteArray qtSmall = QByteArray::fromStdString(UiFile(small));
+    const QByteArray qtLarge = QByteArray::fromStdString(UiFile(large));
+    QUiLoader loader;
+
+    // Rounds alternate between the two sides and sizes so that a change in
+    // machine load hits all alike; the best of each figure counts. The first
+    // round warms caches and fonts and is not counted.
+    double ours1k = 1e300, qt1k = 1e300, ours10k = 1e300, qt10k = 1e300;
+    for (int round = 0; round < 6; ++round) {
+        const double a = OursOnce(ourSmall, small.controls.size());
+        const double b = QtOnce(loader, qtSmall, static_cast<int>(small.controls.size()));
+        double c = 1e300, d = 1e300;
+        if (round % 2 == 1) {
+            c = OursOnce(ourLarge, large.controls.size());
+            d = QtOnce(loader, qtLarge, static_cast<int>(large.controls.size()));
+        }
+        if (round == 0)
+            continue;
+        ours1k = std::min(ours1k, a);
+        qt1k = std::min(qt1k, b);
+        ours10k = std::min(ours10k, c);
+        qt10k = std::min(qt10k, d);
+    }
+
+    const double ratio = ours1k / qt1k;
+    const double perControl1k = ours1k / 1000, perControl10k = ours10k / 10000;
+    const double growth = perControl10k / perControl1k;
+    std::printf("form build + show, 1,000 edits:  ours %8.2f ms   QUiLoader %8.2f ms   ratio %.2f (target <= 1.0)\n",
+                ours1k, qt1k, ratio);
+    std::printf("form build + show, 10,000 edits: ours %8.2f ms   QUiLoader %8.2f ms   ratio %.2f\n", ours10k, qt10k,
+                ours10k / qt10k);
+    std::printf("ours per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f (target <= 1.3)\n",
+                perControl1k * 1000, perControl10k * 1000, growth);
+    std::printf("QUiLoader per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f\n", qt1k / 1000 * 1000,
+                qt10k / 10000 * 1000, (qt10k / 10000) / (qt1k / 1000));
+
+    client::SetClient(nullptr);
+    theClient.reset();
+    Settle();
+    u3::SetExeNameOverride("");
+    u3::DeleteDirectoryTree(scratch, true);
+    return ratio <= 1.0 && growth <= 1.3 ? 0 : 1;
+}
