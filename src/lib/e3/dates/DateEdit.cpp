@@ -5,6 +5,7 @@
 #include "framework/KeyCodes.h"
 #include "framework/StandardProps.h"
 #include "u3/StrLib.h"
+#include "u3/XMLCodePage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,16 +81,22 @@ std::string Formatted(const DateParts& d, bool iso)
     return text;
 }
 
-QDate ToQDate(u3::TDateTime value)
+std::string installedShortFormat;
+
+// The system's short date format gives every other DefaultFormat its order
+// and separator.
+std::string SystemShortFormat()
 {
-    const DateParts d = Decode(value);
-    return QDate(d.year, d.month, d.day);
+    if (!installedShortFormat.empty())
+        return installedShortFormat;
+    return QLocale::system().dateFormat(QLocale::ShortFormat).toStdString();
 }
 
-// The system's short date format stands in for every other DefaultFormat.
-QString SystemFormat()
+// The character of a BlanksChar code: codes above 127 are Windows-1252.
+std::string BlankOfCode(int32_t code)
 {
-    return QLocale::system().dateFormat(QLocale::ShortFormat);
+    const char byte = static_cast<char>(code);
+    return code < 128 ? std::string(1, byte) : u3::XMLCodePageToUtf8(std::string_view(&byte, 1), u3::XMLCodePage::kCp1252);
 }
 
 bool IsInputPlace(std::string_view format, int at)
@@ -140,6 +147,11 @@ void SetDateEditClock(std::function<u3::TDateTime()> clock)
 u3::TDateTime DateEditToday()
 {
     return std::trunc(installedClock ? installedClock() : u3::Now());
+}
+
+void SetDateEditShortFormat(std::string format)
+{
+    installedShortFormat = std::move(format);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +233,6 @@ QIcon CalendarButtonIcon(TGlyphKind kind, QStyle* style)
 TLangDateEdit::TLangDateEdit(fw::TComponent* owner)
     : TCustomLangDateEdit(owner)
 {
-    dateFormat_ = SystemDateFormat().toStdString();
     ApplyFormat();
     QLineEdit* edit = LineEdit();
     calendarButton_ = new QAction(CalendarButtonIcon(glyphKind_, edit->style()), QString(), edit);
@@ -242,15 +253,6 @@ TLangDateEdit::TLangDateEdit(fw::TComponent* owner)
     windowFilter_ = std::make_unique<EditWindowFilter>(directInput_, [this] { PlaceButton(); });
     edit->installEventFilter(windowFilter_.get());
     PlaceButton();
-}
-
-TLangDateEdit::Format TLangDateEdit::CurrentFormat() const
-{
-    if (dateFormat_ == DottedFormat)
-        return Format::Dotted;
-    if (dateFormat_ == IsoFormat)
-        return Format::Iso;
-    return Format::Other;
 }
 
 void TLangDateEdit::Show(const std::string& text)
@@ -300,53 +302,64 @@ void TLangDateEdit::SetLanguage(TDateLanguages value)
 void TLangDateEdit::ApplyFormat()
 {
     const std::string upper = Upper(defaultFormat_);
-    const bool fixed = !upper.empty() && std::string_view("DD.MM.YYYY YYYY-MM-DD").find(upper) != std::string::npos;
     const u3::TDateTime date = GetDate();
-    dateFormat_ = fixed ? upper : SystemDateFormat().toStdString();
-    switch (CurrentFormat()) {
-    case Format::Dotted:
-    case Format::Iso:
-        if (GetTag() == 1) {
-            const Updating updating(updateCount_);
-            const bool iso = CurrentFormat() == Format::Iso;
-            Show(date != 0 ? Formatted(Decode(date), iso) : std::string(iso ? IsoEmpty : DottedEmpty));
-        } else {
-            FormatForDisplay(false);
-        }
-        break;
-    case Format::Other:
-        break;
+    if (upper != DottedFormat && upper != IsoFormat) {
+        format_ = Format::Other;
+        ApplySystemFormat(date);
+        return;
     }
+    const bool changed = format_ != (upper == IsoFormat ? Format::Iso : Format::Dotted);
+    format_ = upper == IsoFormat ? Format::Iso : Format::Dotted;
+    dateFormat_ = upper;
+    const bool iso = format_ == Format::Iso;
+    const Updating updating(updateCount_);
+    // The fixed formats keep their own mask, typing digit by digit.
+    if (!GetEditMask().empty())
+        SetEditMask(std::string());
+    // The text of another format means nothing in this one: the date it held
+    // is written in this format first.
+    if (GetTag() == 1 || changed)
+        Show(date != 0 ? Formatted(Decode(date), iso) : std::string(iso ? IsoEmpty : DottedEmpty));
+    if (GetTag() != 1)
+        FormatForDisplay(false);
 }
 
-// The system's short format, its year widened or narrowed as YearDigits says.
-QString TLangDateEdit::SystemDateFormat() const
+// The numeric format of the system, its year as YearDigits says, and its
+// mask with BlanksChar. A new mask shows the date the edit held again; the
+// same mask leaves the text alone, half-typed or not.
+void TLangDateEdit::ApplySystemFormat(u3::TDateTime kept)
 {
-    QString format = SystemFormat();
-    if (yearDigits_ == dyDefault)
-        return format;
-    const qsizetype start = format.indexOf(QLatin1Char('y'));
-    if (start < 0)
-        return format;
-    qsizetype end = start;
-    while (end < format.size() && format[end] == QLatin1Char('y'))
-        ++end;
-    return format.replace(start, end - start, yearDigits_ == dyFour ? QStringLiteral("yyyy") : QStringLiteral("yy"));
+    systemFormat_ = NumericFormatOf(SystemShortFormat());
+    if (yearDigits_ != dyDefault)
+        systemFormat_.fourDigitYear = yearDigits_ == dyFour;
+    dateFormat_ = systemFormat_.Pattern();
+    const std::string mask = systemFormat_.Mask(BlankOfCode(blanksChar_));
+    if (mask == GetEditMask())
+        return;
+    const Updating updating(updateCount_);
+    const bool modified = GetModified();
+    SetEditMask(mask);
+    SetDate(kept);
+    SetModified(modified);
 }
 
 void TLangDateEdit::SetYearDigits(TYearDigits value)
 {
     if (value < dyDefault || value > dyTwo || value == yearDigits_)
         return;
-    const u3::TDateTime kept = GetDate();
     yearDigits_ = value;
     ApplyFormat();
-    if (CurrentFormat() == Format::Other) {
-        const Updating updating(updateCount_);
-        const bool modified = GetModified();
-        SetDate(kept);
-        SetModified(modified);
-    }
+}
+
+void TLangDateEdit::SetBlanksChar(int32_t value)
+{
+    if (value > 255)
+        return;
+    value = std::max<int32_t>(value, ' ');
+    if (value == blanksChar_)
+        return;
+    blanksChar_ = value;
+    ApplyFormat();
 }
 
 void TLangDateEdit::ApplyLanguage()
@@ -545,15 +558,11 @@ u3::TDateTime TLangDateEdit::GetDate() const
         if (const auto d = CompleteDate(text, IsoFormat, CurrentYear()))
             return Encode(*d);
         return 0;
-    case Format::Other: {
-        const QString format = QString::fromStdString(dateFormat_);
-        const QDate d = QLocale::system().toDate(QString::fromStdString(text), format);
-        if (!d.isValid())
-            return fallback;
-        // Qt reads a two-digit year into the 1900s; the century window decides.
-        const bool twoDigits = !format.contains(QStringLiteral("yyy"));
-        return Encode({twoDigits ? ExpandYear(d.year() % 100, CurrentYear()) : d.year(), d.month(), d.day()});
-    }
+    case Format::Other:
+        // The text with its empty places as blanks.
+        if (const auto d = systemFormat_.Read(GetText(), CurrentYear()))
+            return Encode(*d);
+        return fallback;
     }
     return fallback;
 }
@@ -572,8 +581,8 @@ void TLangDateEdit::SetDate(u3::TDateTime value)
         text = value != 0 ? Formatted(Decode(value), true) : defaultFormat_;
         break;
     case Format::Other:
-        text = value != 0 ? QLocale::system().toString(ToQDate(value), QString::fromStdString(dateFormat_)).toStdString()
-                          : defaultFormat_;
+        // No date is the empty mask: DefaultFormat has no place in it.
+        text = value != 0 ? systemFormat_.Text(Decode(value)) : std::string();
         break;
     }
     const bool changed = value != GetDate();
@@ -752,19 +761,22 @@ void TLangDateEdit::FocusOut(Qt::FocusReason reason)
         entered_ = false;
 }
 
-// A text left in the system's format must be a date (or nothing): a date is
-// shown again in the format, anything else brings up the error and the
-// focus comes back.
+// A text left in the system's format must be a date (or nothing but blanks
+// and separators): a date is shown again in the format; anything else, a half
+// typed date too, brings up the error and the focus comes back.
 bool TLangDateEdit::CheckValidSystemDate()
 {
     const std::string text = ShownText();
-    if (QString::fromStdString(text).trimmed().isEmpty() || text == defaultFormat_)
+    std::string typed = GetText();
+    std::erase(typed, ' ');
+    for (std::size_t at = 0; (at = typed.find(systemFormat_.separator, at)) != std::string::npos;)
+        typed.erase(at, systemFormat_.separator.size());
+    if (typed.empty())
         return true;
-    const QDate d = QLocale::system().toDate(QString::fromStdString(text), QString::fromStdString(dateFormat_));
-    if (d.isValid()) {
+    if (const auto d = systemFormat_.Read(GetText(), CurrentYear())) {
         const Updating updating(updateCount_);
         const bool modified = GetModified();
-        SetDate(GetDate());
+        SetDate(Encode(*d));
         SetModified(modified);
         return true;
     }
@@ -892,9 +904,30 @@ bool TLangDateEdit::KeyPress(QKeyEvent* e)
     }
     if (!directInput_)
         return KeyWithoutDirectInput(e);
-    if (CurrentFormat() == Format::Other || GetReadOnly() || !entered_)
+    if (CurrentFormat() == Format::Other)
+        return SystemFormatKey(e);
+    if (GetReadOnly() || !entered_)
         return TCustomLangDateEdit::KeyPress(e);
     return MaskedKey(e);
+}
+
+// The system's format types through the edit's mask, digits only into the
+// input places; OnKeyPress hears a typed character first and may drop it or
+// type another.
+bool TLangDateEdit::SystemFormatKey(QKeyEvent* e)
+{
+    const char32_t key = EditKeyCharCode(e);
+    if (!OnKeyPress || GetReadOnly() || key < 32)
+        return TCustomLangDateEdit::KeyPress(e);
+    fw::Guard<TLangDateEdit> self(this);
+    char32_t heard = key;
+    OnKeyPress(this, heard);
+    if (!self || heard == keys::Dropped)
+        return true;
+    if (heard == key)
+        return TCustomLangDateEdit::KeyPress(e);
+    QKeyEvent changed(e->type(), 0, e->modifiers(), QString::fromUcs4(&heard, 1));
+    return TCustomLangDateEdit::KeyPress(&changed);
 }
 
 EditCommandState TLangDateEdit::GetEditState() const
@@ -1004,6 +1037,7 @@ const fw::TClassInfo& Te3_DateEdit::StaticClass()
             fw::prop::Integer("MnColor", &C::GetMnColor, &C::SetMnColor),
             fw::prop::Enum("BorderStyle", EditBorderStyleType, &C::GetBorderStyle, &C::SetBorderStyle),
             fw::prop::String("ButtonHint", &C::GetButtonHint, &C::SetButtonHint),
+            fw::prop::Ordinal<C, int32_t>("BlanksChar", fw::TypeKind::Char, &C::GetBlanksChar, &C::SetBlanksChar),
             fw::prop::Event("OnAcceptDate", ExecDateDialogEventType, &C::OnAcceptDate),
             fw::prop::Event("OnButtonClick", fw::NotifyEventType, &C::OnButtonClick),
             fw::prop::Event("OnChange", fw::NotifyEventType, &C::OnChange),

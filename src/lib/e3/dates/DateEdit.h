@@ -4,7 +4,9 @@
 // digit by digit into a mask while it has the focus, refusing days and months
 // that cannot be, and shows a friendly form with the month name (or the
 // completed ISO date) when it is left; an impossible date either brings up
-// ErrMsg and keeps the user in the edit, or is dropped.
+// ErrMsg and keeps the user in the edit, or is dropped. Any other DefaultFormat
+// edits the date as digits in a mask of the system's date order and separator
+// ("DD/MM/YYYY"), its empty places showing BlanksChar.
 #include "e3/common/DateCheck.h"
 #include "e3/common/EngineImages.h"
 #include "e3/dates/Calendar.h"
@@ -50,6 +52,11 @@ extern const fw::TEnumType GlyphKindType;
 void SetDateEditClock(std::function<u3::TDateTime()> clock);
 u3::TDateTime DateEditToday();
 
+// The system's short date format as Qt writes it ("dd/MM/yyyy"), which the
+// date edits of other formats take their order and separator from; tests
+// install one. An empty text restores the system's.
+void SetDateEditShortFormat(std::string format);
+
 // Asked when the date dialog was confirmed with a date: the handler may
 // change the date, or clear accept to keep the edit's date as it was.
 using TExecDateDialog = std::function<void(fw::TObject* sender, u3::TDateTime& date, bool& accept)>;
@@ -62,8 +69,9 @@ public:
 
     const fw::TClassInfo& GetLanguageClass() const override;
 
-    // The edit's date format: "DD.MM.YYYY", "YYYY-MM-DD" or another one chosen
-    // from DefaultFormat (then the system's short format is used).
+    // The edit's date format: "DD.MM.YYYY", "YYYY-MM-DD", or for any other
+    // DefaultFormat the numeric format of the system ("DD/MM/YYYY",
+    // "MM/DD/YY", "YYYY.MM.DD", ...).
     const std::string& DateFormat() const { return dateFormat_; }
 
 protected:
@@ -165,6 +173,11 @@ public:
     // shown stays.
     TYearDigits GetYearDigits() const { return yearDigits_; }
     void SetYearDigits(TYearDigits value);
+    // With the system's format: the character (a code of 32 to 255) the empty
+    // input places of the mask show; a code below 32 is taken as a blank. The
+    // date shown stays.
+    int32_t GetBlanksChar() const { return blanksChar_; }
+    void SetBlanksChar(int32_t value);
 
     // The Edit menu treats an edit without direct input as read-only.
     EditCommandState GetEditState() const override;
@@ -187,7 +200,7 @@ protected:
 
 private:
     enum class Format { Dotted, Iso, Other };
-    Format CurrentFormat() const;
+    Format CurrentFormat() const { return format_; }
     std::string ShownText() const { return GetEditText(); }
     void Show(const std::string& text);
     void FormatForDisplay(bool check);
@@ -195,7 +208,8 @@ private:
     u3::TDateTime EmptyOrToday() const;
     bool MaskedKey(QKeyEvent* event);
     bool KeyWithoutDirectInput(QKeyEvent* event);
-    QString SystemDateFormat() const;
+    void ApplySystemFormat(u3::TDateTime kept);
+    bool SystemFormatKey(QKeyEvent* event);
     bool CheckValidSystemDate();
     void SetupPopup();
     void PlaceButton();
@@ -230,6 +244,9 @@ private:
     bool directInput_ = true;
     bool checkOnExit_ = false;
     TYearDigits yearDigits_ = dyDefault;
+    int32_t blanksChar_ = ' ';
+    Format format_ = Format::Other;
+    NumericDateFormat systemFormat_;
     std::unique_ptr<QObject> windowFilter_;
     fw::Guard<TPopupCalendar> popup_;
 };

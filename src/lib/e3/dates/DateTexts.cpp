@@ -363,6 +363,141 @@ std::optional<std::string> CompleteIsoText(std::string_view text)
     return std::string(out);
 }
 
+namespace {
+
+// The digit groups of the pattern, in order, with the letter each stands for.
+struct NumericField {
+    char letter; // 'D', 'M' or 'Y'
+    std::size_t width;
+};
+
+std::array<NumericField, 3> FieldsOf(const NumericDateFormat& format)
+{
+    const NumericField day {'D', 2}, month {'M', 2}, year {'Y', format.fourDigitYear ? 4u : 2u};
+    switch (format.order) {
+    case DateOrder::DMY: return {day, month, year};
+    case DateOrder::YMD: return {year, month, day};
+    case DateOrder::MDY: break;
+    }
+    return {month, day, year};
+}
+
+// A separator the mask would read as a mask character is escaped.
+std::string MaskLiteral(const std::string& separator)
+{
+    if (separator.size() == 1 && std::string_view("09#LlAaCc!<>\\:;").find(separator[0]) != std::string_view::npos)
+        return "\\" + separator;
+    return separator;
+}
+
+} // namespace
+
+std::string NumericDateFormat::Pattern() const
+{
+    std::string text;
+    for (const NumericField& field : FieldsOf(*this)) {
+        if (!text.empty())
+            text += separator;
+        text.append(field.width, field.letter);
+    }
+    return text;
+}
+
+std::string NumericDateFormat::Mask(std::string_view blank) const
+{
+    std::string text = "!";
+    bool first = true;
+    for (const NumericField& field : FieldsOf(*this)) {
+        if (!first)
+            text += MaskLiteral(separator);
+        first = false;
+        text.append(field.width, '9');
+    }
+    return text + ";1;" + std::string(blank);
+}
+
+std::string NumericDateFormat::Text(const DateParts& date) const
+{
+    std::string text;
+    for (const NumericField& field : FieldsOf(*this)) {
+        if (!text.empty())
+            text += separator;
+        const int value = field.letter == 'D' ? date.day : field.letter == 'M' ? date.month : date.year;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%.*d", static_cast<int>(field.width),
+                      field.width == 2 ? value % 100 : value);
+        text += digits;
+    }
+    return text;
+}
+
+std::optional<DateParts> NumericDateFormat::Read(std::string_view text, int currentYear) const
+{
+    DateParts d;
+    std::size_t at = 0;
+    bool first = true;
+    for (const NumericField& field : FieldsOf(*this)) {
+        if (!first) {
+            if (text.substr(at, separator.size()) != separator)
+                return std::nullopt;
+            at += separator.size();
+        }
+        first = false;
+        if (at > text.size())
+            return std::nullopt;
+        const std::string_view digits = text.substr(at, field.width);
+        if (digits.size() != field.width || !IsDigits(digits))
+            return std::nullopt;
+        at += field.width;
+        const int value = *FieldValue(digits);
+        (field.letter == 'D' ? d.day : field.letter == 'M' ? d.month : d.year) = value;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    if (!fourDigitYear)
+        d.year = ExpandYear(d.year, currentYear);
+    u3::TDateTime ignored = 0;
+    if (d.year < 1 || !u3::TryEncodeDate(d.year, d.month, d.day, ignored))
+        return std::nullopt;
+    return d;
+}
+
+NumericDateFormat NumericFormatOf(std::string_view shortFormat)
+{
+    // Quoted text (and its quotes) counts as blanks: it holds no field.
+    QString format = QString::fromUtf8(shortFormat.data(), static_cast<qsizetype>(shortFormat.size()));
+    bool quoted = false;
+    for (QChar& c : format) {
+        const bool quote = c == u'\'';
+        if (quote)
+            quoted = !quoted;
+        if (quote || quoted)
+            c = u' ';
+    }
+    NumericDateFormat result;
+    result.fourDigitYear = format.contains(QStringLiteral("yyyy"));
+    qsizetype first = 0;
+    while (first < format.size() && format[first] != u'd' && format[first] != u'M' && format[first] != u'y')
+        ++first;
+    if (first == format.size())
+        return result;
+    const QChar letter = format[first];
+    result.order = letter == u'd' ? DateOrder::DMY : letter == u'y' ? DateOrder::YMD : DateOrder::MDY;
+    qsizetype at = first;
+    while (at < format.size() && format[at] == letter)
+        ++at;
+    // Letters, blanks and invisible marks (the direction marks of some
+    // locales) are no separator.
+    while (at < format.size()
+           && (format[at].isLetter() || format[at].isSpace() || format[at].category() == QChar::Other_Format))
+        ++at;
+    if (at < format.size()) {
+        const qsizetype length = format[at].isHighSurrogate() && at + 1 < format.size() ? 2 : 1;
+        result.separator = format.mid(at, length).toStdString();
+    }
+    return result;
+}
+
 int DayOfWeek(int year, int month, int day)
 {
     // Days from 1970-01-01 (a Thursday) in the proleptic Gregorian calendar.

@@ -74,6 +74,36 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
 // the month. Nothing when year or month are not numbers.
 std::optional<std::string> CompleteIsoText(std::string_view text);
 
+// The numeric format every other DefaultFormat edits in: day, month and year
+// in the order of the system's short format, two-digit day and month, two or
+// four year digits, joined by the system's date separator.
+enum class DateOrder { MDY, DMY, YMD };
+
+struct NumericDateFormat {
+    DateOrder order = DateOrder::MDY;
+    bool fourDigitYear = true;
+    std::string separator = "/"; // one character, UTF-8
+
+    // "DD/MM/YYYY", "MM/DD/YY", "YYYY/MM/DD", the separator in place of "/".
+    std::string Pattern() const;
+    // The input mask: "!99/99/9999;1;" and the like, followed by blank, the
+    // character empty input places show.
+    std::string Mask(std::string_view blank) const;
+    // The date in the pattern; a two-digit year shows its last two digits.
+    std::string Text(const DateParts& date) const;
+    // The date of a text in the pattern; nothing unless every field is all
+    // digits (an empty place, shown as a blank, makes no date) and the three
+    // make a real date. A two-digit year goes through the century window.
+    std::optional<DateParts> Read(std::string_view text, int currentYear) const;
+};
+
+// The numeric format of a short date format as Qt writes it ("dd/MM/yyyy",
+// "M/d/yy", "d MMM yyyy", "yyyy. MM. dd."): the first of d, M and y decides
+// the order (month first when there is none), "yyyy" a four-digit year, and
+// the separator is the first character after the first field that is no
+// letter and no blank, "/" when there is none. Quoted text is skipped.
+NumericDateFormat NumericFormatOf(std::string_view shortFormat);
+
 // Weekday 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(int year, int month, int day);
 

@@ -160,6 +160,76 @@ TEST(DateTexts, IsoTextsAreCompletedToTheLastDay)
     EXPECT_FALSE(CompleteIsoText("2024-__-__").has_value());
 }
 
+// The numeric edit format taken from the system's short date format: the
+// order of the first field, the year's width and the separator.
+TEST(DateTexts, NumericFormatOfTheSystemsShortFormat)
+{
+    const struct {
+        const char* shortFormat;
+        const char* pattern;
+        const char* mask;
+        const char* march5;
+    } cases[] = {
+        {"dd/MM/yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"},
+        {"M/d/yy", "MM/DD/YY", "!99/99/99;1;_", "03/05/24"},
+        {"d MMM yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"},        // names and blanks: "/"
+        {"yyyy. MM. dd.", "YYYY.MM.DD", "!9999.99.99;1;_", "2024.03.05"},      // the first mark after the year
+        {"yyyy-MM-dd", "YYYY-MM-DD", "!9999-99-99;1;_", "2024-03-05"},
+        {"dd.MM.yy", "DD.MM.YY", "!99.99.99;1;_", "05.03.24"},
+        {"d\u200f/M\u200f/yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"}, // direction marks skipped
+        {"'le' d:MM:yyyy", "DD:MM:YYYY", "!99\\:99\\:9999;1;_", "05:03:2024"},  // quoted text; an escaped mark
+        {"dd\u00b7MM\u00b7yyyy", "DD\u00b7MM\u00b7YYYY", "!99\u00b799\u00b79999;1;_", "05\u00b703\u00b72024"},
+        {"", "MM/DD/YY", "!99/99/99;1;_", "03/05/24"},
+    };
+    for (const auto& c : cases) {
+        const NumericDateFormat format = NumericFormatOf(c.shortFormat);
+        EXPECT_EQ(format.Pattern(), c.pattern) << c.shortFormat;
+        EXPECT_EQ(format.Mask("_"), c.mask) << c.shortFormat;
+        EXPECT_EQ(format.Text({2024, 3, 5}), c.march5) << c.shortFormat;
+        const auto back = format.Read(c.march5, 2026);
+        ASSERT_TRUE(back.has_value()) << c.shortFormat;
+        EXPECT_EQ(back->year, 2024);
+        EXPECT_EQ(back->month, 3);
+        EXPECT_EQ(back->day, 5);
+    }
+}
+
+TEST(DateTexts, NumericTextsThatAreNoDate)
+{
+    NumericDateFormat dmy = NumericFormatOf("dd/MM/yyyy");
+    const struct {
+        const char* text;
+        bool date;
+    } cases[] = {
+        {"05/03/2024", true},
+        {"29/02/2024", true},
+        {"29/02/2023", false},
+        {"31/04/2024", false},
+        {"00/03/2024", false},
+        {"05/13/2024", false},
+        {"05/03/0000", false},
+        {"05/03/    ", false}, // partly typed
+        {" 5/03/2024", false},
+        {"  /  /    ", false},
+        {"05.03.2024", false}, // another separator
+        {"05/03/20245", false},
+        {"05/03/202", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dmy.Read(c.text, 2026).has_value(), c.date) << c.text;
+
+    // Two-digit years fall in the century window around 2026.
+    dmy.fourDigitYear = false;
+    for (const auto& [text, year] : {std::pair {"05/03/99", 1999}, {"05/03/76", 1976}, {"05/03/75", 2075}, {"05/03/00", 2000}}) {
+        const auto d = dmy.Read(text, 2026);
+        ASSERT_TRUE(d.has_value()) << text;
+        EXPECT_EQ(d->year, year) << text;
+    }
+    EXPECT_EQ(dmy.Text({1999, 12, 31}), "31/12/99");
+    EXPECT_EQ(dmy.Mask(" "), "!99/99/99;1; ");
+}
+
 TEST(DateTexts, CalendarGridPlacesTheFirstDay)
 {
     // September 2024 begins on a Sunday: with Monday first it stands last.

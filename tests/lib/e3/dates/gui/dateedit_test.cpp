@@ -39,8 +39,14 @@ public:
     std::vector<std::string> boxes;
 };
 
+// Puts a short date format in the system's place while it lives.
+struct InstalledShortFormat {
+    explicit InstalledShortFormat(const char* format) { e3::SetDateEditShortFormat(format); }
+    ~InstalledShortFormat() { e3::SetDateEditShortFormat({}); }
+};
+
 // The edit in a shown, active window beside a field to leave to; today is
-// 11 December 2026.
+// 11 December 2026, and the system writes its short dates "dd/MM/yyyy".
 class DateEditTest : public ::testing::Test {
 protected:
     DateEditTest()
@@ -99,6 +105,7 @@ protected:
     }
 
     RecordingFeedback feedback;
+    InstalledShortFormat shortFormat {"dd/MM/yyyy"};
     QWidget window;
     QLineEdit* other;
     fw::TWinControl host {nullptr};
@@ -195,14 +202,6 @@ TEST_F(DateEditTest, IsoFormatCompletesTheDay)
     Window()->setText("2024-02-10");
     Leave();
     EXPECT_EQ(Shown(), "2024-02-29");
-}
-
-TEST_F(DateEditTest, OtherFormatsUseTheSystemFormat)
-{
-    EXPECT_EQ(edit.GetDefaultFormat(), "dd.mm.aaaa");
-    WriteByName(edit, "_Date", std::string("05.03.2024"));
-    EXPECT_EQ(TextByName(edit, "_Date"), "05.03.2024");
-    EXPECT_NE(Shown(), "5 March 2024");
 }
 
 TEST_F(DateEditTest, CalendarHintsStayFour)
@@ -459,34 +458,168 @@ TEST_F(DateEditTest, WithoutDirectInputOnlyTheCalendarSetsTheDate)
 
 namespace {
 
-qsizetype YearWidth(const std::string& format)
+// Every format but the two fixed ones edits digits in the system's order and
+// separator; the system's short format here is one the test installs.
+TEST_F(DateEditTest, SystemFormatsGiveTheEditFormatAndMask)
 {
-    return QString::fromStdString(format).count(QLatin1Char('y'));
+    EXPECT_EQ(edit.GetDefaultFormat(), "dd.mm.aaaa");
+    const struct {
+        const char* shortFormat;
+        const char* editFormat;
+        const char* mask;
+        const char* empty;
+        const char* march5;
+    } cases[] = {
+        {"dd/MM/yyyy", "DD/MM/YYYY", "!99/99/9999;1; ", "  /  /    ", "05/03/2024"},
+        {"M/d/yy", "MM/DD/YY", "!99/99/99;1; ", "  /  /  ", "03/05/24"},
+        {"d MMM yyyy", "DD/MM/YYYY", "!99/99/9999;1; ", "  /  /    ", "05/03/2024"},
+        {"yyyy. MM. dd.", "YYYY.MM.DD", "!9999.99.99;1; ", "    .  .  ", "2024.03.05"},
+        // The fixed formats' texts, reached from the system: none of their
+        // placeholders, display forms or completions.
+        {"dd.MM.yyyy", "DD.MM.YYYY", "!99.99.9999;1; ", "  .  .    ", "05.03.2024"},
+        {"yyyy-MM-dd", "YYYY-MM-DD", "!9999-99-99;1; ", "    -  -  ", "2024-03-05"},
+    };
+    for (const auto& c : cases) {
+        WriteByName(edit, "_Date", std::string());
+        e3::SetDateEditShortFormat(c.shortFormat);
+        edit.ApplyFormat();
+        EXPECT_EQ(edit.DateFormat(), c.editFormat) << c.shortFormat;
+        EXPECT_EQ(TextByName(edit, "EditMask"), c.mask) << c.shortFormat;
+        EXPECT_EQ(Shown(), c.empty) << c.shortFormat;
+        Enter();
+        Leave();
+        EXPECT_EQ(Shown(), c.empty) << c.shortFormat;
+        EXPECT_EQ(edit.GetDate(), 0) << c.shortFormat;
+
+        WriteByName(edit, "_Date", std::string("05.03.2024"));
+        EXPECT_EQ(Shown(), c.march5) << c.shortFormat;
+        Enter();
+        Leave();
+        EXPECT_EQ(Shown(), c.march5) << c.shortFormat;
+        EXPECT_EQ(TextByName(edit, "_Date"), "05.03.2024") << c.shortFormat;
+    }
+
+    // A fixed format drops the mask for its own; back in the system's format
+    // the date comes along.
+    e3::SetDateEditShortFormat("dd/MM/yyyy");
+    Dotted(e3::en);
+    EXPECT_EQ(TextByName(edit, "EditMask"), "");
+    EXPECT_EQ(Shown(), "5 March 2024");
+    WriteByName(edit, "DefaultFormat", std::string("dd.mm.aaaa"));
+    EXPECT_EQ(TextByName(edit, "EditMask"), "!99/99/9999;1; ");
+    EXPECT_EQ(Shown(), "05/03/2024");
+}
+
+TEST_F(DateEditTest, BlanksCharFillsTheEmptyPlaces)
+{
+    EXPECT_EQ(OrdinalByName(edit, "BlanksChar"), ' ');
+    EXPECT_EQ(Shown(), "  /  /    ");
+    WriteByName(edit, "BlanksChar", int64_t {'_'});
+    EXPECT_EQ(Shown(), "__/__/____");
+    EXPECT_EQ(TextByName(edit, "EditMask"), "!99/99/9999;1;_");
+
+    // Changing it keeps the date and whether it was modified.
+    WriteByName(edit, "_Date", std::string("05.03.2024"));
+    edit.SetModified(true);
+    changes = 0;
+    WriteByName(edit, "BlanksChar", int64_t {'*'});
+    EXPECT_EQ(Shown(), "05/03/2024");
+    EXPECT_TRUE(edit.GetModified());
+    EXPECT_EQ(changes, 0);
+    Enter();
+    QTest::keyClick(Window(), Qt::Key_End);
+    QTest::keyClick(Window(), Qt::Key_Backspace);
+    EXPECT_EQ(Shown(), "05/03/202*");
+    EXPECT_EQ(edit.GetDate(), 0) << "a half typed date is no date";
+    WriteByName(edit, "_Date", std::string());
+    EXPECT_EQ(Shown(), "**/**/****");
+
+    const struct {
+        int64_t code;
+        int64_t taken;
+        const char* empty;
+    } cases[] = {
+        {0, ' ', "  /  /    "},          // below a blank: a blank
+        {9, ' ', "  /  /    "},
+        {'#', '#', "##/##/####"},
+        {0x80, 0x80, "\u20ac\u20ac/\u20ac\u20ac/\u20ac\u20ac\u20ac\u20ac"}, // Windows-1252
+        {0x1234, 0x80, "\u20ac\u20ac/\u20ac\u20ac/\u20ac\u20ac\u20ac\u20ac"}, // no character: ignored
+    };
+    for (const auto& c : cases) {
+        WriteByName(edit, "BlanksChar", c.code);
+        EXPECT_EQ(OrdinalByName(edit, "BlanksChar"), c.taken) << c.code;
+        EXPECT_EQ(Shown(), c.empty) << c.code;
+        EXPECT_EQ(edit.GetDate(), 0) << c.code;
+    }
+}
+
+TEST_F(DateEditTest, DigitsTypedIntoTheSystemFormat)
+{
+    WriteByName(edit, "BlanksChar", int64_t {'_'});
+    std::vector<char32_t> heard;
+    edit.OnKeyPress = [&](fw::TObject*, char32_t& key) {
+        heard.push_back(key);
+        if (key == '7')
+            key = 0;
+        if (key == '8')
+            key = '1';
+    };
+    Enter();
+    Type("x3");        // letters have no place; no day or month rule applies
+    Type("9/07");      // the separator typed along; 7 is dropped by the handler
+    EXPECT_EQ(Shown(), "39/0_/____");
+    EXPECT_EQ(edit.GetDate(), 0);
+    EXPECT_EQ(heard, (std::vector<char32_t> {'x', '3', '9', '/', '0', '7'}));
+    WriteByName(edit, "DefaultToday", true);
+    EXPECT_EQ(TextByName(edit, "_Date"), "11.12.2026") << "no date reads as today";
+
+    WriteByName(edit, "DefaultToday", false);
+    WriteByName(edit, "_Date", std::string());
+    Window()->setCursorPosition(0);
+    Type("0503208");   // the handler turns the 8 into a 1
+    EXPECT_EQ(Shown(), "05/03/201_");
+    Type("9");
+    EXPECT_EQ(Shown(), "05/03/2019");
+    EXPECT_EQ(TextByName(edit, "_Date"), "05.03.2019");
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(edit.GetModified());
 }
 
 TEST_F(DateEditTest, YearDigitsWidenOrNarrowTheSystemsYear)
 {
-    const QString system = QLocale::system().dateFormat(QLocale::ShortFormat);
     WriteByName(edit, "_Date", std::string("05.03.2024"));
-    struct Case {
+    const struct {
+        const char* shortFormat;
         e3::TYearDigits digits;
-        qsizetype width;
+        const char* editFormat;
+        const char* mask;
+        const char* shown;
+    } cases[] = {
+        {"dd/MM/yyyy", e3::dyTwo, "DD/MM/YY", "!99/99/99;1; ", "05/03/24"},
+        {"dd/MM/yyyy", e3::dyFour, "DD/MM/YYYY", "!99/99/9999;1; ", "05/03/2024"},
+        {"dd/MM/yyyy", e3::dyDefault, "DD/MM/YYYY", "!99/99/9999;1; ", "05/03/2024"},
+        {"M/d/yy", e3::dyDefault, "MM/DD/YY", "!99/99/99;1; ", "03/05/24"},
+        {"M/d/yy", e3::dyFour, "MM/DD/YYYY", "!99/99/9999;1; ", "03/05/2024"},
+        {"yyyy-MM-dd", e3::dyTwo, "YY-MM-DD", "!99-99-99;1; ", "24-03-05"},
     };
-    const Case cases[] = {{e3::dyFour, 4}, {e3::dyTwo, 2}, {e3::dyDefault, YearWidth(system.toStdString())}};
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
+        e3::SetDateEditShortFormat(c.shortFormat);
         WriteByName(edit, "YearDigits", int64_t(c.digits));
-        EXPECT_EQ(YearWidth(edit.DateFormat()), c.width) << c.digits;
-        EXPECT_EQ(Shown(), QLocale::system().toString(QDate(2024, 3, 5), QString::fromStdString(edit.DateFormat()))
-                               .toStdString())
-            << c.digits;
+        edit.ApplyFormat();
+        EXPECT_EQ(edit.DateFormat(), c.editFormat) << c.shortFormat << " " << c.digits;
+        EXPECT_EQ(TextByName(edit, "EditMask"), c.mask) << c.shortFormat << " " << c.digits;
+        EXPECT_EQ(Shown(), c.shown) << c.shortFormat << " " << c.digits;
         // The date stays, also read back from a two-digit year.
-        EXPECT_EQ(TextByName(edit, "_Date"), "05.03.2024") << c.digits;
+        EXPECT_EQ(TextByName(edit, "_Date"), "05.03.2024") << c.shortFormat << " " << c.digits;
     }
     // A two-digit year falls in the century window around today (2026).
+    e3::SetDateEditShortFormat("dd/MM/yyyy");
     WriteByName(edit, "YearDigits", int64_t(e3::dyTwo));
-    for (const auto& [year, expanded] : {std::pair {1999, 1999}, {1976, 1976}, {1975, 2075}, {2025, 2025}}) {
-        Window()->setText(QLocale::system().toString(QDate(year, 3, 5), QString::fromStdString(edit.DateFormat())));
-        EXPECT_EQ(TextByName(edit, "_Date"), "05.03." + std::to_string(expanded)) << year;
+    edit.ApplyFormat();
+    for (const auto& [typed, date] : {std::pair {"05/03/99", "05.03.1999"}, {"05/03/76", "05.03.1976"},
+                                      {"05/03/75", "05.03.2075"}, {"05/03/25", "05.03.2025"}}) {
+        WriteByName(edit, "EditText", std::string(typed));
+        EXPECT_EQ(TextByName(edit, "_Date"), date) << typed;
     }
     // The fixed formats keep their four digits.
     WriteByName(edit, "DefaultFormat", std::string("YYYY-MM-DD"));
@@ -495,35 +628,37 @@ TEST_F(DateEditTest, YearDigitsWidenOrNarrowTheSystemsYear)
 
 TEST_F(DateEditTest, CheckOnExitRefusesATextThatIsNoDate)
 {
-    WriteByName(edit, "YearDigits", int64_t(e3::dyFour));
-    const std::string march = QLocale::system()
-                                  .toString(QDate(2024, 3, 5), QString::fromStdString(edit.DateFormat()))
-                                  .toStdString();
-    struct Case {
+    const struct {
         bool check;
-        std::string typed;
+        const char* typed;
         bool refused;
-        std::string shownAfter;
+        const char* shownAfter;
+    } cases[] = {
+        {true, "99999999", true, "99/99/9999"},
+        {true, "31022024", true, "31/02/2024"},
+        {true, "0503", true, "05/03/    "},   // half a date is no date either
+        {true, "05032024", false, "05/03/2024"},
+        {true, "", false, "  /  /    "},
+        {false, "0503", false, "05/03/    "},
     };
-    const Case cases[] = {
-        {true, "no date", true, "no date"},
-        {true, "99/99/9999", true, "99/99/9999"},
-        {true, march, false, march},
-        {true, "", false, ""},
-        {false, "no date", false, "no date"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         WriteByName(edit, "CheckOnExit", c.check);
+        WriteByName(edit, "_Date", std::string());
         feedback.boxes.clear();
         Enter();
-        Window()->setText(QString::fromStdString(c.typed));
+        Type(c.typed);
         Leave();
         EXPECT_EQ(feedback.boxes.size(), c.refused ? 1u : 0u) << c.typed;
-        if (c.refused)
-            EXPECT_EQ(feedback.boxes[0], "Error|'" + c.typed + "' is not a valid date");
+        if (c.refused) {
+            ASSERT_FALSE(feedback.boxes.empty());
+            EXPECT_EQ(feedback.boxes[0], std::string("Error|'") + c.shownAfter + "' is not a valid date");
+        }
         EXPECT_EQ(Window()->hasFocus(), c.refused) << c.typed;
         EXPECT_EQ(Shown(), c.shownAfter) << c.typed;
+        // Emptied, the edit lets the focus go.
+        WriteByName(edit, "_Date", std::string());
         Leave();
+        EXPECT_FALSE(Window()->hasFocus()) << c.typed;
     }
     // The fixed formats keep their own check on leaving.
     WriteByName(edit, "CheckOnExit", true);
