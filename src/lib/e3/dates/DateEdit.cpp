@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
