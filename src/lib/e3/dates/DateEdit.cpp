@@ -358,7 +358,8 @@ void TLangDateEdit::SetBlanksChar(int32_t value)
     if (value == blanksChar_)
         return;
     blanksChar_ = value;
-    ApplyFormat();
+    if (format_ == Format::Other)
+        ApplySystemFormat(GetDate());
 }
 
 void TLangDateEdit::ApplyLanguage()

@@ -551,6 +551,15 @@ TEST_F(DateEditTest, BlanksCharFillsTheEmptyPlaces)
         EXPECT_EQ(Shown(), c.empty) << c.code;
         EXPECT_EQ(edit.GetDate(), 0) << c.code;
     }
+
+    // The fixed formats have their own blanks: a date half typed there stays.
+    Leave();
+    Dotted(e3::en);
+    Enter();
+    Type("12");
+    WriteByName(edit, "BlanksChar", int64_t {'#'});
+    EXPECT_EQ(Shown(), "12.__.____");
+    EXPECT_EQ(TextByName(edit, "EditMask"), "");
 }
 
 TEST_F(DateEditTest, DigitsTypedIntoTheSystemFormat)
