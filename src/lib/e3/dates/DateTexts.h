@@ -2,7 +2,8 @@
 // What the date edit and its calendar know about dates without any widget:
 // the language tables (month and day names, placeholders, calendar hints),
 // the two fixed edit formats with their key-by-key rules for day and month,
-// the display form with the month name, and the layout of a month grid.
+// the numeric format taken from the system's short date format, the display
+// form with the month name, and the layout of a month grid.
 //
 // Texts are UTF-8.
 #include "u3/DateTime.h"
