@@ -140,6 +140,8 @@ TRows<TWinControl> WheelEvents() { return {OnMouseWheel(), OnMouseWheelDown(), O
 TRows<TControl> ResizeQuestions() { return {OnCanResize(), OnConstrainedResize()}; }
 TRows<TWinControl> BevelMembers() { return {BevelEdges(), BevelInner(), BevelOuter(), BevelKind(), BevelWidth()}; }
 TRows<TControl> DragMembers() { return {DragCursor(), DragKind(), DragMode()}; }
+TRows<TWinControl> DesignMembers() { return {Color(), Enabled(), Font(), TabOrder(), TabStop(), Visible()}; }
+TRows<TWinControl> LayoutMembers() { return {Align(), Anchors(), BiDiMode(), Constraints(), Ctl3D()}; }
 TRows<TWinControl> ParentMembers()
 {
     return {Parent(), ParentBiDiMode(), ParentColor(), ParentCtl3D(), ParentFont(), ParentShowHint(), PopupMenu(),

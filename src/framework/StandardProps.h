@@ -102,6 +102,12 @@ TRows<TControl> ResizeQuestions();
 TRows<TWinControl> BevelMembers();
 // DragCursor, DragKind, DragMode.
 TRows<TControl> DragMembers();
+// Color, Enabled, Font, TabOrder, TabStop, Visible: what the designer sets on
+// most windowed controls.
+TRows<TWinControl> DesignMembers();
+// Align, Anchors, BiDiMode, Constraints, Ctl3D: in alphabetical order, as the
+// lists, trees, grids and combo boxes open their rows.
+TRows<TWinControl> LayoutMembers();
 // Parent, ParentBiDiMode, ParentColor, ParentCtl3D, ParentFont,
 // ParentShowHint, PopupMenu, ShowHint: in alphabetical order, as the lists,
 // trees, grids and combo boxes publish them.

@@ -141,12 +141,7 @@ const fw::TClassInfo& Te3RadioButton::StaticClass()
             fw::prop::Boolean("Wordwrap", &C::GetWordWrap, &C::SetWordWrap),
             sp::Caption(),
             fw::prop::Boolean("Checked", &C::GetChecked, &C::SetChecked),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
         },
         fw::MakeFactory<Te3RadioButton>(),
     };

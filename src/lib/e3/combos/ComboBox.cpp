@@ -663,11 +663,7 @@ const fw::TClassInfo& Te3_ComboBox::StaticClass()
         "Te3_ComboBox",
         &Te3ComboBox::StaticClass(),
         fw::TRows<Te3_ComboBox> {
-                sp::Align(),
-                sp::Anchors(),
-                sp::BiDiMode(),
-                sp::Constraints(),
-                sp::Ctl3D(),
+                sp::LayoutMembers(),
                 sp::DragMembers(),
                 sp::ImeMode(),
                 sp::ImeName(),

@@ -50,12 +50,7 @@ const fw::TClassInfo& Te3GroupBox::StaticClass()
         &Te3CustomGroupBox::StaticClass(),
         fw::TRows<Te3GroupBox> {
             sp::Caption(),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
         },
         fw::MakeFactory<Te3GroupBox>(),
     };

@@ -52,12 +52,7 @@ const fw::TClassInfo& Te3DBGrid::StaticClass()
         "Te3DBGrid",
         &Te3CustomDBGrid::StaticClass(),
         fw::TRows<Te3DBGrid> {
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
         },
         fw::MakeFactory<Te3DBGrid>(),
     };
@@ -72,11 +67,7 @@ const fw::TClassInfo& Te3_DBGrid::StaticClass()
         "Te3_DBGrid",
         &Te3DBGrid::StaticClass(),
         fw::TRows<Te3_DBGrid> {
-            sp::Align(),
-            sp::Anchors(),
-            sp::BiDiMode(),
-            sp::Constraints(),
-            sp::Ctl3D(),
+            sp::LayoutMembers(),
             sp::DragMembers(),
             sp::ParentMembers(),
             fw::prop::Boolean("ScaleCol", &C::GetScaleCol, &C::SetScaleCol),

@@ -1852,11 +1852,7 @@ const fw::TClassInfo& Te3_DLDrawGrid::StaticClass()
         "Te3_DLDrawGrid",
         &Te3DLDrawGrid::StaticClass(),
         fw::TRows<Te3_DLDrawGrid> {
-            sp::Align(),
-            sp::Anchors(),
-            sp::BiDiMode(),
-            sp::Constraints(),
-            sp::Ctl3D(),
+            sp::LayoutMembers(),
             sp::DragMembers(),
             sp::ParentMembers(),
             sp::TabStop(),

@@ -198,11 +198,7 @@ const fw::TClassInfo& Te3_HeaderControl::StaticClass()
         "Te3_HeaderControl",
         &Te3HeaderControl::StaticClass(),
         fw::TRows<Te3_HeaderControl> {
-            sp::Align(),
-            sp::Anchors(),
-            sp::BiDiMode(),
-            sp::Constraints(),
-            sp::Ctl3D(),
+            sp::LayoutMembers(),
             sp::DragMembers(),
             fw::prop::Boolean("DragReorder", &C::GetDragReorder, &C::SetDragReorder),
             sp::Parent(),

@@ -561,11 +561,7 @@ fw::TRows<Te3CustomListBox> ListBoxEngineRows()
     using C = Te3CustomListBox;
     namespace sp = fw::std_props;
     return fw::TRows<Te3CustomListBox> {
-        sp::Align(),
-        sp::Anchors(),
-        sp::BiDiMode(),
-        sp::Constraints(),
-        sp::Ctl3D(),
+        sp::LayoutMembers(),
         sp::DragCursor(),
         sp::BevelEdges(),
         sp::BevelInner(),

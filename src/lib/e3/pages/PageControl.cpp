@@ -1063,12 +1063,7 @@ const fw::TClassInfo& Te3PageControl::StaticClass()
             fw::prop::Integer("TabIndex", &C::GetTabIndex, &C::SetTabIndex),
             fw::prop::Enum("TabPosition", TabPositionType, &C::GetTabPosition, &C::SetTabPosition),
             fw::prop::Integer("TabWidth", &C::GetTabWidth, &C::SetTabWidth),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
         },
         fw::MakeFactory<Te3PageControl>(),
     };

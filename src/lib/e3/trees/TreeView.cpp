@@ -1191,11 +1191,7 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
         "Te3_TreeView",
         &Te3TreeView::StaticClass(),
         fw::TRows<Te3_TreeView> {
-            sp::Align(),
-            sp::Anchors(),
-            sp::BiDiMode(),
-            sp::Constraints(),
-            sp::Ctl3D(),
+            sp::LayoutMembers(),
             sp::BevelMembers(),
             sp::DragMembers(),
             sp::ParentMembers(),
