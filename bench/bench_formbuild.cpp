@@ -332,6 +332,14 @@ int main(int argc, char** argv)
     const QByteArray qtSmall = QByteArray::fromStdString(UiFile(small));
     const QByteArray qtLarge = QByteArray::fromStdString(UiFile(large));
     QUiLoader loader;
+    const auto finish = [&](int status) {
+        client::SetClient(nullptr);
+        theClient.reset();
+        Settle();
+        u3::SetExeNameOverride("");
+        u3::DeleteDirectoryTree(scratch, true);
+        return status;
+    };
 
     // "--ours N" or "--qt N": builds that side's form of N edits once after
     // a small warm-up, for a profiler, and prints nothing; "--ours-mixed N"
@@ -346,20 +354,38 @@ int main(int argc, char** argv)
             else
                 QtOnce(loader, QByteArray::fromStdString(UiFile(*f)), QtWidgets(*f));
         }
-        client::SetClient(nullptr);
-        theClient.reset();
-        Settle();
-        u3::SetExeNameOverride("");
-        u3::DeleteDirectoryTree(scratch, true);
-        return 0;
+        return finish(0);
+    }
+
+    const FormPlan mixed = MakeForm(1000, true);
+    const std::string ourMixed = Description(mixed);
+    const QByteArray qtMixed = QByteArray::fromStdString(UiFile(mixed));
+
+    // "--rounds N": only the forms of 1,000 controls, N counted rounds, for
+    // comparing one build against another on a busy machine.
+    if (mode == "--rounds") {
+        double a = 1e300, b = 1e300, m = 1e300, n = 1e300;
+        for (int round = 0, rounds = std::atoi(argv[2]); round <= rounds; ++round) {
+            const double ours = OursOnce(ourSmall, small.controls.size());
+            const double qt = QtOnce(loader, qtSmall, QtWidgets(small));
+            const double oursM = OursOnce(ourMixed, mixed.controls.size());
+            const double qtM = QtOnce(loader, qtMixed, QtWidgets(mixed));
+            if (round == 0)
+                continue;
+            a = std::min(a, ours);
+            b = std::min(b, qt);
+            m = std::min(m, oursM);
+            n = std::min(n, qtM);
+        }
+        std::printf("1,000 edits: ours %.2f ms  QUiLoader %.2f ms  ratio %.3f   mixed: ours %.2f ms  QUiLoader %.2f ms  "
+                    "ratio %.3f\n",
+                    a, b, a / b, m, n, m / n);
+        return finish(0);
     }
 
     // Rounds alternate between the two sides and sizes so that a change in
     // machine load hits all alike; the best of each figure counts. The first
     // round warms caches and fonts and is not counted.
-    const FormPlan mixed = MakeForm(1000, true);
-    const std::string ourMixed = Description(mixed);
-    const QByteArray qtMixed = QByteArray::fromStdString(UiFile(mixed));
     double ours1k = 1e300, qt1k = 1e300, ours10k = 1e300, qt10k = 1e300, oursMixed = 1e300, qtMixed1k = 1e300;
     for (int round = 0; round < 6; ++round) {
         const double a = OursOnce(ourSmall, small.controls.size());
@@ -397,10 +423,5 @@ int main(int argc, char** argv)
     std::printf("QUiLoader per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f\n", qt1k / 1000 * 1000,
                 qt10k / 10000 * 1000, (qt10k / 10000) / (qt1k / 1000));
 
-    client::SetClient(nullptr);
-    theClient.reset();
-    Settle();
-    u3::SetExeNameOverride("");
-    u3::DeleteDirectoryTree(scratch, true);
-    return ratio <= 1.0 && mixedRatio <= 1.0 && growth <= 1.3 ? 0 : 1;
+    return finish(ratio <= 1.0 && mixedRatio <= 1.0 && growth <= 1.3 ? 0 : 1);
 }

@@ -1,5 +1,7 @@
-// Unpacking a 200 MB archive of 2,000 files (made at run time in a scratch
-// folder) with our unpacking and with Info-ZIP's unzip -o, in the same run.
+// Unpacking a 200 MB archive of 2,000 files and an archive of 2,000 files of
+// a few hundred bytes (both made at run time in a scratch folder) with our
+// unpacking and with Info-ZIP's unzip -o, in the same run. The small files show
+// the cost per file (opening, renaming, syncing) rather than the inflating.
 #include "BenchTiming.h"
 #include "enginelink/pms/MZip.h"
 
@@ -32,26 +34,10 @@ static int Run(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int main()
+// Times our unpacking and unzip -o on zip (best of three each) and prints both
+// with their ratio.
+static void Compare(const fs::path& dir, const std::string& zip, const char* label)
 {
-    char base[] = "/tmp/bench_unzip.XXXXXX";
-    if (!::mkdtemp(base))
-        return 1;
-    const fs::path dir = base;
-    fs::create_directories(dir / "src" / "files");
-    std::mt19937 random(7);
-    const std::size_t fileSize = 100 * 1024;
-    std::string data(fileSize, ' ');
-    for (int i = 0; i < 2000; ++i) {
-        // Half random bytes, half text: compressible like real documents.
-        for (std::size_t k = 0; k < fileSize; ++k)
-            data[k] = k % 2 ? static_cast<char>(random()) : static_cast<char>('a' + (k / 7) % 26);
-        std::ofstream(dir / "src" / "files" / ("f" + std::to_string(i) + ".bin"), std::ios::binary) << data;
-    }
-    const std::string zip = (dir / "archive.zip").string();
-    if (Run({"sh", "-c", "cd \"$1\" && zip -q -r \"$2\" files", "sh", (dir / "src").string(), zip}) != 0)
-        return 1;
-
     const double ours = benchtiming::BestSeconds(3, [&] {
         fs::remove_all(dir / "ours");
         enginelink::UnzipArchive(zip, (dir / "ours").string(), "");
@@ -60,8 +46,42 @@ int main()
         fs::remove_all(dir / "theirs");
         Run({"unzip", "-o", "-qq", zip, "-d", (dir / "theirs").string()});
     });
-    std::printf("unzip 200 MB / 2000 files: ours %.3f s, unzip -o %.3f s, ratio (unzip/ours) %.2f\n", ours, theirs,
+    std::printf("unzip %s: ours %.3f s, unzip -o %.3f s, ratio (unzip/ours) %.2f\n", label, ours, theirs,
                 theirs / ours);
+    fs::remove_all(dir / "ours");
+    fs::remove_all(dir / "theirs");
+}
+
+static bool MakeZip(const fs::path& dir, const std::string& name, std::size_t fileSize, std::mt19937& random)
+{
+    const fs::path src = dir / ("src-" + name);
+    fs::create_directories(src / "files");
+    std::string data(fileSize, ' ');
+    for (int i = 0; i < 2000; ++i) {
+        // Half random bytes, half text: compressible like real documents.
+        for (std::size_t k = 0; k < fileSize; ++k)
+            data[k] = k % 2 ? static_cast<char>(random()) : static_cast<char>('a' + (k / 7) % 26);
+        std::ofstream(src / "files" / ("f" + std::to_string(i) + ".bin"), std::ios::binary) << data;
+    }
+    const std::string zip = (dir / (name + ".zip")).string();
+    const bool made = Run({"sh", "-c", "cd \"$1\" && zip -q -r \"$2\" files", "sh", src.string(), zip}) == 0;
+    fs::remove_all(src);
+    return made;
+}
+
+int main()
+{
+    char base[] = "/tmp/bench_unzip.XXXXXX";
+    if (!::mkdtemp(base))
+        return 1;
+    const fs::path dir = base;
+    std::mt19937 random(7);
+    if (!MakeZip(dir, "large", 100 * 1024, random) || !MakeZip(dir, "small", 300, random)) {
+        fs::remove_all(dir);
+        return 1;
+    }
+    Compare(dir, (dir / "large.zip").string(), "200 MB / 2000 files");
+    Compare(dir, (dir / "small.zip").string(), "2000 small files");
     fs::remove_all(dir);
     return 0;
 }

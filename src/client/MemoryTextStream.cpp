@@ -33,7 +33,14 @@ bool ParseInteger(const std::string& text, int32_t& value)
 // at the very end opens no further line.
 std::vector<std::string> SplitLines(const std::string& text)
 {
+    // Counted first: a description of a large form has tens of thousands of
+    // lines, and the list would otherwise move them on every growth.
+    size_t breaks = 0;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')))
+            ++breaks;
     std::vector<std::string> items;
+    items.reserve(breaks + 1);
     size_t i = 0;
     while (i < text.size()) {
         size_t end = text.find_first_of("\r\n", i);

@@ -195,11 +195,20 @@ void TComponent::RefreshOwning(TComponent* c)
     auto it = std::find(owningChildren_.begin(), owningChildren_.end(), c);
     const bool owns = c->owner_ == this && !c->components_.empty();
     if (owns && it == owningChildren_.end()) {
-        // Keep the order of components_.
-        const int index = IndexOfComponent(c);
-        auto pos = std::find_if(owningChildren_.begin(), owningChildren_.end(),
-                                [&](TComponent* o) { return IndexOfComponent(o) > index; });
-        owningChildren_.insert(pos, c);
+        // Keep the order of components_. Usually c is the newest component
+        // and goes last; otherwise one walk up to c counts the owning ones
+        // before it.
+        size_t before = owningChildren_.size();
+        if (components_.back() != c) {
+            before = 0;
+            for (const TComponent* o : components_) {
+                if (o == c)
+                    break;
+                if (before < owningChildren_.size() && owningChildren_[before] == o)
+                    ++before;
+            }
+        }
+        owningChildren_.insert(owningChildren_.begin() + static_cast<std::ptrdiff_t>(before), c);
     } else if (!owns && it != owningChildren_.end()) {
         owningChildren_.erase(it);
     }

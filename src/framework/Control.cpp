@@ -8,7 +8,9 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <optional>
 
 namespace fw {
 
@@ -187,8 +189,15 @@ void TControl::SetWidget(QWidget* widget)
     widget_->hide();
     widgetCursor_ = widget_->testAttribute(Qt::WA_SetCursor) ? int(widget_->cursor().shape()) : -1;
     InstallInputBridge(this, widget_);
+    // The font's colour rides on the palette that the control's colour sets,
+    // so that a new window takes one palette, not two.
+    deferFontColor_ = true;
     ApplyFont();
+    deferFontColor_ = false;
     ApplyColor();
+    // A family that paints its own background leaves the colour out.
+    if (fontColorPending_)
+        ApplyFontColor();
     ApplyEnabled();
     ApplyGeometry();
     if (biDiMode_ != bdLeftToRight)
@@ -460,16 +469,68 @@ void TControl::SetParentColor(bool value)
         ApplyParentColor();
 }
 
+namespace {
+
+constexpr QPalette::ColorRole kColorRoles[] {QPalette::Window, QPalette::Base, QPalette::Button};
+constexpr QPalette::ColorRole kFontColorRoles[] {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+
+// The widget's palette with the control's colour and/or its font's colour.
+// Windows made alike start from the same palette and take the same colours,
+// so the last few results are kept and handed out again: the colours need
+// not be set role by role, and equal palettes share their data.
+QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor* fontColor)
+{
+    struct Entry {
+        qint64 base;
+        quint64 mask;
+        std::optional<QColor> color, fontColor;
+        QPalette result;
+    };
+    static std::array<std::optional<Entry>, 8> recent;
+    static std::size_t next = 0;
+    const auto same = [](const std::optional<QColor>& kept, const QColor* given) {
+        return given ? kept && *kept == *given : !kept;
+    };
+    for (const auto& e : recent)
+        if (e && e->base == base.cacheKey() && e->mask == base.resolveMask() && same(e->color, color)
+            && same(e->fontColor, fontColor))
+            return e->result;
+    QPalette palette = base;
+    if (color)
+        for (QPalette::ColorRole role : kColorRoles)
+            palette.setColor(role, *color);
+    if (fontColor)
+        for (QPalette::ColorRole role : kFontColorRoles)
+            palette.setColor(role, *fontColor);
+    recent[next] = Entry {base.cacheKey(), base.resolveMask(), color ? std::optional(*color) : std::nullopt,
+                          fontColor ? std::optional(*fontColor) : std::nullopt, palette};
+    next = (next + 1) % recent.size();
+    return palette;
+}
+
+} // namespace
+
 void TControl::ApplyColor()
 {
     if (!widget_)
         return;
-    QPalette palette = widget_->palette();
     const QColor c = ToQColor(color_);
-    palette.setColor(QPalette::Window, c);
-    palette.setColor(QPalette::Base, c);
-    palette.setColor(QPalette::Button, c);
-    widget_->setPalette(palette);
+    if (fontColorPending_) {
+        fontColorPending_ = false;
+        const QColor f = ToQColor(font_->GetColor());
+        widget_->setPalette(ControlPalette(widget_->palette(), &c, &f));
+    } else {
+        widget_->setPalette(ControlPalette(widget_->palette(), &c, nullptr));
+    }
+}
+
+void TControl::ApplyFontColor()
+{
+    fontColorPending_ = false;
+    if (!widget_)
+        return;
+    const QColor f = ToQColor(font_->GetColor());
+    widget_->setPalette(ControlPalette(widget_->palette(), nullptr, &f));
 }
 
 void TControl::SetFont(TFont* font)
@@ -497,12 +558,10 @@ void TControl::ApplyFont()
 {
     if (widget_) {
         widget_->setFont(font_->ToQFont());
-        QPalette palette = widget_->palette();
-        const QColor c = ToQColor(font_->GetColor());
-        palette.setColor(QPalette::WindowText, c);
-        palette.setColor(QPalette::Text, c);
-        palette.setColor(QPalette::ButtonText, c);
-        widget_->setPalette(palette);
+        if (deferFontColor_)
+            fontColorPending_ = true;
+        else
+            ApplyFontColor();
     }
     if (auto* win = dynamic_cast<TWinControl*>(this))
         for (TControl* child : win->ChildControls())

@@ -268,6 +268,7 @@ private:
     void ApplyParentBiDiMode();
     void ApplyBiDiMode();
     void ApplyCursor();
+    void ApplyFontColor();
 
     TWinControl* parent_ = nullptr;
     QPointer<QWidget> widget_;
@@ -282,6 +283,10 @@ private:
     bool parentColor_ = false;
     std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
+    // While SetWidget applies the look, the font's colour waits for the
+    // palette that the colour sets.
+    bool deferFontColor_ = false;
+    bool fontColorPending_ = false;
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace fw {
@@ -168,6 +170,17 @@ void TFont::Assign(const TFont& other)
 
 QFont TFont::ToQFont() const
 {
+    // Most controls carry the same font; the last one made is handed out
+    // again (its data shared) while name, height and style stay the same.
+    struct Last {
+        std::string name;
+        int32_t height = 0;
+        TFontStyles style = 0;
+        QFont font;
+    };
+    thread_local std::optional<Last> last;
+    if (last && last->height == height_ && last->style == style_ && last->name == name_)
+        return last->font;
     QFont font(QString::fromStdString(name_));
     // A negative height is the character height without internal leading.
     font.setPixelSize(std::max(1, std::abs(height_)));
@@ -175,6 +188,7 @@ QFont TFont::ToQFont() const
     font.setItalic(style_ & (1u << fsItalic));
     font.setUnderline(style_ & (1u << fsUnderline));
     font.setStrikeOut(style_ & (1u << fsStrikeOut));
+    last = Last {name_, height_, style_, font};
     return font;
 }
 

@@ -139,6 +139,20 @@ TRows<TWinControl> KeyEvents() { return {OnKeyDown(), OnKeyPress(), OnKeyUp()}; 
 TRows<TWinControl> WheelEvents() { return {OnMouseWheel(), OnMouseWheelDown(), OnMouseWheelUp()}; }
 TRows<TControl> ResizeQuestions() { return {OnCanResize(), OnConstrainedResize()}; }
 TRows<TWinControl> BevelMembers() { return {BevelEdges(), BevelInner(), BevelOuter(), BevelKind(), BevelWidth()}; }
+TRows<TControl> DragMembers() { return {DragCursor(), DragKind(), DragMode()}; }
+TRows<TWinControl> DesignMembers() { return {Color(), Enabled(), Font(), TabOrder(), TabStop(), Visible()}; }
+TRows<TWinControl> LayoutMembers() { return {Align(), Anchors(), BiDiMode(), Constraints(), Ctl3D()}; }
+TRows<TWinControl> ParentMembers()
+{
+    return {Parent(), ParentBiDiMode(), ParentColor(), ParentCtl3D(), ParentFont(), ParentShowHint(), PopupMenu(),
+            ShowHint()};
+}
+TRows<TControl> PlacementMembers()
+{
+    return {Align(), Anchors(), Constraints(), Parent(), ParentColor(), ParentFont(), ParentShowHint(), ShowHint(),
+            BiDiMode()};
+}
+TRows<TWinControl> ParentWindowMembers() { return {ParentBiDiMode(), ParentCtl3D(), PopupMenu()}; }
 
 TRow<TWinControl> ParentBackground()
 {

@@ -100,5 +100,24 @@ TRows<TWinControl> WheelEvents();
 TRows<TControl> ResizeQuestions();
 // BevelEdges, BevelInner, BevelOuter, BevelKind, BevelWidth.
 TRows<TWinControl> BevelMembers();
+// DragCursor, DragKind, DragMode.
+TRows<TControl> DragMembers();
+// Color, Enabled, Font, TabOrder, TabStop, Visible: what the designer sets on
+// most windowed controls.
+TRows<TWinControl> DesignMembers();
+// Align, Anchors, BiDiMode, Constraints, Ctl3D: in alphabetical order, as the
+// lists, trees, grids and combo boxes open their rows.
+TRows<TWinControl> LayoutMembers();
+// Parent, ParentBiDiMode, ParentColor, ParentCtl3D, ParentFont,
+// ParentShowHint, PopupMenu, ShowHint: in alphabetical order, as the lists,
+// trees, grids and combo boxes publish them.
+TRows<TWinControl> ParentMembers();
+// Align, Anchors, Constraints, Parent, ParentColor, ParentFont,
+// ParentShowHint, ShowHint, BiDiMode: the opening of the order the edits,
+// buttons and group boxes publish their placement and parent rows in ...
+TRows<TControl> PlacementMembers();
+// ... and ParentBiDiMode, ParentCtl3D, PopupMenu: its close, after the drag
+// and input rows.
+TRows<TWinControl> ParentWindowMembers();
 
 } // namespace fw::std_props

@@ -156,6 +156,39 @@ TEST(Component, OwnerFreesAndGuardsSeeTheEnd)
     EXPECT_FALSE(g2);
 }
 
+// Components that own others are listed in the order of their owner's
+// components, whichever of them gains its first component first.
+TEST(Component, OwningChildrenFollowTheOrderOfComponents)
+{
+    TComponent owner(nullptr);
+    std::vector<TComponent*> c;
+    for (int i = 0; i < 5; ++i)
+        c.push_back(new TComponent(&owner));
+    const auto owning = [&](std::initializer_list<int> indexes) {
+        std::vector<TComponent*> list;
+        for (int i : indexes)
+            list.push_back(c[static_cast<size_t>(i)]);
+        return list;
+    };
+    new TComponent(c[4]);
+    new TComponent(c[1]);
+    new TComponent(c[3]);
+    new TComponent(c[0]);
+    EXPECT_EQ(owner.OwningChildren(), owning({0, 1, 3, 4}));
+    new TComponent(c[2]);
+    EXPECT_EQ(owner.OwningChildren(), owning({0, 1, 2, 3, 4}));
+    // A component that gives away its last one leaves the list; one added
+    // later goes after those already there.
+    delete c[3]->OwnedComponents()[0];
+    EXPECT_EQ(owner.OwningChildren(), owning({0, 1, 2, 4}));
+    auto* late = new TComponent(&owner);
+    new TComponent(late);
+    c.push_back(late);
+    EXPECT_EQ(owner.OwningChildren(), owning({0, 1, 2, 4, 5}));
+    new TComponent(c[3]);
+    EXPECT_EQ(owner.OwningChildren(), owning({0, 1, 2, 3, 4, 5}));
+}
+
 TEST(Component, ReleasedComponentIsDetachedAtOnceAndDeletedLater)
 {
     TTestBox form(nullptr);

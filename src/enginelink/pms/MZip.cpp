@@ -1,5 +1,6 @@
 #include "enginelink/pms/MZip.h"
 
+#include "u3/AtomicFile.h"
 #include "u3/StrLib.h"
 
 #include <minizip/unzip.h>
@@ -107,21 +108,6 @@ std::time_t EntryTime(const unz_file_info64& info)
     tm.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
     tm.tm_isdst = -1;
     return std::mktime(&tm);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // minizip refuses an archive without entries, which is nothing but its end
@@ -354,56 +340,49 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
     if (!canOverwrite && ::lstat(destFile.c_str(), &existing) == 0)
         return 1;
 
+    // A folder, FIFO or device where the file would go stays as it is.
+    if (!u3::IsReplaceableTarget(destFile))
+        return UNZ_ERRNO;
+
     result = unzOpenCurrentFile(Handle(handle_));
     if (result != UNZ_OK)
         return result;
 
-    std::string temp = AddBackslash(folder) + ".mzXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    // The file is written beside its target and takes its place only when
+    // complete: a damaged entry leaves an earlier copy as it was. Unpacked
+    // files can be unpacked again, so they are not synced one by one, which
+    // would make unpacking many small files many times slower.
+    u3::AtomicFile out(destFile, u3::AtomicFile::Durability::Unsynced);
+    if (!out.IsOpen()) {
         unzCloseCurrentFile(Handle(handle_));
         return UNZ_ERRNO;
     }
-    auto discard = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return code;
-    };
-
     for (;;) {
         const int read = unzReadCurrentFile(Handle(handle_), buffer_.data(), static_cast<unsigned>(buffer_.size()));
         if (read < 0) {
             unzCloseCurrentFile(Handle(handle_));
-            return discard(read);
+            return read;
         }
         if (read == 0)
             break;
-        if (!WriteAll(fd, buffer_.data(), static_cast<std::size_t>(read))) {
+        if (!out.Write(std::string_view(buffer_.data(), static_cast<std::size_t>(read)))) {
             unzCloseCurrentFile(Handle(handle_));
-            return discard(UNZ_ERRNO);
+            return UNZ_ERRNO;
         }
         if (OnProgress)
             OnProgress(*this, PrgsType::ptUnzip, read, destFile);
     }
     result = unzCloseCurrentFile(Handle(handle_));
     if (result != UNZ_OK)
-        return discard(result);
+        return result;
 
-    ::fchmod(fd, 0666 & ~CurrentUmask());
+    out.SetMode(0666 & ~CurrentUmask());
     const std::time_t when = EntryTime(info);
     if (when != static_cast<std::time_t>(-1)) {
         const struct timespec times[2] = {{when, 0}, {when, 0}};
-        ::futimens(fd, times);
+        ::futimens(out.Handle(), times);
     }
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return UNZ_ERRNO;
-    }
-    if (::rename(temp.c_str(), destFile.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return UNZ_ERRNO;
-    }
-    return 0;
+    return out.Commit() ? 0 : UNZ_ERRNO;
 }
 
 bool TMiniZip::UnzipAll(const std::string& destDir)

@@ -1,12 +1,16 @@
 #include "u3/AtomicFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace u3 {
 namespace {
+
+// NAME_MAX less the dot and ".XXXXXX" of the temporary name.
+constexpr std::size_t kMaxNameForTemp = NAME_MAX - 8;
 
 // ENOENT and friends mean there is nothing to replace; anything but a regular
 // file means there is something that must stay.
@@ -30,12 +34,17 @@ bool IsReplaceableTarget(const std::string& path)
     return refused == 0;
 }
 
-AtomicFile::AtomicFile(std::string target)
-    : target_(std::move(target))
+AtomicFile::AtomicFile(std::string target, Durability durability)
+    : target_(std::move(target)), durability_(durability)
 {
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // The temporary name adds a dot in front and seven characters behind: a
+    // target whose name is already as long as a name can be gets a shortened
+    // one, or it could not be written at all.
+    if (name.size() > kMaxNameForTemp)
+        name.resize(kMaxNameForTemp);
     std::string templ = folder + "/." + name + ".XXXXXX";
     fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
     if (fd_ < 0) {
@@ -100,7 +109,7 @@ bool AtomicFile::Finish()
 {
     if (fd_ < 0)
         return !temp_.empty() || Fail(error_ ? error_ : EBADF);
-    if (::fsync(fd_) != 0)
+    if (durability_ == Durability::Synced && ::fsync(fd_) != 0)
         return Fail(errno);
     const int fd = fd_;
     fd_ = -1;

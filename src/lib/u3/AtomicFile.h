@@ -17,9 +17,15 @@ bool IsReplaceableTarget(const std::string& path);
 
 class AtomicFile {
 public:
+    // Whether Finish and Commit wait for the bytes to reach the disk. Writers
+    // of many files that can be made again (unpacking an archive) skip it:
+    // readers still never see part of a file, but after a power cut the new
+    // file may be empty.
+    enum class Durability { Synced, Unsynced };
+
     // Creates the temporary file (private to the user until SetMode); IsOpen
     // tells whether that worked and Error why not.
-    explicit AtomicFile(std::string target);
+    explicit AtomicFile(std::string target, Durability durability = Durability::Synced);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -47,6 +53,7 @@ private:
 
     std::string target_;
     std::string temp_;
+    Durability durability_;
     int fd_ = -1;
     int error_ = 0;
 };

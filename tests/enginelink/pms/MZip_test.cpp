@@ -174,6 +174,39 @@ TEST(TMiniZip, OverwriteRuleAndEvents)
     EXPECT_EQ(progress, 12);
 }
 
+// A folder or FIFO where an entry's file would go is never replaced, even
+// when overwriting is allowed: the run stops there and nothing is written,
+// not even a temporary copy.
+TEST(TMiniZip, EntriesAreNotWrittenOverFoldersOrFifos)
+{
+    struct Case {
+        const char* what;
+        int (*make)(const char* path);
+        bool (*isKind)(mode_t);
+    };
+    const Case cases[] = {
+        {"folder", [](const char* path) { return ::mkdir(path, 0700); }, [](mode_t m) { return S_ISDIR(m); }},
+        {"fifo", [](const char* path) { return ::mkfifo(path, 0600); }, [](mode_t m) { return S_ISFIFO(m); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e3test::TempDir dir;
+        const fs::path target = dir.path() / "a.txt";
+        ASSERT_EQ(c.make(target.c_str()), 0);
+        TMiniZip zip;
+        zip.UzWithoutPath = true;
+        zip.SetZipFileName(kZips + "py_tree.zip");
+        EXPECT_FALSE(zip.UnzipAll(dir.str()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(c.isKind(st.st_mode));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            names.push_back(fs::relative(entry.path(), dir.path()).string());
+        EXPECT_EQ(names, std::vector<std::string> {"a.txt"});
+    }
+}
+
 TEST(TMiniZip, FilesTakeTheEntryDateAndTheUsualPermissions)
 {
     e3test::TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -56,6 +57,24 @@ TEST(AtomicFileTest, NewAndReplacedFilesGetTheBytesAndTheRightMode)
     EXPECT_EQ(ReadWholeFile(old), "new");
 
     EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string> {"fresh.ini", "link.ini", "old.ini"}));
+}
+
+// The temporary name is longer than the target's; a target whose name is as
+// long as the file system allows must still be writable, synced or not.
+TEST(AtomicFileTest, TargetsWithTheLongestNamesCanBeWritten)
+{
+    TempDir dir;
+    const std::string name(NAME_MAX, 'n');
+    const std::string target = dir.str() + "/" + name;
+    for (const auto durability : {u3::AtomicFile::Durability::Synced, u3::AtomicFile::Durability::Unsynced}) {
+        const std::string bytes = durability == u3::AtomicFile::Durability::Synced ? "synced" : "unsynced";
+        u3::AtomicFile file(target, durability);
+        ASSERT_TRUE(file.IsOpen()) << file.Error();
+        EXPECT_TRUE(file.Write(bytes));
+        EXPECT_TRUE(file.Commit()) << file.Error();
+        EXPECT_EQ(ReadWholeFile(target), bytes);
+    }
+    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {name});
 }
 
 TEST(AtomicFileTest, TargetsThatAreNoRegularFileAreLeftAlone)

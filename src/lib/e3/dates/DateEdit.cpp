@@ -977,12 +977,7 @@ const fw::TClassInfo& Te3DateEdit::StaticClass()
         fw::TRows<Te3DateEdit> {
             fw::prop::Float("Date", &C::GetDate, &C::SetDate),
             fw::prop::Integer("DisabledColor", &C::GetDisabledColor, &C::SetDisabledColor),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
             sp::Text(),
             fw::prop::Boolean("AutoSelect", &C::GetAutoSelect, &C::SetAutoSelect),
             fw::prop::Object("CalendarHints", fw::TStrings::StaticClass(), &C::GetCalendarHints, nullptr),

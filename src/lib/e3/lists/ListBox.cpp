@@ -561,11 +561,7 @@ fw::TRows<Te3CustomListBox> ListBoxEngineRows()
     using C = Te3CustomListBox;
     namespace sp = fw::std_props;
     return fw::TRows<Te3CustomListBox> {
-        sp::Align(),
-        sp::Anchors(),
-        sp::BiDiMode(),
-        sp::Constraints(),
-        sp::Ctl3D(),
+        sp::LayoutMembers(),
         sp::DragCursor(),
         sp::BevelEdges(),
         sp::BevelInner(),
@@ -575,14 +571,7 @@ fw::TRows<Te3CustomListBox> ListBoxEngineRows()
         sp::DragMode(),
         sp::ImeMode(),
         sp::ImeName(),
-        sp::Parent(),
-        sp::ParentBiDiMode(),
-        sp::ParentColor(),
-        sp::ParentCtl3D(),
-        sp::ParentFont(),
-        sp::ParentShowHint(),
-        sp::PopupMenu(),
-        sp::ShowHint(),
+        sp::ParentMembers(),
         fw::prop::BoolAction("_SetFocus", &C::SetFocus),
         sp::OnClick(),
         sp::OnContextPopup(),

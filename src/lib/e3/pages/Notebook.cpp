@@ -268,12 +268,7 @@ const fw::TClassInfo& Te3Notebook::StaticClass()
             fw::prop::String("ActivePage", &C::GetActivePage, &C::SetActivePage),
             fw::prop::Integer("PageIndex", &C::GetPageIndex, &C::SetPageIndex),
             fw::prop::Object("Pages", fw::TStrings::StaticClass(), &C::GetPages, nullptr),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::TabOrder(),
-            sp::TabStop(),
-            sp::Visible(),
+            sp::DesignMembers(),
         },
         fw::MakeFactory<Te3Notebook>(),
     };

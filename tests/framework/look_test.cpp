@@ -1,0 +1,129 @@
+// The colour and font colour that a control puts on its widget's palette.
+#include "framework/Control.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace fw;
+
+namespace {
+
+constexpr QPalette::ColorRole kBackground[] {QPalette::Window, QPalette::Base, QPalette::Button};
+constexpr QPalette::ColorRole kForeground[] {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+constexpr QPalette::ColorGroup kGroups[] {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
+// Whether every group of the widget's palette has colour in these roles, set
+// on the widget itself (not inherited).
+template <std::size_t N>
+bool Shows(const QWidget* widget, const QPalette::ColorRole (&roles)[N], const QColor& colour)
+{
+    const QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : roles)
+        for (QPalette::ColorGroup group : kGroups)
+            if (palette.color(group, role) != colour || !palette.isBrushSet(group, role))
+                return false;
+    return true;
+}
+
+template <std::size_t N>
+bool SetsNone(const QWidget* widget, const QPalette::ColorRole (&roles)[N])
+{
+    for (QPalette::ColorRole role : roles)
+        for (QPalette::ColorGroup group : kGroups)
+            if (widget->palette().isBrushSet(group, role))
+                return false;
+    return true;
+}
+
+// How a family takes colour and font: through the framework, one or both
+// painted its own way, or reading the palette once the colour is on it.
+enum class Look { framework, ownBackground, ownPainting, readsPalette };
+
+class TLookBox : public TWinControl {
+public:
+    TLookBox(TComponent* owner, Look look, TColor colour = clWindow, TColor fontColour = clWindowText)
+        : TWinControl(owner)
+        , look_(look)
+    {
+        SetColor(colour);
+        GetFont()->SetColor(fontColour);
+        SetWidget(new QWidget);
+    }
+
+    QColor textSeenByColour;
+
+protected:
+    void ApplyColor() override
+    {
+        if (look_ == Look::ownBackground || look_ == Look::ownPainting)
+            return;
+        TWinControl::ApplyColor();
+        if (look_ == Look::readsPalette && Widget())
+            textSeenByColour = Widget()->palette().color(QPalette::Text);
+    }
+    void ApplyFont() override
+    {
+        if (look_ != Look::ownPainting)
+            TWinControl::ApplyFont();
+    }
+
+private:
+    Look look_;
+};
+
+// A new widget gets exactly what its family applies, and the family that
+// reads the palette after its colour sees the font's colour already there.
+TEST(ControlLook, NewWidgetTakesWhatItsFamilyApplies)
+{
+    const QColor colour = ToQColor(0x123456), text = ToQColor(0x00FF00);
+    const QWidget natural;
+    for (Look look : {Look::framework, Look::ownBackground, Look::ownPainting, Look::readsPalette}) {
+        SCOPED_TRACE(int(look));
+        TLookBox box(nullptr, look, 0x123456, 0x00FF00);
+        const QWidget* w = box.Widget();
+        if (look == Look::framework || look == Look::readsPalette)
+            EXPECT_TRUE(Shows(w, kBackground, colour));
+        else
+            EXPECT_TRUE(SetsNone(w, kBackground));
+        if (look == Look::ownPainting) {
+            EXPECT_TRUE(SetsNone(w, kForeground));
+            EXPECT_EQ(w->palette(), natural.palette());
+        } else {
+            EXPECT_TRUE(Shows(w, kForeground, text));
+        }
+        if (look == Look::readsPalette) {
+            EXPECT_EQ(box.textSeenByColour, text);
+        }
+    }
+}
+
+// Controls made alike share how they started, yet each one's later colour or
+// font colour reaches its own widget only; a parent's font colour reaches a
+// child that follows the parent's font, and not one with a font of its own.
+TEST(ControlLook, EachControlKeepsItsOwnColours)
+{
+    TLookBox parent(nullptr, Look::framework);
+    std::vector<TLookBox*> boxes;
+    for (int i = 0; i < 4; ++i) {
+        boxes.push_back(new TLookBox(&parent, Look::framework));
+        boxes.back()->SetParent(&parent);
+    }
+    boxes[0]->SetColor(clRed);
+    boxes[1]->GetFont()->SetColor(clBlue);
+    parent.GetFont()->SetColor(clLime);
+
+    const QColor window = ToQColor(clWindow), red = ToQColor(clRed), blue = ToQColor(clBlue), lime = ToQColor(clLime);
+    EXPECT_TRUE(Shows(boxes[0]->Widget(), kBackground, red));
+    EXPECT_TRUE(Shows(boxes[0]->Widget(), kForeground, lime));
+    EXPECT_TRUE(Shows(boxes[1]->Widget(), kBackground, window));
+    EXPECT_TRUE(Shows(boxes[1]->Widget(), kForeground, blue));
+    for (TLookBox* box : {boxes[2], boxes[3]}) {
+        EXPECT_TRUE(Shows(box->Widget(), kBackground, window));
+        EXPECT_TRUE(Shows(box->Widget(), kForeground, lime));
+    }
+    EXPECT_TRUE(Shows(parent.Widget(), kForeground, lime));
+}
+
+} // namespace
