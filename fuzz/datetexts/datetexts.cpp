@@ -33,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string_view format : {e3::DottedFormat, e3::IsoFormat}) {
         if (const auto date = e3::CompleteDate(text, format, currentYear))
             RequireRealDate(*date);
-        const auto typed = e3::TypeDateDigit(format, text, pick % 16, static_cast<char>('0' + pick % 10));
-        if (typed.caret < 0 || typed.caret > static_cast<int>(typed.text.size()) + 1)
+        // A refused digit leaves text and caret as they were; an accepted one
+        // keeps the text the length of the format and the caret inside it.
+        const int caret = pick % 16;
+        const auto typed = e3::TypeDateDigit(format, text, caret, static_cast<char>('0' + pick % 10));
+        if (!typed.accepted && (typed.text != text || typed.caret != caret))
+            std::abort();
+        if (typed.accepted && (typed.text.size() != format.size() || typed.caret < 0 || typed.caret > static_cast<int>(format.size())))
             std::abort();
     }
     (void)e3::CompleteIsoText(text);
