@@ -1,14 +1,54 @@
-# One library per source folder: every .cpp in the folder belongs to it.
-function(e3_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ROOTS" ${ARGN})
-  # The include roots the library gives itself and its users: by default both,
-  # src (framework, platform, client, submission, transports) and src/lib (u3,
-  # e3). u3 names only src/lib, so the compiler refuses it everything under src;
-  # e3 shares src/lib with it and is left to the include checks.
-  if(NOT ARG_ROOTS)
-    set(ARG_ROOTS src src/lib)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+# Include roots per layer, so that the compiler itself refuses a wrong-way
+# include. Includes name a layer's folder first ("u3/IniFile.h",
+# "framework/Form.h"), so a root is a folder of links named after layers:
+# roots/<layer>/sees holds one link for each layer the layer may include, and
+# roots/<layer>/own only the link to the layer itself. The idl layer is
+# generated; the e3idl target carries its root.
+set(E3_ROOTS ${PROJECT_BINARY_DIR}/roots)
+file(REMOVE_RECURSE ${E3_ROOTS})
+foreach(layer IN LISTS E3_LAYERS)
+  if(layer MATCHES "^(u3|e3)$")
+    set(E3_LAYER_FOLDER_${layer} ${PROJECT_SOURCE_DIR}/src/lib/${layer})
+  else()
+    set(E3_LAYER_FOLDER_${layer} ${PROJECT_SOURCE_DIR}/src/${layer})
   endif()
-  list(TRANSFORM ARG_ROOTS PREPEND ${PROJECT_SOURCE_DIR}/)
+endforeach()
+foreach(layer IN LISTS E3_LAYERS)
+  file(MAKE_DIRECTORY ${E3_ROOTS}/${layer}/sees ${E3_ROOTS}/${layer}/own)
+  foreach(seen IN LISTS allowed_${layer})
+    if(DEFINED E3_LAYER_FOLDER_${seen})
+      file(CREATE_LINK ${E3_LAYER_FOLDER_${seen}} ${E3_ROOTS}/${layer}/sees/${seen} SYMBOLIC)
+    endif()
+  endforeach()
+  file(CREATE_LINK ${E3_LAYER_FOLDER_${layer}} ${E3_ROOTS}/${layer}/own/${layer} SYMBOLIC)
+endforeach()
+
+# Gives a library under src the include roots of its layer (the first folder
+# of its path under src, or under src/lib): it compiles with the roots of the
+# layers it may see, and its users get only its own layer's root. A user in a
+# higher layer sees that layer anyway; a user outside the layers (tests,
+# benchmarks, fuzzers, tools) gets, through the links, the layers of every
+# library it uses, which is what their headers include.
+function(e3_layer_roots name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "^lib/" "" folder "${folder}")
+  string(REGEX MATCH "^[^/]+" layer "${folder}")
+  if(NOT layer IN_LIST E3_LAYERS)
+    message(FATAL_ERROR "${name}: ${CMAKE_CURRENT_SOURCE_DIR} is in no layer")
+  endif()
+  get_target_property(type ${name} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} PRIVATE ${E3_ROOTS}/${layer}/sees)
+  endif()
+  target_include_directories(${name} INTERFACE ${E3_ROOTS}/${layer}/own)
+endfunction()
+
+# One library per source folder: every .cpp in the folder belongs to it, with
+# the include roots of its layer (e3_layer_roots).
+function(e3_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -17,7 +57,7 @@ function(e3_folder_library name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} ${ARG_ROOTS})
+  e3_layer_roots(${name})
   target_link_libraries(${name} ${scope} ${ARG_LIBS})
   # Remembered for the include check: which folder the library is, so that a
   # header can be traced to the library that owns it.

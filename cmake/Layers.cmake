@@ -2,7 +2,9 @@
 # platform <- client; for each, the layers its files may include and its
 # libraries may link. A file's layer is the first folder of its path under src
 # (under src/lib for u3 and e3). The transports see only u3 and the engine
-# interface; submission never sees the client.
+# interface; submission never sees the client. idl is the generated CORBA
+# stubs.
+set(E3_LAYERS u3 framework e3 multilang platform engineapi enginelink submission client)
 set(allowed_u3 u3)
 set(allowed_framework u3 framework)
 set(allowed_e3 u3 framework e3)
