@@ -717,9 +717,14 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
             created->SetName(popupName);
         auto* control = dynamic_cast<fw::TControl*>(created);
         auto* parentControl = dynamic_cast<fw::TWinControl*>(parent);
-        if (control && parentControl)
-            control->SetParent(parentControl);
-        AddMenuItemToParent(parent, created);
+        // A menu item is no control: only components that are not controls
+        // are offered to a menu.
+        if (control) {
+            if (parentControl)
+                control->SetParent(parentControl);
+        } else {
+            AddMenuItemToParent(parent, created);
+        }
         if (created->ClassType().InheritsFromName("Te3_DLDrawGrid"))
             GivePictureHandler(created);
         else if (created->ClassType().InheritsFromName("Te3_Collection"))
