@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 namespace client {
@@ -453,15 +454,40 @@ size_t PathSeparatorPos(const std::string& path)
     return path.find_first_of(".[");
 }
 
+namespace {
+
+// Sets the value where a walk for setting ended; a value the property cannot
+// take is logged.
+void SetAtEnd(const WalkEnd& end, TObject* object, const std::string& path, const std::string& value)
+{
+    try {
+        if (end.object)
+            SetResolved(end, value, path);
+    } catch (const EValueConversion&) {
+        LogConversionFault(value, path, object);
+    }
+}
+
+// The text of the property where a walk ended; empty where it ended in no
+// readable property, an object or an event.
+std::string TextAtEnd(const WalkEnd& end)
+{
+    if (!end.object || !end.prop || !end.prop->IsReadable())
+        return {};
+    if (end.prop->kind == TypeKind::Class || end.prop->kind == TypeKind::Method)
+        return {};
+    return ValueToText(*end.prop, end.prop->get(*end.object));
+}
+
+} // namespace
+
 void SetPropertyByPath(TObject* object, const std::string& path, const std::string& className, const std::string& value)
 {
     (void)className;
     if (!object)
         return;
     try {
-        const WalkEnd end = Walk(object, path, WalkPurpose::Set);
-        if (end.object)
-            SetResolved(end, value, path);
+        SetAtEnd(Walk(object, path, WalkPurpose::Set), object, path, value);
     } catch (const EValueConversion&) {
         LogConversionFault(value, path, object);
     }
@@ -472,12 +498,7 @@ std::string GetPropertyText(const std::string& className, const std::string& pat
     (void)className;
     if (!object)
         return {};
-    WalkEnd end = Walk(object, path, WalkPurpose::Get);
-    if (!end.object || !end.prop || !end.prop->IsReadable())
-        return {};
-    if (end.prop->kind == TypeKind::Class || end.prop->kind == TypeKind::Method)
-        return {};
-    return ValueToText(*end.prop, end.prop->get(*end.object));
+    return TextAtEnd(Walk(object, path, WalkPurpose::Get));
 }
 
 void WritePropertyValue(TMemoryTextStream& stream, const std::string& className, const std::string& path,
@@ -584,6 +605,10 @@ void ReadAndSetProperty(const std::string& className, const std::string& path, T
         }
         return;
     }
+    // A plain property name is one step, the same for setting and reading:
+    // its walk is taken once for both.
+    const bool oneStep = !upper.empty() && PathSeparatorPos(upper) == std::string::npos;
+    std::optional<WalkEnd> end;
     auto remember = [&] {
         if (upper == "TABORDER" && tabOrders) {
             if (auto* c = dynamic_cast<TComponent*>(object))
@@ -591,13 +616,18 @@ void ReadAndSetProperty(const std::string& className, const std::string& path, T
         } else if (deferred && !EndsInFree(upper)) {
             // A freed component must not be freed again at the end: by then
             // its name may stand for a component built after it.
-            if (GetPropertyText(className, path, object) != value ||
-                std::string(" PAGEINDEX ").find(upper) != std::string::npos)
+            const std::string now = end ? TextAtEnd(*end) : GetPropertyText(className, path, object);
+            if (now != value || std::string(" PAGEINDEX ").find(upper) != std::string::npos)
                 deferred->emplace_back(path + "=" + value, Guard<TObject>(object));
         }
     };
     try {
-        SetPropertyByPath(object, path, className, value);
+        if (oneStep) {
+            end = Walk(object, path, WalkPurpose::Set);
+            SetAtEnd(*end, object, path, value);
+        } else {
+            SetPropertyByPath(object, path, className, value);
+        }
     } catch (...) {
         remember();
         throw;
@@ -687,9 +717,14 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
             created->SetName(popupName);
         auto* control = dynamic_cast<fw::TControl*>(created);
         auto* parentControl = dynamic_cast<fw::TWinControl*>(parent);
-        if (control && parentControl)
-            control->SetParent(parentControl);
-        AddMenuItemToParent(parent, created);
+        // A menu item is no control: only components that are not controls
+        // are offered to a menu.
+        if (control) {
+            if (parentControl)
+                control->SetParent(parentControl);
+        } else {
+            AddMenuItemToParent(parent, created);
+        }
         if (created->ClassType().InheritsFromName("Te3_DLDrawGrid"))
             GivePictureHandler(created);
         else if (created->ClassType().InheritsFromName("Te3_Collection"))

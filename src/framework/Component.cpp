@@ -81,6 +81,16 @@ void Bump(const std::string& name)
 
 void BumpTree(TComponent* c)
 {
+    if (!c)
+        return;
+    // Most components own nothing and hold no controls: their own name is all.
+    if (c->OwnedComponents().empty()) {
+        auto* win = dynamic_cast<TWinControl*>(c);
+        if (!win || win->ChildControls().empty()) {
+            Bump(c->GetName());
+            return;
+        }
+    }
     std::unordered_set<TComponent*> seen;
     std::vector<TComponent*> stack {c};
     while (!stack.empty()) {

@@ -658,9 +658,13 @@ void TControl::DoEndDrag(TObject* target, int32_t x, int32_t y)
 
 void TControl::SetName(const std::string& name)
 {
-    const auto* ownerControl = dynamic_cast<const TControl*>(Owner());
-    const bool captionFollows = !HasState(csLoading) && GetText() == GetName() &&
-                                !(ownerControl && ownerControl->HasState(csLoading));
+    // Asked in this order: a control being read is named before its text
+    // is known, and finding out whether the owner is a control costs more.
+    bool captionFollows = !HasState(csLoading) && GetText() == GetName();
+    if (captionFollows) {
+        const auto* ownerControl = dynamic_cast<const TControl*>(Owner());
+        captionFollows = !(ownerControl && ownerControl->HasState(csLoading));
+    }
     TComponent::SetName(name);
     if (captionFollows && GetText() != name)
         SetText(name);
