@@ -1,7 +1,7 @@
 #include "e3/containers/RadioGroup.h"
 
+#include "e3/common/FilledWidget.h"
 #include "e3/common/TextLines.h"
-#include "e3/containers/FilledGroupBox.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 
@@ -40,7 +40,7 @@ const fw::TClassInfo& Te3CustomRadioGroup::StaticClass()
 
 Te3CustomRadioGroup::Te3CustomRadioGroup(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3RadioGroup::StaticClass}, EnabledRule::plain)
-    , box_(new FilledGroupBox)
+    , box_(new Filled<QGroupBox>)
     , itemStrings_(std::make_unique<fw::TStrings>())
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(items_); };
