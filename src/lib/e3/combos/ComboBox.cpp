@@ -124,11 +124,16 @@ public:
     Te3CustomComboBox* Owner() const { return owner_; }
 
     // Boxes of the same colours paint under one palette, so the style draws
-    // the frame once and reuses it.
+    // the frame once and reuses it. The box looks its palette up once, not
+    // at every paint and size hint, until its palette changes.
     void initStyleOption(QStyleOptionComboBox* option) const override
     {
         QComboBox::initStyleOption(option);
-        option->palette = fw::SharedPalette(option->palette);
+        if (option->palette.cacheKey() != ownPaletteKey_) {
+            ownPaletteKey_ = option->palette.cacheKey();
+            sharedPalette_ = fw::SharedPalette(option->palette);
+        }
+        option->palette = sharedPalette_;
     }
 
     // The size hints come from one character, not from the items (a list of
@@ -188,6 +193,8 @@ protected:
 
 private:
     QStringListModel* items_ = nullptr;
+    mutable qint64 ownPaletteKey_ = 0;
+    mutable QPalette sharedPalette_;
 
     bool HasList() const
     {
