@@ -9,11 +9,7 @@ namespace e3 {
 
 class CheckBoxWidget : public OwnedWidget<QCheckBox, Te3CustomCheckBox> {
 public:
-    explicit CheckBoxWidget(Te3CustomCheckBox* owner)
-        : OwnedWidget(owner)
-    {
-        setAutoFillBackground(true);
-    }
+    using OwnedWidget::OwnedWidget;
 
 protected:
     // The whole control is the button, caption included.
@@ -29,6 +25,7 @@ protected:
     {
         if (!owner_)
             return;
+        // The face paints the whole control, background included.
         QPainter painter(this);
         PaintButtonFace(*this, painter, owner_->FaceLook(QStyle::PE_IndicatorCheckBox, owner_->state_));
         if (const std::optional<QRect> square = owner_->ReadOnlySquareShown())

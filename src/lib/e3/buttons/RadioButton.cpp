@@ -17,7 +17,6 @@ public:
         // The control decides which button is checked, and in which order
         // the buttons hear of it.
         setAutoExclusive(false);
-        setAutoFillBackground(true);
     }
 
 protected:
@@ -43,6 +42,7 @@ protected:
     {
         if (!owner_)
             return;
+        // The face paints the whole control, background included.
         QPainter painter(this);
         PaintButtonFace(*this, painter,
                         owner_->FaceLook(QStyle::PE_IndicatorRadioButton, owner_->checked_ ? cbChecked : cbUnchecked));

@@ -100,22 +100,40 @@ class ComboWidget : public OwnedWidget<QComboBox, Te3CustomComboBox> {
 public:
     explicit ComboWidget(Te3CustomComboBox* box)
         : OwnedWidget(box)
-        , items_(new QStringListModel(this))
     {
-        // The items are plain texts: a list model holds them as one list, so
-        // that thousands load as one reset rather than an item object each.
-        setModel(items_);
         setInsertPolicy(QComboBox::NoInsert);
     }
+
+    // The items are plain texts: a list model holds them as one list, so
+    // that thousands load as one reset rather than an item object each. It
+    // takes the place of the box's own empty model when the first items come
+    // (changing models costs as much as making the box).
+    void SetItems(const QStringList& items)
+    {
+        if (!items_) {
+            if (items.isEmpty())
+                return;
+            items_ = new QStringListModel(this);
+            setModel(items_);
+        }
+        items_->setStringList(items);
+    }
+
+    QStringList ItemList() const { return items_ ? items_->stringList() : QStringList(); }
 
     Te3CustomComboBox* Owner() const { return owner_; }
 
     // Boxes of the same colours paint under one palette, so the style draws
-    // the frame once and reuses it.
+    // the frame once and reuses it. The box looks its palette up once, not
+    // at every paint and size hint, until its palette changes.
     void initStyleOption(QStyleOptionComboBox* option) const override
     {
         QComboBox::initStyleOption(option);
-        option->palette = fw::SharedPalette(option->palette);
+        if (option->palette.cacheKey() != ownPaletteKey_) {
+            ownPaletteKey_ = option->palette.cacheKey();
+            sharedPalette_ = fw::SharedPalette(option->palette);
+        }
+        option->palette = sharedPalette_;
     }
 
     // The size hints come from one character, not from the items (a list of
@@ -159,7 +177,6 @@ public:
             });
     }
 
-    QStringListModel* const items_;
 
 protected:
     void changeEvent(QEvent* event) override
@@ -175,6 +192,10 @@ protected:
     }
 
 private:
+    QStringListModel* items_ = nullptr;
+    mutable qint64 ownPaletteKey_ = 0;
+    mutable QPalette sharedPalette_;
+
     bool HasList() const
     {
         for (const QObject* child : children())
@@ -357,7 +378,7 @@ void Te3CustomComboBox::UserEdited()
 
 std::vector<std::string> Te3CustomComboBox::Items() const
 {
-    const QStringList list = combo_->items_->stringList();
+    const QStringList list = combo_->ItemList();
     std::vector<std::string> items;
     items.reserve(static_cast<size_t>(list.size()));
     for (const QString& item : list)
@@ -393,7 +414,7 @@ void Te3CustomComboBox::LoadItems(QStringList items)
     // Sorted as the list model sorts: by code point.
     if (sorted_)
         std::sort(items.begin(), items.end());
-    combo_->items_->setStringList(items);
+    combo_->SetItems(items);
     combo_->setCurrentIndex(-1);
     // The edit part keeps what it showed; only the selection goes.
     if (combo_->isEditable())

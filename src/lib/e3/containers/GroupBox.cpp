@@ -1,5 +1,6 @@
 #include "e3/containers/GroupBox.h"
 
+#include "e3/common/FilledWidget.h"
 #include "framework/StandardProps.h"
 
 namespace e3 {
@@ -12,9 +13,8 @@ const fw::TClassInfo& Te3CustomGroupBox::StaticClass()
 
 Te3CustomGroupBox::Te3CustomGroupBox(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3GroupBox::StaticClass}, EnabledRule::plain)
-    , box_(new QGroupBox)
+    , box_(new Filled<QGroupBox>)
 {
-    box_->setAutoFillBackground(true);
     SetWidget(box_);
     SetBounds(0, 0, 185, 105);
 }

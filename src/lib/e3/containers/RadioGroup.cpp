@@ -1,5 +1,6 @@
 #include "e3/containers/RadioGroup.h"
 
+#include "e3/common/FilledWidget.h"
 #include "e3/common/TextLines.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
@@ -39,12 +40,11 @@ const fw::TClassInfo& Te3CustomRadioGroup::StaticClass()
 
 Te3CustomRadioGroup::Te3CustomRadioGroup(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3RadioGroup::StaticClass}, EnabledRule::plain)
-    , box_(new QGroupBox)
+    , box_(new Filled<QGroupBox>)
     , itemStrings_(std::make_unique<fw::TStrings>())
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(items_); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
-    box_->setAutoFillBackground(true);
     SetWidget(box_);
     SetTabStop(true);
     SetBounds(0, 0, 185, 105);

@@ -85,7 +85,7 @@ const fw::TClassInfo& Te3CustomMemo::StaticClass()
 Te3CustomMemo::Te3CustomMemo(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3Memo::StaticClass})
     , memo_(new MemoWidget(this))
-    , marker_(new MandatoryMarker(memo_))
+    , marker_(memo_, 1, EditMarkerPlacement(true))
     , lines_(std::make_unique<fw::TStrings>())
 {
     lines_->OnRefresh = [this] { lines_->Load(SplitLines(memo_->toPlainText().toStdString())); };
@@ -108,7 +108,7 @@ QPlainTextEdit* Te3CustomMemo::TextEdit() const
 
 void Te3CustomMemo::UpdateMarker()
 {
-    marker_->SetControlState(HasParent(), GetEnabled());
+    marker_.SetControlState(HasParent(), GetEnabled());
 }
 
 void Te3CustomMemo::ApplyEnabled()
@@ -255,7 +255,7 @@ void Te3CustomMemo::PlaceMarker()
     // The marker stands left of a vertical scroll bar.
     const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
     const int bar = vertical ? memo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo_) + 1 : 0;
-    marker_->SetPlacement(1, EditMarkerPlacement(GetCtl3D(), bar));
+    marker_.SetPlacement(EditMarkerPlacement(GetCtl3D(), bar));
 }
 
 void Te3CustomMemo::Ctl3DChanged()

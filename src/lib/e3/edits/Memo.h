@@ -66,15 +66,15 @@ public:
     std::string GetSelText() const;
     void SetSelText(const std::string& value);
 
-    bool GetMnShow() const { return marker_->GetShow(); }
-    void SetMnShow(bool value) { marker_->SetShow(value); }
-    int32_t GetMnWidth() const { return marker_->GetWidth(); }
-    void SetMnWidth(int32_t value) { marker_->SetWidth(value); }
-    int32_t GetMnHeight() const { return marker_->GetHeight(); }
-    void SetMnHeight(int32_t value) { marker_->SetHeight(value); }
-    fw::TColor GetMnColor() const { return marker_->GetColor(); }
-    void SetMnColor(fw::TColor value) { marker_->SetColor(value); }
-    const MandatoryMarker& Marker() const { return *marker_; }
+    bool GetMnShow() const { return marker_.GetShow(); }
+    void SetMnShow(bool value) { marker_.SetShow(value); }
+    int32_t GetMnWidth() const { return marker_.GetWidth(); }
+    void SetMnWidth(int32_t value) { marker_.SetWidth(value); }
+    int32_t GetMnHeight() const { return marker_.GetHeight(); }
+    void SetMnHeight(int32_t value) { marker_.SetHeight(value); }
+    fw::TColor GetMnColor() const { return marker_.GetColor(); }
+    void SetMnColor(fw::TColor value) { marker_.SetColor(value); }
+    const MandatoryMarker& Marker() const { return marker_.Widget(); }
 
     void SelectAll();
     void SetFocus();
@@ -120,7 +120,7 @@ private:
     bool wantReturns_ = true;
     bool wantTabs_ = false;
     bool wordWrap_ = true;
-    MandatoryMarker* marker_;
+    LazyMandatoryMarker marker_;
     std::unique_ptr<fw::TStrings> lines_;
 };
 

@@ -181,10 +181,10 @@ const fw::TClassInfo& Te3CustomCheckListBox::StaticClass()
 }
 
 Te3CustomCheckListBox::Te3CustomCheckListBox(fw::TComponent* owner)
-    : Te3CustomListBox(owner, {kHintWords, &Te3CheckListBox::StaticClass})
+    : Te3CustomListBox(owner, {kHintWords, &Te3CheckListBox::StaticClass}, RowDelegate::wrapped)
 {
     QListWidget* list = List();
-    list->setItemDelegate(new Decorator(this, list->itemDelegate()));
+    list->setItemDelegate(new Decorator(this, MakeDelegate()));
     filter_ = new InputFilter(this);
     list->installEventFilter(filter_);
     list->viewport()->installEventFilter(filter_);

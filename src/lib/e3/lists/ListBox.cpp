@@ -201,14 +201,15 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner)
 {
 }
 
-Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language)
+Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows)
     : Te3Control(owner, language)
     , list_(new View(this))
     , itemStrings_(std::make_unique<fw::TStrings>())
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(Items()); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
-    list_->setItemDelegate(new Delegate(this, list_));
+    if (rows == RowDelegate::standard)
+        list_->setItemDelegate(MakeDelegate());
     OwnWidget(list_);
     SetTabStop(true);
     SetColor(fw::clWindow);
@@ -220,6 +221,11 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage langua
                 OnClick(this);
         });
     });
+}
+
+QAbstractItemDelegate* Te3CustomListBox::MakeDelegate()
+{
+    return new Delegate(this, list_);
 }
 
 QListWidget* Te3CustomListBox::List() const

@@ -132,8 +132,13 @@ public:
     TLBGetDataObjectEvent OnDataObject;
 
 protected:
-    // For families built on the list box that translate as themselves.
-    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language);
+    // For families built on the list box that translate as themselves. A
+    // family that draws the rows through a delegate of its own wraps the list
+    // box's one (MakeDelegate) and hands its own to the view itself, so that
+    // the view changes delegates once.
+    enum class RowDelegate { standard, wrapped };
+    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows = RowDelegate::standard);
+    QAbstractItemDelegate* MakeDelegate();
 
     // OnClick comes when the user changes the selection.
     void DoClick() override {}

@@ -1,5 +1,6 @@
 #include "e3/pages/Notebook.h"
 
+#include "e3/common/FilledWidget.h"
 #include "framework/StandardProps.h"
 
 #include <QApplication>
@@ -51,8 +52,7 @@ const fw::TClassInfo& TPage::StaticClass()
 TPage::TPage(fw::TComponent* owner)
     : fw::TWinControl(owner)
 {
-    auto* widget = new QWidget;
-    widget->setAutoFillBackground(true);
+    auto* widget = new Filled<QWidget>;
     SetWidget(widget);
     SetVisible(false);
     SetAlign(fw::alClient);
@@ -75,8 +75,7 @@ Te3CustomNotebook::Te3CustomNotebook(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3CustomNotebook::StaticClass}, EnabledRule::plain)
     , pageStrings_(std::make_unique<fw::TStrings>())
 {
-    auto* widget = new QWidget;
-    widget->setAutoFillBackground(true);
+    auto* widget = new Filled<QWidget>;
     SetWidget(widget);
     SetBounds(0, 0, 150, 150);
     pageStrings_->OnRefresh = [this] { pageStrings_->Load(PageNames()); };

@@ -1,5 +1,6 @@
 #include "e3/pages/PageControl.h"
 
+#include "e3/common/FilledWidget.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 #include "framework/Collection.h"
@@ -255,8 +256,7 @@ const fw::TClassInfo& Te3TabSheet::StaticClass()
 Te3TabSheet::Te3TabSheet(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3TabSheet::StaticClass}, EnabledRule::plain)
 {
-    auto* widget = new QWidget;
-    widget->setAutoFillBackground(true);
+    auto* widget = new Filled<QWidget>;
     SetWidget(widget);
     SetBounds(0, 0, 185, 41);
     SetAlign(fw::alClient);

@@ -1,5 +1,6 @@
 #include "e3/splitter/SplitterPanel.h"
 
+#include "e3/common/FilledWidget.h"
 #include "framework/StandardProps.h"
 
 #include <QMouseEvent>
@@ -138,8 +139,7 @@ Te3CustomSplitterPanel::Te3CustomSplitterPanel(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3SplitterPanel::StaticClass}, EnabledRule::plain)
     , splitter_(new TDotRxSplitter(this))
 {
-    auto* widget = new QWidget;
-    widget->setAutoFillBackground(true);
+    auto* widget = new Filled<QWidget>;
     SetWidget(widget);
     SetCtl3D(false);
     SetBounds(0, 0, 185, 41);

@@ -390,7 +390,9 @@ public:
         QStyleOptionViewItem opt = option;
         if (tree_->showState_) {
             const int state = index.data(StateRole).toInt();
-            const QPixmap* arrow = state == 1 ? &tree_->arrowDown_ : state == 2 ? &tree_->arrowRight_ : nullptr;
+            const QPixmap* arrow = state == 1   ? &tree_->StateArrow(true)
+                                   : state == 2 ? &tree_->StateArrow(false)
+                                                : nullptr;
             if (arrow)
                 painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - ArrowSize) / 2, *arrow);
             opt.rect.setLeft(opt.rect.left() + ArrowSize);
@@ -463,8 +465,6 @@ const fw::TClassInfo& Te3CustomTreeView::StaticClass()
 Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
-    , arrowDown_(Arrow(true))
-    , arrowRight_(Arrow(false))
 {
     view_->setItemDelegate(new Delegate(this, view_));
     OwnWidget(view_);
@@ -480,6 +480,14 @@ Te3CustomTreeView::~Te3CustomTreeView()
     // The window outlives this object by a moment; what it still reports
     // (clearing its items moves the current one) reaches no one.
     QObject::disconnect(view_, &QTreeWidget::currentItemChanged, view_, nullptr);
+}
+
+const QPixmap& Te3CustomTreeView::StateArrow(bool down) const
+{
+    QPixmap& arrow = down ? arrowDown_ : arrowRight_;
+    if (arrow.isNull())
+        arrow = Arrow(down);
+    return arrow;
 }
 
 QTreeWidget* Te3CustomTreeView::Tree() const

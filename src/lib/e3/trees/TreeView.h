@@ -171,6 +171,7 @@ private:
     // a field that is no number raises.
     QTreeWidgetItem* NodeOfField(const std::string& field) const;
     void Relayout();
+    const QPixmap& StateArrow(bool down) const;
 
     View* view_;
     // id -> the nodes that carry it, in no particular order.
@@ -180,8 +181,9 @@ private:
     std::unordered_map<std::string, int32_t> imageNames_; // upper-cased name -> index
     std::vector<std::string> folderOrder_;
     std::unordered_set<std::string> greyIds_;
-    QPixmap arrowDown_;
-    QPixmap arrowRight_;
+    // The state arrows, drawn when a node first shows one.
+    mutable QPixmap arrowDown_;
+    mutable QPixmap arrowRight_;
     int32_t imageWidth_ = 20;
     int32_t imageHeight_ = 20;
     bool showState_ = false;
