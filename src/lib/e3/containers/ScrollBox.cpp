@@ -3,6 +3,9 @@
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace e3 {
 
 const fw::TClassInfo& Te3CustomScrollBox::StaticClass()
@@ -30,6 +33,20 @@ Te3CustomScrollBox::~Te3CustomScrollBox() = default;
 void Te3CustomScrollBox::SetEnabled(bool value)
 {
     cascade_.SetEnabled(*this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); });
+}
+
+void Te3CustomScrollBox::Loaded()
+{
+    Te3Control::Loaded();
+    // Content larger than the box needs scroll bars: the area shows them now,
+    // while the form is still hidden. Left to the calls its range changes
+    // queue, that would happen once the form shows, and every bar shown then
+    // asks its window for a layout.
+    const QSize content = ClientWidget()->size();
+    if (content.width() > ClientWidth() || content.height() > ClientHeight()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(ScrollArea(), &request);
+    }
 }
 
 void Te3CustomScrollBox::SetLockedEdit(bool value)

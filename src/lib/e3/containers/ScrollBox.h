@@ -15,6 +15,7 @@ public:
     ~Te3CustomScrollBox() override;
 
     void SetEnabled(bool value) override;
+    void Loaded() override;
     virtual void SetLockedEdit(bool value);
     bool GetLockedEdit() const { return cascade_.LockedEdit(); }
     bool GetEnabling() const { return cascade_.Enabling(); }
