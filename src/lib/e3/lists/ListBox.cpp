@@ -236,6 +236,8 @@ QListWidget* Te3CustomListBox::List() const
 void Te3CustomListBox::Loaded()
 {
     fw::TWinControl::Loaded();
+    if (scrollingPending_)
+        ApplyScrolling();
     ShowLoadedColor(*this, colors_);
 }
 
@@ -378,6 +380,12 @@ void Te3CustomListBox::SetTabWidth(int32_t value)
 void Te3CustomListBox::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     fw::TWinControl::SetBounds(left, top, width, SnappedHeight(width, height));
+    // A form being read sets the bounds one value at a time: the rows are
+    // set up once, when the list box is loaded.
+    if (HasState(fw::csLoading)) {
+        scrollingPending_ = true;
+        return;
+    }
     ApplyScrolling();
 }
 
@@ -449,6 +457,7 @@ int32_t Te3CustomListBox::SnappedHeight(int32_t width, int32_t height) const
 
 void Te3CustomListBox::ApplyScrolling()
 {
+    scrollingPending_ = false;
     const bool multiColumn = columns_ > 0;
     columnWidth_ = multiColumn ? std::max(1, (GetWidth() - 2 * list_->frameWidth()) / columns_) : 0;
     list_->setFlow(QListView::TopToBottom);
