@@ -258,7 +258,7 @@ void TControl::SetParent(TWinControl* parent)
             ApplyParentColor();
         if (parentBiDiMode_)
             ApplyParentBiDiMode();
-        if (auto* win = dynamic_cast<TWinControl*>(this); win && win->parentCtl3D_)
+        if (auto* win = AsWinControl(); win && win->parentCtl3D_)
             win->ApplyCtl3D(parent_->GetCtl3D());
     }
     ApplyVisible();
@@ -445,7 +445,7 @@ void TControl::SetColor(TColor color)
         return;
     color_ = color;
     ApplyColor();
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentColor_)
                 child->ApplyParentColor();
@@ -563,7 +563,7 @@ void TControl::ApplyFont()
         else
             ApplyFontColor();
     }
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentFont_)
                 child->ApplyParentFont();
@@ -604,7 +604,7 @@ void TControl::ApplyBiDiMode()
 {
     if (widget_)
         widget_->setLayoutDirection(LayoutDirectionOf(biDiMode_));
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentBiDiMode_)
                 child->ApplyParentBiDiMode();
@@ -662,7 +662,7 @@ void TControl::SetName(const std::string& name)
     // is known, and finding out whether the owner is a control costs more.
     bool captionFollows = !HasState(csLoading) && GetText() == GetName();
     if (captionFollows) {
-        const auto* ownerControl = dynamic_cast<const TControl*>(Owner());
+        const auto* ownerControl = Owner() ? Owner()->AsControl() : nullptr;
         captionFollows = !(ownerControl && ownerControl->HasState(csLoading));
     }
     TComponent::SetName(name);
@@ -825,7 +825,7 @@ TWinControl::~TWinControl()
 void TWinControl::InsertControl(TControl* control)
 {
     controls_.push_back(control);
-    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    if (auto* win = control->AsWinControl()) {
         win->tabIndex_ = tabList_.size();
         tabList_.push_back(win);
     }
@@ -847,7 +847,7 @@ void TWinControl::RemoveControl(TControl* control)
     controls_.erase(std::next(it).base());
     // A control that leaves from its own destructor is no TWinControl any
     // more and cannot tell its place: it is found from the end then.
-    auto* win = dynamic_cast<TWinControl*>(control);
+    auto* win = control->AsWinControl();
     size_t at = tabList_.size();
     if (win && win->tabIndex_ < tabList_.size() && tabList_[win->tabIndex_] == win) {
         at = win->tabIndex_;
@@ -893,7 +893,7 @@ void TWinControl::ApplyCtl3D(bool value)
     ctl3D_ = value;
     Ctl3DChanged();
     for (TControl* child : controls_)
-        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->parentCtl3D_)
+        if (auto* win = child->AsWinControl(); win && win->parentCtl3D_)
             win->ApplyCtl3D(value);
 }
 
@@ -1073,7 +1073,7 @@ void TWinControl::AlignTree()
 {
     AlignControls();
     for (TControl* c : std::vector<TControl*>(controls_))
-        if (auto* win = dynamic_cast<TWinControl*>(c))
+        if (auto* win = c->AsWinControl())
             win->AlignTree();
 }
 

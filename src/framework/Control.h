@@ -105,6 +105,8 @@ public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
+    TControl* AsControl() override { return this; }
+
     // A caption (or text) that equals the old name follows the new one,
     // unless the control or its owner is being loaded: a control made and
     // named at run time shows its name.
@@ -327,6 +329,8 @@ class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
+
+    TWinControl* AsWinControl() override { return this; }
 
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }
