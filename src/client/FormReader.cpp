@@ -700,6 +700,10 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
     TComponent* parent = parentName.empty() ? nullptr : FindComponentByName(CurrentRoot(), parentName, true);
     TComponent* created = nullptr;
     if (className != "TPage") {
+        // A control made to be placed at once takes its colour under its parent.
+        std::optional<fw::TControl::ColourHold> colourHold;
+        if (parent && parent->AsWinControl())
+            colourHold.emplace();
         if (upperClass == "TE3_MAINMENU" || upperClass == "TE3_POPUPMENU")
             parent = CurrentRoot();
         if (upperClass == "TE3_CLIENTFRAME") {

@@ -11,6 +11,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace fw {
 
@@ -170,8 +171,38 @@ TControl::TControl(TComponent* owner)
     constraints_->OnChange = [this] { SetBounds(left_, top_, width_, height_); };
 }
 
+namespace {
+// Whether a ColourHold is alive, the control whose family lets its colour
+// wait under it, and the control whose colour waits for its parent.
+bool colourHoldOn = false;
+const TControl* colourMayWait = nullptr;
+TControl* colourWaiting = nullptr;
+} // namespace
+
+TControl::ColourHold::ColourHold()
+{
+    colourHoldOn = true;
+}
+
+TControl::ColourHold::~ColourHold()
+{
+    colourHoldOn = false;
+    colourMayWait = nullptr;
+    if (TControl* c = std::exchange(colourWaiting, nullptr))
+        c->ApplyColours();
+}
+
+void TControl::LetColourWaitForParent()
+{
+    colourMayWait = this;
+}
+
 TControl::~TControl()
 {
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
+    if (colourMayWait == this)
+        colourMayWait = nullptr;
     actionLink_.reset();
     font_->OnChange = nullptr;
     if (parent_)
@@ -184,6 +215,11 @@ void TControl::SetWidget(QWidget* widget)
 {
     delete widget_.data();
     widget_ = widget;
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
+    const bool colourWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting;
+    if (colourMayWait == this)
+        colourMayWait = nullptr;
     if (!widget_)
         return;
     widget_->hide();
@@ -194,10 +230,10 @@ void TControl::SetWidget(QWidget* widget)
     deferFontColor_ = true;
     ApplyFont();
     deferFontColor_ = false;
-    ApplyColor();
-    // A family that paints its own background leaves the colour out.
-    if (fontColorPending_)
-        ApplyFontColor();
+    if (colourWaits)
+        colourWaiting = this;
+    else
+        ApplyColours();
     ApplyEnabled();
     ApplyGeometry();
     if (biDiMode_ != bdLeftToRight)
@@ -248,6 +284,10 @@ void TControl::SetParent(TWinControl* parent)
     parent_ = parent;
     if (widget_) {
         widget_->setParent(parent ? parent->ClientWidget() : nullptr);
+        if (colourWaiting == this) {
+            colourWaiting = nullptr;
+            ApplyColours();
+        }
         ApplyGeometry();
     }
     if (parent_) {
@@ -510,8 +550,18 @@ QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor*
 
 } // namespace
 
+void TControl::ApplyColours()
+{
+    ApplyColor();
+    // A family that paints its own background leaves the colour out.
+    if (fontColorPending_)
+        ApplyFontColor();
+}
+
 void TControl::ApplyColor()
 {
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
     if (!widget_)
         return;
     const QColor c = ToQColor(color_);
