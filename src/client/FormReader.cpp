@@ -243,7 +243,7 @@ TComponent* CurrentRoot()
 // frame (for setting, inside any form).
 TObject* ChildByStep(TObject* object, const std::string& step, bool forSetting)
 {
-    auto* component = dynamic_cast<TComponent*>(object);
+    auto* component = object ? object->AsComponent() : nullptr;
     if (!component)
         return nullptr;
     const bool container = IsEngineContainer(object) || (forSetting && dynamic_cast<fw::TCustomForm*>(object));
@@ -254,7 +254,7 @@ TObject* ChildByStep(TObject* object, const std::string& step, bool forSetting)
 
 void LogConversionFault(const std::string& value, const std::string& path, TObject* object)
 {
-    auto* control = dynamic_cast<fw::TControl*>(object);
+    auto* control = object ? object->AsControl() : nullptr;
     u3::AppendSoapLog(u3::DateToDottedText(u3::Now()) + ": Cann't set value " + value + " of property " + path +
                           " for object " + (control ? control->GetName() : std::string()),
                       "");
@@ -421,7 +421,7 @@ void SetResolved(const WalkEnd& end, const std::string& value, const std::string
         return;
     if (!prop) {
         if (end.step == "_FREE") {
-            if (auto* c = dynamic_cast<TComponent*>(object))
+            if (auto* c = object ? object->AsComponent() : nullptr)
                 FreeEngineComponent(c);
         }
         // Any other step that is no property (a child's name, say) takes no value.
@@ -611,7 +611,7 @@ void ReadAndSetProperty(const std::string& className, const std::string& path, T
     std::optional<WalkEnd> end;
     auto remember = [&] {
         if (upper == "TABORDER" && tabOrders) {
-            if (auto* c = dynamic_cast<TComponent*>(object))
+            if (auto* c = object ? object->AsComponent() : nullptr)
                 tabOrders->emplace_back(value, Guard<TComponent>(c));
         } else if (deferred && !EndsInFree(upper)) {
             // A freed component must not be freed again at the end: by then
@@ -673,7 +673,7 @@ void GiveInnerGridPictureHandler(TComponent* control)
         return;
     const fw::PropValue value = p->get(*control);
     const auto* object = std::get_if<fw::TObject*>(&value);
-    if (auto* grid = object ? dynamic_cast<TComponent*>(*object) : nullptr)
+    if (auto* grid = object && *object ? (*object)->AsComponent() : nullptr)
         GivePictureHandler(grid);
 }
 
@@ -700,6 +700,10 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
     TComponent* parent = parentName.empty() ? nullptr : FindComponentByName(CurrentRoot(), parentName, true);
     TComponent* created = nullptr;
     if (className != "TPage") {
+        // A control made to be placed at once takes its colour under its parent.
+        std::optional<fw::TControl::ColourHold> colourHold;
+        if (parent && parent->AsWinControl())
+            colourHold.emplace();
         if (upperClass == "TE3_MAINMENU" || upperClass == "TE3_POPUPMENU")
             parent = CurrentRoot();
         if (upperClass == "TE3_CLIENTFRAME") {
@@ -715,8 +719,8 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
         created->BeginLoading();
         if (!popupName.empty())
             created->SetName(popupName);
-        auto* control = dynamic_cast<fw::TControl*>(created);
-        auto* parentControl = dynamic_cast<fw::TWinControl*>(parent);
+        auto* control = created->AsControl();
+        auto* parentControl = parent ? parent->AsWinControl() : nullptr;
         // A menu item is no control: only components that are not controls
         // are offered to a menu.
         if (control) {

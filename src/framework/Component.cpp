@@ -85,7 +85,7 @@ void BumpTree(TComponent* c)
         return;
     // Most components own nothing and hold no controls: their own name is all.
     if (c->OwnedComponents().empty()) {
-        auto* win = dynamic_cast<TWinControl*>(c);
+        auto* win = c->AsWinControl();
         if (!win || win->ChildControls().empty()) {
             Bump(c->GetName());
             return;
@@ -101,7 +101,7 @@ void BumpTree(TComponent* c)
         Bump(x->GetName());
         for (TComponent* owned : x->OwnedComponents())
             stack.push_back(owned);
-        if (auto* win = dynamic_cast<TWinControl*>(x))
+        if (auto* win = x->AsWinControl())
             for (TControl* child : win->ChildControls())
                 stack.push_back(child);
     }

@@ -29,6 +29,8 @@ public:
     explicit TComponent(TComponent* owner);
     ~TComponent() override;
 
+    TComponent* AsComponent() override { return this; }
+
     const std::string& GetName() const { return name_; }
     // Raises EComponentError for a name that is no identifier or that another
     // component of the same owner already has (letter case ignored).

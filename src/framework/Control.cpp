@@ -11,6 +11,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace fw {
 
@@ -170,8 +171,38 @@ TControl::TControl(TComponent* owner)
     constraints_->OnChange = [this] { SetBounds(left_, top_, width_, height_); };
 }
 
+namespace {
+// Whether a ColourHold is alive, the control whose family lets its colour
+// wait under it, and the control whose colour waits for its parent.
+bool colourHoldOn = false;
+const TControl* colourMayWait = nullptr;
+TControl* colourWaiting = nullptr;
+} // namespace
+
+TControl::ColourHold::ColourHold()
+{
+    colourHoldOn = true;
+}
+
+TControl::ColourHold::~ColourHold()
+{
+    colourHoldOn = false;
+    colourMayWait = nullptr;
+    if (TControl* c = std::exchange(colourWaiting, nullptr))
+        c->ApplyColours();
+}
+
+void TControl::LetColourWaitForParent()
+{
+    colourMayWait = this;
+}
+
 TControl::~TControl()
 {
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
+    if (colourMayWait == this)
+        colourMayWait = nullptr;
     actionLink_.reset();
     font_->OnChange = nullptr;
     if (parent_)
@@ -184,6 +215,11 @@ void TControl::SetWidget(QWidget* widget)
 {
     delete widget_.data();
     widget_ = widget;
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
+    const bool colourWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting;
+    if (colourMayWait == this)
+        colourMayWait = nullptr;
     if (!widget_)
         return;
     widget_->hide();
@@ -194,10 +230,10 @@ void TControl::SetWidget(QWidget* widget)
     deferFontColor_ = true;
     ApplyFont();
     deferFontColor_ = false;
-    ApplyColor();
-    // A family that paints its own background leaves the colour out.
-    if (fontColorPending_)
-        ApplyFontColor();
+    if (colourWaits)
+        colourWaiting = this;
+    else
+        ApplyColours();
     ApplyEnabled();
     ApplyGeometry();
     if (biDiMode_ != bdLeftToRight)
@@ -248,6 +284,10 @@ void TControl::SetParent(TWinControl* parent)
     parent_ = parent;
     if (widget_) {
         widget_->setParent(parent ? parent->ClientWidget() : nullptr);
+        if (colourWaiting == this) {
+            colourWaiting = nullptr;
+            ApplyColours();
+        }
         ApplyGeometry();
     }
     if (parent_) {
@@ -258,7 +298,7 @@ void TControl::SetParent(TWinControl* parent)
             ApplyParentColor();
         if (parentBiDiMode_)
             ApplyParentBiDiMode();
-        if (auto* win = dynamic_cast<TWinControl*>(this); win && win->parentCtl3D_)
+        if (auto* win = AsWinControl(); win && win->parentCtl3D_)
             win->ApplyCtl3D(parent_->GetCtl3D());
     }
     ApplyVisible();
@@ -445,7 +485,7 @@ void TControl::SetColor(TColor color)
         return;
     color_ = color;
     ApplyColor();
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentColor_)
                 child->ApplyParentColor();
@@ -510,8 +550,18 @@ QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor*
 
 } // namespace
 
+void TControl::ApplyColours()
+{
+    ApplyColor();
+    // A family that paints its own background leaves the colour out.
+    if (fontColorPending_)
+        ApplyFontColor();
+}
+
 void TControl::ApplyColor()
 {
+    if (colourWaiting == this)
+        colourWaiting = nullptr;
     if (!widget_)
         return;
     const QColor c = ToQColor(color_);
@@ -563,7 +613,7 @@ void TControl::ApplyFont()
         else
             ApplyFontColor();
     }
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentFont_)
                 child->ApplyParentFont();
@@ -604,7 +654,7 @@ void TControl::ApplyBiDiMode()
 {
     if (widget_)
         widget_->setLayoutDirection(LayoutDirectionOf(biDiMode_));
-    if (auto* win = dynamic_cast<TWinControl*>(this))
+    if (auto* win = AsWinControl())
         for (TControl* child : win->ChildControls())
             if (child->parentBiDiMode_)
                 child->ApplyParentBiDiMode();
@@ -662,7 +712,7 @@ void TControl::SetName(const std::string& name)
     // is known, and finding out whether the owner is a control costs more.
     bool captionFollows = !HasState(csLoading) && GetText() == GetName();
     if (captionFollows) {
-        const auto* ownerControl = dynamic_cast<const TControl*>(Owner());
+        const auto* ownerControl = Owner() ? Owner()->AsControl() : nullptr;
         captionFollows = !(ownerControl && ownerControl->HasState(csLoading));
     }
     TComponent::SetName(name);
@@ -825,7 +875,7 @@ TWinControl::~TWinControl()
 void TWinControl::InsertControl(TControl* control)
 {
     controls_.push_back(control);
-    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    if (auto* win = control->AsWinControl()) {
         win->tabIndex_ = tabList_.size();
         tabList_.push_back(win);
     }
@@ -847,7 +897,7 @@ void TWinControl::RemoveControl(TControl* control)
     controls_.erase(std::next(it).base());
     // A control that leaves from its own destructor is no TWinControl any
     // more and cannot tell its place: it is found from the end then.
-    auto* win = dynamic_cast<TWinControl*>(control);
+    auto* win = control->AsWinControl();
     size_t at = tabList_.size();
     if (win && win->tabIndex_ < tabList_.size() && tabList_[win->tabIndex_] == win) {
         at = win->tabIndex_;
@@ -893,7 +943,7 @@ void TWinControl::ApplyCtl3D(bool value)
     ctl3D_ = value;
     Ctl3DChanged();
     for (TControl* child : controls_)
-        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->parentCtl3D_)
+        if (auto* win = child->AsWinControl(); win && win->parentCtl3D_)
             win->ApplyCtl3D(value);
 }
 
@@ -1073,7 +1123,7 @@ void TWinControl::AlignTree()
 {
     AlignControls();
     for (TControl* c : std::vector<TControl*>(controls_))
-        if (auto* win = dynamic_cast<TWinControl*>(c))
+        if (auto* win = c->AsWinControl())
             win->AlignTree();
 }
 

@@ -105,6 +105,21 @@ public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
+    TControl* AsControl() override { return this; }
+
+    // While one is alive, a new control of a family that lets its colour wait
+    // (LetColourWaitForParent) and that gets its widget before any parent
+    // applies its colour once it is given a parent, or when the hold ends: the
+    // widget then resolves its palette once, under that parent. The form
+    // reader holds one from making a control to placing it.
+    class ColourHold {
+    public:
+        ColourHold();
+        ~ColourHold();
+        ColourHold(const ColourHold&) = delete;
+        ColourHold& operator=(const ColourHold&) = delete;
+    };
+
     // A caption (or text) that equals the old name follows the new one,
     // unless the control or its owner is being loaded: a control made and
     // named at run time shows its name.
@@ -238,6 +253,10 @@ public:
 protected:
     // The control's widget; owned by the control from now on.
     void SetWidget(QWidget* widget);
+    // Called before SetWidget by a family whose constructor neither reads nor
+    // sets the widget's palette after it: under a ColourHold its colour may
+    // wait for the parent.
+    void LetColourWaitForParent();
     // Applies colour and font to the widget (a family may paint its own way).
     virtual void ApplyColor();
     virtual void ApplyFont();
@@ -269,6 +288,8 @@ private:
     void ApplyBiDiMode();
     void ApplyCursor();
     void ApplyFontColor();
+    // The colour and a font colour still pending, as SetWidget applies them.
+    void ApplyColours();
 
     TWinControl* parent_ = nullptr;
     QPointer<QWidget> widget_;
@@ -327,6 +348,8 @@ class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
+
+    TWinControl* AsWinControl() override { return this; }
 
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(static_cast<size_t>(index)); }

@@ -14,6 +14,10 @@ public:                                                                         
                                                                                     \
 private:
 
+class TComponent;
+class TControl;
+class TWinControl;
+
 class TObject {
 public:
     TObject();
@@ -25,6 +29,14 @@ public:
     virtual const TClassInfo& ClassType() const { return StaticClass(); }
     const std::string& ClassName() const { return ClassType().Name(); }
     bool InheritsFrom(const TClassInfo& c) const { return ClassType().InheritsFrom(c); }
+
+    // The object as a component, control or windowed control, or nullptr. They
+    // answer as dynamic_cast does (also while a destructor runs) at the cost of
+    // one virtual call: the families derive from several bases, and a cast
+    // through them is dear on paths run once per control.
+    virtual TComponent* AsComponent() { return nullptr; }
+    virtual TControl* AsControl() { return nullptr; }
+    virtual TWinControl* AsWinControl() { return nullptr; }
 
     // False once the object is freed or detached for freeing.
     bool IsAlive() const { return *alive_; }

@@ -4,6 +4,9 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace fw;
@@ -43,12 +46,15 @@ enum class Look { framework, ownBackground, ownPainting, readsPalette };
 
 class TLookBox : public TWinControl {
 public:
-    TLookBox(TComponent* owner, Look look, TColor colour = clWindow, TColor fontColour = clWindowText)
+    TLookBox(TComponent* owner, Look look, TColor colour = clWindow, TColor fontColour = clWindowText,
+             bool colourMayWait = false)
         : TWinControl(owner)
         , look_(look)
     {
         SetColor(colour);
         GetFont()->SetColor(fontColour);
+        if (colourMayWait)
+            LetColourWaitForParent();
         SetWidget(new QWidget);
     }
 
@@ -124,6 +130,45 @@ TEST(ControlLook, EachControlKeepsItsOwnColours)
         EXPECT_TRUE(Shows(box->Widget(), kForeground, lime));
     }
     EXPECT_TRUE(Shows(parent.Widget(), kForeground, lime));
+}
+
+// A control whose colour waits under a hold ends with the palette of one made
+// without it: placed under its parent, left unplaced until the hold ends, or
+// given another colour or font colour while it waits.
+TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
+{
+    enum class Step { place, leaveUnplaced, recolour, newFontColour };
+    const auto make = [](TLookBox& parent, Look look, Step step, bool hold) {
+        std::optional<TControl::ColourHold> colourHold;
+        if (hold)
+            colourHold.emplace();
+        auto* box = new TLookBox(&parent, look, 0x123456, 0x00FF00, true);
+        if (step == Step::recolour)
+            box->SetColor(clRed);
+        if (step == Step::newFontColour)
+            box->GetFont()->SetColor(clBlue);
+        if (step != Step::leaveUnplaced)
+            box->SetParent(&parent);
+        return box;
+    };
+    TLookBox parent(nullptr, Look::framework, clYellow, clMaroon);
+    for (Look look : {Look::framework, Look::ownBackground, Look::readsPalette})
+        for (Step step : {Step::place, Step::leaveUnplaced, Step::recolour, Step::newFontColour}) {
+            SCOPED_TRACE(std::to_string(int(look)) + "/" + std::to_string(int(step)));
+            TLookBox* held = make(parent, look, step, true);
+            TLookBox* plain = make(parent, look, step, false);
+            EXPECT_EQ(held->Widget()->palette(), plain->Widget()->palette());
+            EXPECT_EQ(held->Widget()->palette().resolveMask(), plain->Widget()->palette().resolveMask());
+            const QColor background = ToQColor(step == Step::recolour ? clRed : 0x123456);
+            const QColor text = ToQColor(step == Step::newFontColour ? clBlue : 0x00FF00);
+            if (look != Look::ownBackground)
+                EXPECT_TRUE(Shows(held->Widget(), kBackground, background));
+            EXPECT_TRUE(Shows(held->Widget(), kForeground, text));
+            // A family that reads the palette after its colour sees the font
+            // colour in force when the colour lands.
+            if (look == Look::readsPalette)
+                EXPECT_EQ(held->textSeenByColour, text);
+        }
 }
 
 } // namespace

@@ -50,6 +50,7 @@ TGraphicControl::TGraphicControl(fw::TComponent* owner)
     : fw::TControl(owner)
     , surface_(new Surface(this))
 {
+    LetColourWaitForParent();
     SetWidget(surface_);
 }
 
