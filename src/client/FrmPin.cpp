@@ -140,12 +140,15 @@ void TFormPin::FormKeyDown(uint16_t& key, fw::TShiftState)
 
 namespace {
 
-bool RunPinForm(TFormPin::TPinMode mode, const std::string& keyFileName, int index, std::string& text, bool& entered)
+bool RunPinForm(TFormPin::TPinMode mode, const std::string& keyFileName, int index, bool withInfo, std::string& text,
+                bool& entered)
 {
     std::unique_ptr<TFormPin> form = std::make_unique<TFormPin>(nullptr);
     form->Mode = mode;
     form->KeyFileName = keyFileName;
     form->CertificateIndex = index;
+    form->HideSessionInfo = !withInfo;
+    form->HideSubmitInfo = !withInfo;
     entered = form->ShowModal() == fw::mrOk;
     if (entered)
         text = form->edtPin->GetText();
@@ -158,12 +161,17 @@ bool RunPinForm(TFormPin::TPinMode mode, const std::string& keyFileName, int ind
 
 bool AskKeyFilePassword(const std::string& keyFileName, std::string& password, bool& entered)
 {
-    return RunPinForm(TFormPin::pmPassword, keyFileName, -1, password, entered);
+    return RunPinForm(TFormPin::pmPassword, keyFileName, -1, true, password, entered);
+}
+
+bool AskKeyFilePasswordToSign(const std::string& keyFileName, std::string& password, bool& entered)
+{
+    return RunPinForm(TFormPin::pmPassword, keyFileName, -1, false, password, entered);
 }
 
 bool AskTokenPin(int index, bool& entered, std::string& pin)
 {
-    return RunPinForm(TFormPin::pmPin, "", index, pin, entered);
+    return RunPinForm(TFormPin::pmPin, "", index, true, pin, entered);
 }
 
 } // namespace client

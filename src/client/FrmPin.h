@@ -35,7 +35,7 @@ public:
     std::string KeyFileName;  // password mode
     int CertificateIndex = -1; // PIN mode: the chosen certificate
     // Either flag leaves out the information text about the secure session
-    // and the submission; the submission component sets neither.
+    // and the submission; the submission component sets neither, signing both.
     bool HideSessionInfo = false;
     bool HideSubmitInfo = false;
 
@@ -51,6 +51,9 @@ public:
 // A modal password form for the key file: OK stores the typed password and
 // sets entered; any other close clears entered. The result is entered.
 bool AskKeyFilePassword(const std::string& keyFileName, std::string& password, bool& entered);
+// The same for signing, which neither sets up a session nor submits: the form
+// leaves out the information text about both.
+bool AskKeyFilePasswordToSign(const std::string& keyFileName, std::string& password, bool& entered);
 // The same for the PIN of the card that holds certificate index.
 bool AskTokenPin(int index, bool& entered, std::string& pin);
 

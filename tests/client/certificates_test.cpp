@@ -343,6 +343,44 @@ TEST_F(OwnFormsListed, ChooserAndPinFormAreInTheClientsFormsWhileTheyExist)
     EXPECT_FALSE(listed("ClientFormPin"));
 }
 
+// Signing sets up no session and submits nothing, so its question leaves out
+// what the submission's question says about both.
+TEST(FormPin, OnlyTheSubmissionsPasswordQuestionCarriesTheInformationText)
+{
+    e3test::TempDir dir;
+    const std::string good = MakeKeyFile(dir, "good.p12", false);
+    const struct {
+        const char* caller;
+        bool (*ask)(const std::string&, std::string&, bool&);
+        std::string info;
+    } cases[] = {
+        {"submission", client::AskKeyFilePassword,
+         "Ready to sign data using your password.\r\n\r\nIt will be used to establish a secure session with the "
+         "server and to submit the application."},
+        {"signing", client::AskKeyFilePasswordToSign, "Ready to sign data using your password.\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caller);
+        std::vector<std::string> shown;
+        QTimer::singleShot(0, [&shown] {
+            for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+                if (auto* pin = dynamic_cast<client::TFormPin*>(f)) {
+                    shown.push_back(pin->lblInfo->GetText());
+                    EXPECT_EQ(pin->lblEnter->GetText(), "Enter password for: good.p12");
+                    pin->edtPin->SetText("secret");
+                    uint16_t k = 13;
+                    pin->FormKeyDown(k, 0);
+                }
+        });
+        std::string password;
+        bool entered = false;
+        EXPECT_TRUE(c.ask(good, password, entered));
+        EXPECT_TRUE(entered);
+        EXPECT_EQ(password, "secret");
+        EXPECT_EQ(shown, std::vector<std::string>({c.info}));
+    }
+}
+
 TEST(FormPin, EitherDisplayFlagLeavesOutTheInformationText)
 {
     const struct {
