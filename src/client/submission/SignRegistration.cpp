@@ -2,6 +2,7 @@
 
 #include "client/ClassRegistry.h"
 #include "client/FrmIP.h"
+#include "client/FrmPin.h"
 #include "client/MessageDialog.h"
 #include "client/StartUp.h"
 #include "client/submission/ClientTexts.h"
@@ -20,6 +21,7 @@ void RegisterSignClasses()
         client::MessageDialog(title, text, {"OK"});
     };
     hooks.iniFileName = client::ProgramIniFileName;
+    hooks.askKeyFilePassword = client::AskKeyFilePasswordToSign;
     hooks.getSmartCardCertList = platform::GetSmartCardCertList;
     hooks.signWithSmartCard = platform::SignFileWithSmartCard;
     hooks.restartSmartCardChecker = [] { platform::RestartSmartCardChecker(client::ClientDirectory()); };

@@ -102,10 +102,17 @@ void TCustomSign::SetCertIndex(int32_t v)
     securityPKCS11Index_ = std::to_string(v);
 }
 
+bool TCustomSign::AskKeyFilePassword()
+{
+    if (u3::Trim(softwareKeyFileName_).empty() || (enterSecurityPassword_ && securityPasswordLevel_ == 0))
+        return true;
+    const SignHooks& hooks = Hooks();
+    return !hooks.askKeyFilePassword ||
+           hooks.askKeyFilePassword(softwareKeyFileName_, securityPassword_, enterSecurityPassword_);
+}
+
 std::string TCustomSign::ReadKeyFileCertificate()
 {
-    // The password form is not part of this client yet: the password the
-    // engine set is the one used.
     KeyRecordPtr record(ReadPKCS12File(softwareKeyFileName_, securityPassword_), FreeKeyRecord);
     std::string list;
     if (!record->cert) {
@@ -140,7 +147,10 @@ void TCustomSign::GetCertificates()
         if (softwareSecurity_) {
             if (tipo_ == 1)
                 return;
-            list = ReadKeyFileCertificate();
+            if (AskKeyFilePassword())
+                list = ReadKeyFileCertificate();
+            else
+                error_ = true;
         } else {
             list = SmartCardCertList();
         }
@@ -163,15 +173,22 @@ void TCustomSign::Sign()
     } else {
         fw::DrainMessageQueue();
         if (softwareSecurity_) {
-            try {
-                error_ = !SignFilePKCS7(softwareKeyFileName_, securityPassword_, inFileName_, outFileName_);
-            } catch (const ECryptoError&) {
-                // Raised or not, a failed signature is this action's outcome
-                // and the engine hears of it through OnSign.
+            if (!AskKeyFilePassword()) {
                 error_ = true;
+                // A cancelled question is no crypto failure: an earlier
+                // failure's text would tell the user something untrue.
+                errorMessage_.clear();
+            } else {
+                try {
+                    error_ = !SignFilePKCS7(softwareKeyFileName_, securityPassword_, inFileName_, outFileName_);
+                } catch (const ECryptoError&) {
+                    // Raised or not, a failed signature is this action's outcome
+                    // and the engine hears of it through OnSign.
+                    error_ = true;
+                }
+                if (error_)
+                    errorMessage_ = CryptoSettings().lastError;
             }
-            if (error_)
-                errorMessage_ = CryptoSettings().lastError;
         } else if (securityPKCS11Index_ == "-1") {
             error_ = true;
         } else if (!SignWithSmartCard(inFileName_, outFileName_)) {
@@ -275,6 +292,11 @@ const fw::TClassInfo& Te3_Sign::StaticClass()
 void SetSignHooks(SignHooks hooks)
 {
     Hooks() = std::move(hooks);
+}
+
+const SignHooks& CurrentSignHooks()
+{
+    return Hooks();
 }
 
 } // namespace submission

@@ -85,6 +85,10 @@ public:
     TOnOpenScard OnOpenScard;
 
 private:
+    // Asks for the key file's password unless it was entered once and need
+    // not be asked again; a blank key file name has no password to ask for.
+    // False when the user cancelled.
+    bool AskKeyFilePassword();
     // The list text of the key file's certificate; sets Error when there is none.
     std::string ReadKeyFileCertificate();
 
@@ -124,17 +128,23 @@ public:
 bool IssuerProhibited(const std::string& prohibited, const std::string& issuer);
 
 // What the signing component needs from the program around it: its message
-// texts, its error box, its settings file and the smart-card checker. The
-// program fills them in at start; a hook left empty gives the default text, no
-// box, no settings, no smart-card certificate and no smart-card signature.
+// texts, its error box, its settings file, the key file's password form and
+// the smart-card checker. The program fills them in at start; a hook left
+// empty gives the default text, no box, no settings, no question (the
+// password the engine set is used), no smart-card certificate and no
+// smart-card signature.
 struct SignHooks {
     std::function<std::string(const std::string& key, const std::string& defaultText)> langText;
     std::function<void(const std::string& title, const std::string& text)> showError;
     std::function<std::string()> iniFileName;
+    // The key file's password form: true (the typed password stored and
+    // entered set) when OK was pressed; entered is cleared otherwise.
+    std::function<bool(const std::string& keyFile, std::string& password, bool& entered)> askKeyFilePassword;
     std::function<std::string()> getSmartCardCertList;
     std::function<bool(const std::string& inputFile, const std::string& outputFile)> signWithSmartCard;
     std::function<void()> restartSmartCardChecker;
 };
 void SetSignHooks(SignHooks hooks);
+const SignHooks& CurrentSignHooks();
 
 } // namespace submission

@@ -6,6 +6,9 @@
 
 #include "client/ClassRegistry.h"
 #include "client/EventList.h"
+#include "client/FrmPin.h"
+#include "e3/display/Label.h"
+#include "e3/edits/UnicodeEdit.h"
 #include "platform/SmartCardChecker.h"
 #include "submission/crypto/Crypto.h"
 #include "support/ChildProcess.h"
@@ -15,6 +18,8 @@
 #include "u3/Files.h"
 #include "u3/ProcUtils.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,6 +71,26 @@ protected:
             events_.error = error;
         };
         s->OnCheckPin = [this](fw::TObject*, int32_t error) { events_.checkPins.push_back(error); };
+
+        // The password form is answered from a script: a typed password, or
+        // nothing for Cancel. A question the test did not expect fails it.
+        SignHooks hooks = CurrentSignHooks();
+        hooks.askKeyFilePassword = [this](const std::string& keyFile, std::string& password, bool& entered) {
+            askedFor_.push_back(keyFile);
+            entered = false;
+            if (answers_.empty()) {
+                ADD_FAILURE() << "the password was asked for " << keyFile;
+                return false;
+            }
+            const std::optional<std::string> answer = answers_.front();
+            answers_.erase(answers_.begin());
+            if (answer) {
+                password = *answer;
+                entered = true;
+            }
+            return entered;
+        };
+        SetSignHooks(std::move(hooks));
     }
     void TearDown() override
     {
@@ -108,7 +134,10 @@ protected:
                   0);
         Set("SoftwareSecurity", int64_t {1});
         Set("SoftwareKeyFileName", Path("key.p12"));
+        // The engine gives the password and wants it used without a question.
         Set("SecurityPassword", std::string("secret"));
+        Set("EnterSecurityPassword", int64_t {1});
+        Set("SecurityPasswordLevel", int64_t {0});
     }
 
     ::testing::AssertionResult StartChecker(const std::string& list)
@@ -130,6 +159,8 @@ protected:
     std::unique_ptr<fw::TComponent> sign_;
     Events events_;
     uint32_t checker_ = 0;
+    std::vector<std::optional<std::string>> answers_; // for the password form
+    std::vector<std::string> askedFor_;               // key files it was asked for
 
 private:
     std::optional<std::string> oldRuntimeDir_;
@@ -230,6 +261,153 @@ TEST_F(SignTest, ListsTheKeyFileCertificateUnlessItsIssuerIsProhibited)
     Set("_GetCertificates", std::string("1"));
     EXPECT_EQ(events_.certificateLists, 1);
     EXPECT_TRUE(events_.error);
+}
+
+TEST_F(SignTest, TheTypedPasswordIsTheOneUsedAndKeptAsEntered)
+{
+    MakeKeyFile();
+    Set("Tipo", int64_t {0});
+    Set("SecurityPassword", std::string("engine's"));
+    Set("EnterSecurityPassword", int64_t {0});
+    dir_.write("in.txt", "abc");
+    Set("InFileName", Path("in.txt"));
+    Set("OutFileName", Path("in.p7s"));
+
+    answers_ = {"secret"};
+    Set("_GetCertificates", std::string("1"));
+    EXPECT_EQ(askedFor_, std::vector<std::string>({Path("key.p12")}));
+    EXPECT_EQ(events_.certificateLists, 1);
+    EXPECT_FALSE(events_.error);
+    EXPECT_EQ(events_.certList, "1||0||/CN=Signer||/CN=Signer||/CN=Signer");
+    EXPECT_EQ(Text("SecurityPassword"), "secret");
+    EXPECT_TRUE(Flag("EnterSecurityPassword"));
+
+    // At level 0 the password entered once is used without a question.
+    Set("SecurityPasswordLevel", int64_t {0});
+    Set("_Sign", std::string("1"));
+    EXPECT_EQ(askedFor_.size(), 1u);
+    EXPECT_EQ(events_.signs, 1);
+    EXPECT_FALSE(events_.error);
+    EXPECT_FALSE(ReadWholeFile(Path("in.p7s")).empty());
+}
+
+TEST_F(SignTest, ACancelledPasswordIsAnErrorWithoutReadingTheKeyFile)
+{
+    MakeKeyFile();
+    Set("Tipo", int64_t {0});
+    dir_.write("in.txt", "abc");
+    Set("InFileName", Path("in.txt"));
+    Set("OutFileName", Path("in.p7s"));
+    // An earlier failure left its text behind.
+    Set("SecurityPassword", std::string("wrong"));
+    Set("_Sign", std::string("1"));
+    ASSERT_EQ(Text("ErrorMessage"), "Could not read certificate from " + Path("key.p12"));
+
+    // The engine's password would open the key file; cancelling must still fail.
+    Set("SecurityPassword", std::string("secret"));
+    Set("SecurityPasswordLevel", int64_t {1});
+    Set("CertList", std::string("stale"));
+    answers_ = {std::nullopt, std::nullopt};
+    events_ = {};
+    Set("_GetCertificates", std::string("1"));
+    EXPECT_EQ(events_.certificateLists, 1);
+    EXPECT_TRUE(events_.error);
+    EXPECT_EQ(events_.certList, "");
+    EXPECT_EQ(Text("CertList"), "");
+    EXPECT_FALSE(Flag("EnterSecurityPassword"));
+    EXPECT_EQ(Text("SecurityPassword"), "secret");
+
+    Set("_Sign", std::string("1"));
+    EXPECT_EQ(events_.signs, 1);
+    EXPECT_TRUE(events_.error);
+    EXPECT_TRUE(Flag("Error"));
+    EXPECT_FALSE(std::filesystem::exists(Path("in.p7s")));
+    // Nothing failed in the key file this time; the old text would mislead.
+    EXPECT_EQ(Text("ErrorMessage"), "");
+    EXPECT_EQ(askedFor_.size(), 2u);
+}
+
+TEST_F(SignTest, WhenThePasswordIsAsked)
+{
+    MakeKeyFile();
+    Set("Tipo", int64_t {0});
+    dir_.write("in.txt", "abc");
+    Set("InFileName", Path("in.txt"));
+    Set("OutFileName", Path("in.p7s"));
+    struct Case {
+        const char* name;
+        bool entered;
+        int64_t level;
+        std::string keyFile; // empty: the one MakeKeyFile made
+        size_t asked;        // over a list and two signatures
+        bool error;
+    };
+    for (const Case& c : {Case {"entered, level 0", true, 0, "", 0, false},
+                          Case {"entered, level 1", true, 1, "", 3, false},
+                          Case {"not entered, level 0", false, 0, "", 1, false},
+                          Case {"not entered, level 1", false, 1, "", 3, false},
+                          Case {"blank key file name", false, 1, " \t", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        Set("SoftwareKeyFileName", c.keyFile.empty() ? Path("key.p12") : c.keyFile);
+        Set("EnterSecurityPassword", int64_t {c.entered});
+        Set("SecurityPasswordLevel", c.level);
+        answers_.assign(c.asked, std::string("secret"));
+        askedFor_.clear();
+        events_ = {};
+        Set("_GetCertificates", std::string("1"));
+        EXPECT_EQ(events_.error, c.error);
+        for (int i = 0; i < 2; ++i) {
+            Set("_Sign", std::string("1"));
+            EXPECT_EQ(events_.error, c.error);
+        }
+        EXPECT_EQ(events_.certificateLists, 1);
+        EXPECT_EQ(events_.signs, 2);
+        EXPECT_EQ(askedFor_.size(), c.asked);
+    }
+
+    // With Tipo 1 there is no list to make, so nothing to ask for.
+    Set("SoftwareKeyFileName", Path("key.p12"));
+    Set("Tipo", int64_t {1});
+    askedFor_.clear();
+    Set("_GetCertificates", std::string("1"));
+    EXPECT_TRUE(askedFor_.empty());
+}
+
+// The client's own password form, as the signing component opens it: it says
+// nothing about a secure session or a submission, and it hands over the
+// password it tried on the key file.
+TEST_F(SignTest, SigningAsksThroughThePasswordFormWithoutTheInformationText)
+{
+    RegisterSignClasses();
+    MakeKeyFile();
+    Set("SecurityPassword", std::string());
+    Set("EnterSecurityPassword", int64_t {0});
+    dir_.write("in.txt", "abc");
+    Set("InFileName", Path("in.txt"));
+    Set("OutFileName", Path("in.p7s"));
+
+    std::vector<std::string> infos;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&infos] {
+        for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+            if (auto* form = dynamic_cast<client::TFormPin*>(f); form && form->IsShowing()) {
+                infos.push_back(form->lblInfo->GetText());
+                form->edtPin->SetText("secret");
+                uint16_t enter = 13;
+                form->FormKeyDown(enter, 0);
+                return;
+            }
+    });
+    answering.start();
+    Set("_Sign", std::string("1"));
+    answering.stop();
+
+    EXPECT_EQ(infos, std::vector<std::string>({"Ready to sign data using your password.\r\n\r\n"}));
+    EXPECT_EQ(events_.signs, 1);
+    EXPECT_FALSE(events_.error);
+    EXPECT_EQ(Text("SecurityPassword"), "secret");
+    EXPECT_TRUE(Flag("EnterSecurityPassword"));
 }
 
 TEST_F(SignTest, TheSmartCardPathGoesThroughTheChecker)
