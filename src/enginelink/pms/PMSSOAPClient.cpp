@@ -207,12 +207,12 @@ void TPMSSOAPClient::ReadSignatories(TPMSAction& action, int signatureType)
 std::string TPMSSOAPClient::GetReturnArchiveName()
 {
     const std::string href = parser_->GetParamAttribute("rattachment", "href");
+    // "cid:" names the part; an href without a scheme is the name itself.
     const std::size_t colon = href.find(':');
-    if (href.empty() || colon == std::string::npos)
-        return {};
+    const std::string named = colon == std::string::npos ? href : href.substr(colon + 1);
     // The name comes from the gateway: only a plain file name may become a
     // file of the output folder.
-    const std::string name = PlainFileName(href.substr(colon + 1));
+    const std::string name = PlainFileName(named);
     if (name.empty())
         return {};
     return ChangeFileExt(name, ".zip");

@@ -213,6 +213,18 @@ TEST_F(PMSClientTest, ArchivesAreOnlyTakenWhereTheyAreExpectedAndSafelyNamed)
     EXPECT_FALSE(fs::exists(dir.path() / "evil.zip"));
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "evil.zip"));
 
+    // The name is what follows the href's first ":", all of it when there is
+    // none; the part was saved under that name without its extension.
+    for (const char* href : {"result", "urn:x:result.dat"}) {
+        SCOPED_TRACE(href);
+        fs::remove_all(out);
+        const std::string name = fs::path(href).stem().string();
+        const std::string cid = name.substr(name.find(':') + 1);
+        server.queueReply(ArchiveReply(href, cid, zip));
+        EXPECT_EQ(Run({"-exportzip", "-Outputdir=" + out}), kPMSExitResponseWritten);
+        EXPECT_TRUE(fs::exists(out + "/b.txt"));
+    }
+
     // Commands that return nothing leave a returned part alone.
     fs::remove_all(out);
     server.queueReply(ArchiveReply("cid:r", "r", zip));
