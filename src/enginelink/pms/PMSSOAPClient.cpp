@@ -256,6 +256,11 @@ void TPMSSOAPClient::Run()
     if (!response.empty()) {
         WriteWholeFile(outputDir_ + kPMSResponseFileName, response);
         responseWritten_ = true;
+    } else {
+        // Not a failure of the run, but the caller finds no file to read:
+        // the exit code says so and this says why.
+        std::cerr << "PMS: the gateway's reply holds no response document; " << outputDir_ << kPMSResponseFileName
+                  << " was not written" << std::endl;
     }
     const int kind = action.GetActionType();
     if (kind == 0 || kind == 4 || kind == 6)

@@ -345,7 +345,9 @@ TEST_F(PMSClientTest, AResponseThatCannotBeWrittenIsReportedAsNothingWritten)
     // A reply without a response document writes nothing either.
     fs::remove(out + "/PMSResponse.xml");
     server.queueReply(plain = {200, "text/xml", EnvelopeWith("<other>x</other>"), false});
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Run({"-send", "-Outputdir=" + out}), kPMSExitNothingWritten);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no response document"), std::string::npos);
     EXPECT_FALSE(fs::exists(out + "/PMSResponse.xml"));
 }
 
