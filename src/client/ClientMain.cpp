@@ -246,9 +246,13 @@ int ClientMain(const std::vector<std::string>& params, const ClientMainServices&
 
     const std::string moduleName = PKCS11ModuleName();
     const LoadedModule pkcs11(moduleName);
+    const bool batchRequest = !params.empty() && !params[0].empty() && services.isPMSCommand &&
+        services.runPMSRequest && services.isPMSCommand(params[0]);
     if (!pkcs11.Loaded()) {
         u3::CurrentUserMessages().ShowMessage("PKCS11 library " + moduleName + " initialisation failed.");
-        return 1;
+        // A batch request's caller looks for a response file when the code
+        // is 1; none was written, which its own code 2 says.
+        return batchRequest ? 2 : 1;
     }
 
     LoadLanguageSettings();
@@ -259,8 +263,7 @@ int ClientMain(const std::vector<std::string>& params, const ClientMainServices&
     Reconnect = false;
     const SessionHandlers handlers;
 
-    if (!params.empty() && !params[0].empty() && services.isPMSCommand && services.runPMSRequest &&
-        services.isPMSCommand(params[0])) {
+    if (batchRequest) {
         ReadEngineName(params);
         ReadConnectionSettings(params, services.serviceManager);
         const int serverStep = AddLocalEngineEndStep(services.serviceManager);

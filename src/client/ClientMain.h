@@ -59,7 +59,8 @@ void ShowApplicationException(const std::exception& error);
 // Runs the client with the program's parameters (without the program path)
 // and returns the exit code: 0 after a normal end or a cancelled settings
 // dialog, 1 when the PKCS#11 module cannot be loaded or the last connect pass
-// found no engine; a batch request's own code in the batch mode.
+// found no engine; a batch request's own code in the batch mode, and there 2
+// when the module cannot be loaded (no response file was written).
 int ClientMain(const std::vector<std::string>& params, const ClientMainServices& services);
 
 } // namespace client

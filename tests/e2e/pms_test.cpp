@@ -271,4 +271,20 @@ TEST_F(PMSBatchTest, AnOutputFolderThatCannotBeWrittenIsReportedOnStandardError)
     EXPECT_NE(run.err.find("PMSResponse.xml"), std::string::npos) << run.err;
 }
 
+// A start that cannot load its PKCS#11 module ends before the batch run:
+// nothing is written, so the exit code must not claim an error response.
+TEST_F(PMSBatchTest, AModuleThatCannotBeLoadedEndsWithoutAResponse)
+{
+    {
+        std::ofstream ini(clientPath + ".ini", std::ios::binary | std::ios::app);
+        ini << "[Common]\r\nPKCS11Module=" << (dir.path() / "missing-module.so").string() << "\r\n";
+    }
+    const Run run = RunClient({"-send", "-ApplID=1", Out()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("missing-module.so initialisation failed"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Response()));
+    EXPECT_FALSE(fs::exists(dir.path() / "gateway" / "http-1.txt"));
+}
+
 } // namespace
