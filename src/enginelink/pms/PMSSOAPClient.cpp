@@ -247,7 +247,11 @@ void TPMSSOAPClient::Run()
 
     TPMSAction& action = input_.GetAction();
     parser_->SetOperation(PMSOperationName(action));
-    parser_->SetParam("meta", input_.WriteXML());
+    // The options are bytes of the command line; the envelope that carries
+    // the document is declared UTF-8.
+    std::string meta = input_.WriteXML();
+    u3::MakeValidUtf8(meta);
+    parser_->SetParam("meta", meta);
     parser_->SetAttachment(attachmentFileName_, false);
 
     TBaseSOAPClient::Call();

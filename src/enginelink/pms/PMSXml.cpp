@@ -462,7 +462,11 @@ void TPMSReturnValues::WriteXML(u3::TXMLTag& root) const
     u3::TXMLTag& values = root.AddChild("return_values");
     for (const auto& [id, message] : Entries) {
         u3::TXMLTag& value = values.AddChild("return_value");
-        value.SetValue(message);
+        // Messages carry texts from outside, such as file names given on the
+        // command line, which are bytes; the document is declared UTF-8.
+        std::string text = message;
+        u3::MakeValidUtf8(text);
+        value.SetValue(text);
         value.AddAttribute("error_ID", std::to_string(id));
     }
 }

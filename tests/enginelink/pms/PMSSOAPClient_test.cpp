@@ -303,6 +303,25 @@ TEST_F(PMSClientTest, FailuresAreWrittenAsErrorResponses)
     EXPECT_EQ(server.requests().size(), sent);
 }
 
+// Command-line texts are bytes; what is not UTF-8 in them must not make the
+// request or the error response ill-formed.
+TEST_F(PMSClientTest, BytesThatAreNotUtf8StayOutOfTheDocuments)
+{
+    EXPECT_EQ(Run({"-import", "-FileName=" + out + "/caf\xe9.xml", "-Outputdir=" + out}), kPMSExitErrorWritten);
+    EXPECT_EQ(ErrorText(), "File " + out + "/caf\uFFFD.xml was not found");
+    EXPECT_TRUE(e3test::RunProgram({"xmllint", "--noout", out + "/PMSResponse.xml"}).first == 0) << Response();
+
+    e3test::LoopbackHttpServer::Reply plain;
+    plain.body = EnvelopeWith("<PMSResponse>" + Escaped(kGatewayResponse) + "</PMSResponse>");
+    server.queueReply(plain);
+    EXPECT_EQ(Run({"-remove", "-UserName=J\xfcrgen", "-Folder=Entw\xfcrfe", "-Outputdir=" + out}),
+              kPMSExitResponseWritten);
+    const std::string request = server.requests().back();
+    EXPECT_NE(request.find("user_name=&quot;J\uFFFDrgen&quot;"), std::string::npos) << request;
+    EXPECT_NE(request.find("&lt;folder&gt;Entw\uFFFDrfe&lt;/folder&gt;"), std::string::npos) << request;
+    EXPECT_EQ(request.find("\xfc"), std::string::npos);
+}
+
 TEST_F(PMSClientTest, NoGatewayMeansTheConnectionLostTextAfterTheTries)
 {
     TPMSSOAPClient client("127.0.0.1", std::to_string(e3test::LoopbackHttpServer::UnusedPort()), true);

@@ -228,6 +228,26 @@ TEST(PMSResponse, ErrorResponseIsEscapedUtf8WithItsProlog)
                     "</KVT_2_PMS_response>\r\n");
     EXPECT_TRUE(XmllintAccepts(file));
 
+    // Texts from outside (a file name from the command line, a fault) may
+    // hold bytes that are not UTF-8: the file still is what it declares.
+    struct Broken {
+        const char* message;
+        const char* written;
+    };
+    const Broken broken[] = {
+        {"File /tmp/caf\xe9.xml was not found", "File /tmp/caf\uFFFD.xml was not found"},
+        {"cut \xe2\x82", "cut \uFFFD"},
+        {"\xff\xfe & \xc3\xa9", "\uFFFD\uFFFD &amp; \u00e9"},
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.written);
+        WritePMSError(36, b.message, 0, file, 2);
+        EXPECT_NE(e3test::ReadWholeFile(file).find(std::string(">") + b.written + "</return_value>"),
+                  std::string::npos)
+            << e3test::ReadWholeFile(file);
+        EXPECT_TRUE(XmllintAccepts(file));
+    }
+
     // A success without items, replacing the file.
     WritePMSResponse({}, 0, 2, file, true);
     EXPECT_NE(e3test::ReadWholeFile(file).find("<KVT_2_PMS_response mode=\"demo\" language=\"en\" result=\"success\">"),
