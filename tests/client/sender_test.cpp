@@ -242,3 +242,25 @@ TEST_F(SenderTest, TheSenderIsThePathBeforeItsFirstSeparatorOrNothing)
             << c.eventName;
     }
 }
+
+TEST_F(SenderTest, AReplyBindsAnEventOfAControlNamedThroughAPlainForm)
+{
+    // A plain form names its controls for a reply as an engine form does.
+    auto* plain = new fw::TCustomForm(nullptr);
+    plain->SetName("Plain");
+    auto* edit = new TTestEdit(plain);
+    edit->SetName("Edit9");
+    edit->SetParent(plain);
+    theClient->AddForm("Plain", plain);
+
+    ApplyLines("{ | ; | Plain.Edit9.OnChange | Main.Changed | ; | }");
+    EXPECT_TRUE(edit->OnChange);
+    EXPECT_EQ(theClient->PlainEventMap.Value("PLAIN.EDIT9.ONCHANGE"), "Main.Changed");
+    EXPECT_TRUE(ClientErrors().empty());
+
+    // Bound, the event reaches the engine.
+    edit->SetText("x");
+    ASSERT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
+    EXPECT_EQ(engine->CallsOf("ExecuteEvent")[0].args.at(1), "Edit9");
+    delete plain;
+}
