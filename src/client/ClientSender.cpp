@@ -82,6 +82,14 @@ std::string ClientVersion()
     return version;
 }
 
+// The component an event path starts with: the text before its first "." or
+// "["; a path without either names no sender.
+std::string SenderNameOf(const std::string& eventPath)
+{
+    const size_t pos = PathSeparatorPos(eventPath);
+    return pos == std::string::npos ? std::string() : eventPath.substr(0, pos);
+}
+
 std::string ProgramFolder()
 {
     const std::string exe = u3::GetExeName();
@@ -277,7 +285,7 @@ TClientSender TClientSender::CreateForControl(TComponent* control, const std::st
 {
     TClientSender s;
     s.EventPath = eventPath;
-    s.SenderName = SplitPath(eventPath).first;
+    s.SenderName = SenderNameOf(eventPath);
     s.SenderType = "TForm";
     TClient* client = Client();
     if (auto* form = AsEngineForm(control)) {
@@ -325,7 +333,7 @@ TClientSender TClientSender::CreateForDataList(TComponent*, const TNameValueList
 {
     TClientSender s;
     s.EventPath = eventPath;
-    s.SenderName = SplitPath(eventPath).first;
+    s.SenderName = SenderNameOf(eventPath);
     s.SenderType = "TDGDataListClient";
     s.TakeMaps(eventMap, eventParams);
     return s;
@@ -345,7 +353,7 @@ TClientSender TClientSender::Create(const std::string& eventName)
 {
     TClientSender s;
     s.EventPath = eventName;
-    s.SenderName = SplitPath(eventName).first;
+    s.SenderName = SenderNameOf(eventName);
     TClient* client = Client();
     if (client && client->CurrentForm())
         s.TakeMaps(client->CurrentForm()->EventMap, client->CurrentForm()->EventParams);

@@ -335,7 +335,9 @@ WalkEnd Walk(TObject* object, const std::string& path, WalkPurpose purpose)
             }
             current = inner;
         } else if (!prop) {
-            TObject* child = ChildByStep(current, step, purpose == WalkPurpose::Set || purpose == WalkPurpose::Bind);
+            // Whether a reply entry binds is probed along the walk that binding
+            // takes, so that both meet the same children.
+            TObject* child = ChildByStep(current, step, purpose != WalkPurpose::Get);
             if (!child)
                 return {};
             current = child;

@@ -285,20 +285,22 @@ TEST_F(EventListTest, AModalFormOpenedDuringAChangeSendsTheUsersOwnChanges)
 
 TEST_F(EventListTest, CallbackSendersWriteTheirEntries)
 {
-    theClient->SetCurrentForm(nullptr); // callbacks then go out under their own names
+    // Callbacks then go out under their own names; a name without a "." names
+    // no sender.
+    theClient->SetCurrentForm(nullptr);
     struct Case {
         std::function<void()> send;
         const char* request;
     };
     const Case cases[] = {
-        {[&] { list->SendCallbackText("CB", "Yes"); }, "CB: { ; Sender CB ; ModalResult Yes ; }"},
-        {[&] { list->SendModalResult("CB", 6); }, "CB: { ; Sender CB ; ModalResult 6 ; }"},
-        {[&] { list->SendModalResultChecked("CB", 1, true); }, "CB: { ; Sender CB ; ModalResult 1 ; Checked 1 ; }"},
+        {[&] { list->SendCallbackText("CB", "Yes"); }, "CB: { ; Sender snil ; ModalResult Yes ; }"},
+        {[&] { list->SendModalResult("CB", 6); }, "CB: { ; Sender snil ; ModalResult 6 ; }"},
+        {[&] { list->SendModalResultChecked("CB", 1, true); }, "CB: { ; Sender snil ; ModalResult 1 ; Checked 1 ; }"},
         {[&] { list->SendFileDialogResult("CB", true, "a.txt", 2, 300); },
-         "CB: { ; Sender CB ; ModalResult 1 ; Files a.txt ; FilterIndex 2 ; FileSize 300 ; }"},
+         "CB: { ; Sender snil ; ModalResult 1 ; Files a.txt ; FilterIndex 2 ; FileSize 300 ; }"},
         {[&] { list->SendDirectoryResult("CB", false, "/tmp/x/"); },
-         "CB: { ; Sender CB ; ModalResult 0 ; Directory /tmp/x/ ; }"},
-        {[&] { list->SendFilesSize("CB", 1234); }, "CB: { ; Sender CB ; FilesSize 1234 ; }"},
+         "CB: { ; Sender snil ; ModalResult 0 ; Directory /tmp/x/ ; }"},
+        {[&] { list->SendFilesSize("CB", 1234); }, "CB: { ; Sender snil ; FilesSize 1234 ; }"},
         {[&] { list->ForwardClientMessage("Eng", "u1", 7, "m1", "Hello", "Info"); },
          "Client.OnMessage: { ; Sender Client ; NameEngine Eng ; UID u1 ; LocalID 7 ; MID m1 ; MString Hello ; "
          "MType Info ; }"},

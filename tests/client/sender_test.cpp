@@ -213,3 +213,54 @@ TEST_F(SenderTest, AControlOnAPanelIsFoundThroughItsParentFirst)
     delete frame;
     EXPECT_EQ(client::FindComponentByName(form, "Late", false), late);
 }
+
+TEST_F(SenderTest, TheSenderIsThePathBeforeItsFirstSeparatorOrNothing)
+{
+    // A callback named without a separator has no sender: the engine gets an
+    // empty sender name and the empty text in the request's "Sender" entry.
+    struct Case {
+        const char* eventName;
+        const char* sender;
+        const char* senderLine;
+    };
+    const Case cases[] = {
+        {"Done", "", "snil"},
+        {"Main.Done", "Main", "Main"},
+        {"List[2].Done", "List", "List"},
+        {".Done", "", "snil"},
+    };
+    for (const Case& c : cases) {
+        form->EventMap.Add(c.eventName, std::string("E") + c.eventName);
+        auto sender = TClientSender::Create(c.eventName);
+        EXPECT_EQ(sender.SenderName, c.sender) << c.eventName;
+        sender.WriteRequest();
+        sender.Execute();
+        const auto calls = engine->CallsOf("ExecuteEvent");
+        ASSERT_FALSE(calls.empty()) << c.eventName;
+        EXPECT_EQ(calls.back().args.at(1), c.sender) << c.eventName;
+        EXPECT_EQ(calls.back().args.at(4), Lines(std::string("{ | ; | Sender | ") + c.senderLine + " | ; | }"))
+            << c.eventName;
+    }
+}
+
+TEST_F(SenderTest, AReplyBindsAnEventOfAControlNamedThroughAPlainForm)
+{
+    // A plain form names its controls for a reply as an engine form does.
+    auto* plain = new fw::TCustomForm(nullptr);
+    plain->SetName("Plain");
+    auto* edit = new TTestEdit(plain);
+    edit->SetName("Edit9");
+    edit->SetParent(plain);
+    theClient->AddForm("Plain", plain);
+
+    ApplyLines("{ | ; | Plain.Edit9.OnChange | Main.Changed | ; | }");
+    EXPECT_TRUE(edit->OnChange);
+    EXPECT_EQ(theClient->PlainEventMap.Value("PLAIN.EDIT9.ONCHANGE"), "Main.Changed");
+    EXPECT_TRUE(ClientErrors().empty());
+
+    // Bound, the event reaches the engine.
+    edit->SetText("x");
+    ASSERT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
+    EXPECT_EQ(engine->CallsOf("ExecuteEvent")[0].args.at(1), "Edit9");
+    delete plain;
+}
