@@ -565,8 +565,11 @@ void TCustomEFIPProtocol::CloseStreams()
         file_ = nullptr;
     }
     DiscardReceipt();
-    if (!settings_.keepAlive && connection_)
+    if (!settings_.keepAlive && connection_) {
+        closingStreams_ = true;
         connection_->Abort();
+        closingStreams_ = false;
+    }
 }
 
 void TCustomEFIPProtocol::SetFatal(int32_t error, const std::string& msg)
@@ -955,8 +958,13 @@ void TCustomEFIPProtocol::RequestDone(int32_t status, const std::string& reason,
         Debug("\r\n OpenSSL error text: " + (connection_ ? connection_->SSLErrorText() : std::string()));
     }
 
-    // An aborted request has no reply to read.
-    if (!fatal_ && connected_ && status != 0) {
+    // A request that failed for a reason already recorded, or that this
+    // component aborted itself, has no reply to read. One that simply ended
+    // without a reply (the server closed the connection) is read as the empty
+    // reply it is, so that it counts as a failed step instead of being sent
+    // again at once and without end.
+    const bool noReplyExpected = status == 0 && (error_ != 0 || closingStreams_);
+    if (!fatal_ && connected_ && !noReplyExpected) {
         try {
             HandleReply(body);
         } catch (const std::exception& e) {

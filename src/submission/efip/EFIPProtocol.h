@@ -260,6 +260,7 @@ private:
     int progressPercent_ = 0;
     int runDepth_ = 0;
     bool runEnding_ = false;
+    bool closingStreams_ = false; // the request ends because the streams are closed
     bool freeAfterRun_ = false;
     bool activity_ = false; // something was sent or received this turn
 };

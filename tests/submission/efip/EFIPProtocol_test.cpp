@@ -521,6 +521,40 @@ TEST_F(EFIPRun, RefusedConnectionIsRepeated)
     EXPECT_EQ(errors[0].msg, "Socket connected error: socket connect refused");
 }
 
+TEST_F(EFIPRun, RequestsLeftWithoutAReplyCountAsFailedSteps)
+{
+    const struct {
+        int drops;
+        int32_t recursiveCount;
+        int32_t error;
+        int32_t state;
+        int posts;
+    } cases[] = {
+        // "pbeg" dropped three times, then answered: repeated after the waits,
+        // and the transaction goes on (pbeg x4, phdr, pdat, prct, pend).
+        {3, 10, 0, epClose, 8},
+        // Never answered: "pbeg" given up after its repetitions and the end
+        // told with "pend", which is not answered either.
+        {1000, 2, -30009, epEnd_transaction, 3 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drops);
+        debug.clear();
+        exits.clear();
+        Prepare(WithReceipt(10), 100, 100);
+        conn->dropReplies = c.drops;
+        component->SetRecursiveCount(c.recursiveCount);
+        const auto start = clock.Now();
+        component->Execute();
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0].error, c.error);
+        EXPECT_EQ(exits[0].state, c.state);
+        EXPECT_EQ(conn->posts, c.posts);
+        EXPECT_GT(clock.Now() - start, std::min(c.drops, c.recursiveCount) * 5s);
+        EXPECT_TRUE(Logged("ignore error: recursive counter 1\r\n-30009  bad response header"));
+    }
+}
+
 TEST_F(EFIPRun, FreeInTheExitEventWaitsForTheRunToReturn)
 {
     Prepare(WithReceipt(10));

@@ -52,6 +52,13 @@ public:
         }
         const std::string body = std::move(*pending_);
         pending_.reset();
+        if (dropReplies > 0) {
+            // The server closes the connection without answering.
+            --dropReplies;
+            connected_ = false;
+            events_.requestDone(0, "Request failed (2)", {});
+            return true;
+        }
         const efipserver::HttpReply reply = session_.Handle(body);
         if (!keepAlive)
             connected_ = false;
@@ -74,6 +81,7 @@ public:
     bool failHandshake = false;
     bool refuseConnection = false;
     bool keepAlive = true;
+    int dropReplies = 0;
     int32_t verifyError = 0;
     int posts = 0;
     std::string keyFile, keyPassword;
