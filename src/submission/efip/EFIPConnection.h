@@ -35,8 +35,9 @@ struct ConnectionEvents {
     // The request has ended: its HTTP status and reason phrase (0 and a text
     // when no reply came) and the reply body.
     std::function<void(int32_t status, const std::string& reason, const std::string& body)> requestDone;
-    // The TCP (or tunnel) session is up, or failed with a socket error.
-    std::function<void(int32_t error, const std::string& text)> sessionConnected;
+    // The TCP (or tunnel) session is up, or failed with a socket error. The
+    // run words the failure itself, by the error number.
+    std::function<void(int32_t error)> sessionConnected;
     // The TLS session is up; once per connection.
     std::function<void()> sslConnected;
     std::function<void(int32_t code, const std::string& text)> tunnelProxyError;

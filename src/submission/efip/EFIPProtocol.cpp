@@ -840,7 +840,7 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
     e.requestDone = [this](int32_t status, const std::string& reason, const std::string& body) {
         RequestDone(status, reason, body);
     };
-    e.sessionConnected = [this](int32_t error, const std::string& text) { SessionConnected(error, text); };
+    e.sessionConnected = [this](int32_t error) { SessionConnected(error); };
     e.sslConnected = [this]() { connected_ = true; };
     e.tunnelProxyError = [this](int32_t code, const std::string& text) {
         if (error_ == 0) {
@@ -877,7 +877,7 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
     connection_->SetEvents(std::move(e));
 }
 
-void TCustomEFIPProtocol::SessionConnected(int32_t error, const std::string& text)
+void TCustomEFIPProtocol::SessionConnected(int32_t error)
 {
     if (error == 0) {
         if (!settings_.ssl)
@@ -886,10 +886,9 @@ void TCustomEFIPProtocol::SessionConnected(int32_t error, const std::string& tex
     }
     if (error_ == 0) {
         error_ = -error;
-        lastMsg_ = text.empty() ? error == 10060   ? MessageText(7, "Socket connected error: host not found")
-                                  : error == 10061 ? MessageText(8, "Socket connected error: socket connect refused")
-                                                   : MessageText(9, "Socket connected error")
-                                : text;
+        lastMsg_ = error == 10060   ? MessageText(7, "Socket connected error: host not found")
+                   : error == 10061 ? MessageText(8, "Socket connected error: socket connect refused")
+                                    : MessageText(9, "Socket connected error");
     }
     Debug("<Session Connected Error:>\r\nError Code: " + std::to_string(error) + "\r\n" + lastMsg_ +
           "\r\n</Session Connected Error:>\r\n");

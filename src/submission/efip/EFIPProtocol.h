@@ -190,7 +190,7 @@ private:
     void HandleReply(const std::string& body);
     void HandleReceiptDivision(const std::string& body, const ReplyCheck& check);
     void ReceiptComplete();
-    void SessionConnected(int32_t error, const std::string& text);
+    void SessionConnected(int32_t error);
     void ConnectionException(const std::string& text);
 
     Clock::time_point Now() const;

@@ -509,16 +509,31 @@ TEST_F(EFIPRun, FailedHandshakeTakesTheVerificationVerdict)
     }
 }
 
-TEST_F(EFIPRun, RefusedConnectionIsRepeated)
+TEST_F(EFIPRun, FailedConnectionIsRepeatedAndToldInTheRunsOwnWords)
 {
-    Prepare({});
-    conn->refuseConnection = true;
-    component->SetRecursiveCount(3);
-    component->Execute();
-    EXPECT_EQ(conn->posts, 4 + 4); // "pbeg" four times, then "pend" as often
-    EXPECT_EQ(component->GetError(), -10061);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].msg, "Socket connected error: socket connect refused");
+    const struct {
+        int32_t socketError;
+        const char* msg;
+    } cases[] = {
+        {10061, "Socket connected error: socket connect refused"},
+        {10060, "Socket connected error: host not found"},
+        {11001, "Socket connected error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.socketError);
+        errors.clear();
+        debug.clear();
+        Prepare({});
+        conn->connectError = c.socketError;
+        component->SetRecursiveCount(3);
+        component->Execute();
+        EXPECT_EQ(conn->posts, 4 + 4); // "pbeg" four times, then "pend" as often
+        EXPECT_EQ(component->GetError(), -c.socketError);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].msg, c.msg);
+        EXPECT_TRUE(Logged("<Session Connected Error:>\r\nError Code: " + std::to_string(c.socketError) + "\r\n" +
+                           c.msg + "\r\n</Session Connected Error:>\r\n"));
+    }
 }
 
 TEST_F(EFIPRun, RequestsLeftWithoutAReplyCountAsFailedSteps)

@@ -40,13 +40,13 @@ public:
             return false;
         }
         if (!connected_) {
-            if (refuseConnection) {
+            if (connectError != 0) {
                 // The component aborts, which completes the request.
-                events_.sessionConnected(10061, {});
+                events_.sessionConnected(connectError);
                 return true;
             }
             connected_ = true;
-            events_.sessionConnected(0, {});
+            events_.sessionConnected(0);
             if (!failHandshake)
                 events_.sslConnected();
         }
@@ -79,7 +79,7 @@ public:
 
     bool certificate = true;
     bool failHandshake = false;
-    bool refuseConnection = false;
+    int32_t connectError = 0; // a failed connection's socket error
     bool keepAlive = true;
     int dropReplies = 0;
     int32_t verifyError = 0;

@@ -9,6 +9,7 @@
 #include "TestPki.h"
 #include "support/SeededBytes.h"
 #include "support/ChildProcess.h"
+#include "support/LoopbackSocket.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"
 
@@ -213,6 +214,18 @@ TEST_F(EFIPHttps, UntrustedServerIsRefused)
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].error, -30012);
     EXPECT_THAT(exits[0].msg, HasSubstr("is not trusted"));
+    EXPECT_TRUE(Requests("pbeg").empty());
+}
+
+TEST_F(EFIPHttps, RefusedConnectionIsToldInTheRunsOwnWords)
+{
+    StartServer();
+    component->SetServerURL("https://127.0.0.1:" + std::to_string(e3test::FreeLoopbackPort()) + "/");
+    component->SetRecursiveCount(1);
+    component->Execute();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].error, -10061);
+    EXPECT_EQ(exits[0].msg, "Socket connected error: socket connect refused");
     EXPECT_TRUE(Requests("pbeg").empty());
 }
 
