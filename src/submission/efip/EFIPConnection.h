@@ -43,10 +43,12 @@ struct ConnectionEvents {
     std::function<void(int32_t code, const std::string& text)> tunnelProxyError;
     std::function<void(const std::string& text)> socksError;
     std::function<void(const std::string& text)> exception;
-    // Texts for the debug log: the client's own remarks, the reply's header
-    // lines once they are all in, and the request's header lines one by one
-    // (an empty line ends them).
+    // Texts for the debug log: the client's own remarks, the socket's (its
+    // exchange with a tunnel proxy, why a TLS session failed), the reply's
+    // header lines once they are all in, and the request's header lines one
+    // by one (an empty line ends them).
     std::function<void(const std::string& text)> display;
+    std::function<void(const std::string& text)> socketDisplay;
     std::function<void(const std::string& lines)> headerEnd;
     std::function<void(const std::string& line)> command;
 };

@@ -860,6 +860,10 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
         if (logWriting_)
             Debug("<OnDisplay:>\r\n" + text);
     };
+    e.socketDisplay = [this](const std::string& text) {
+        if (logWriting_)
+            Debug("<OnDisplayHTTPDump:>\r\n" + text);
+    };
     e.headerEnd = [this](const std::string& lines) {
         if (logWriting_)
             Debug("<OnHeaderEnd:>\r\n" + lines);

@@ -165,6 +165,10 @@ private:
             if (events_.exception)
                 events_.exception(text);
         };
+        socket.OnDisplay = [this](e3net::TCustomWSocket&, const std::string& text) {
+            if (events_.socketDisplay)
+                events_.socketDisplay(text);
+        };
     }
 
     std::unique_ptr<e3net::THttpCli> http_;
