@@ -570,6 +570,26 @@ TEST_F(EFIPRun, RequestsLeftWithoutAReplyCountAsFailedSteps)
     }
 }
 
+TEST_F(EFIPRun, TerminateWithARequestOutIsNoFailedStep)
+{
+    Prepare(WithReceipt(10));
+    component->SetKeepAlive(false); // so that closing the streams aborts the request
+    bool terminated = false;
+    component->OnEFIPDebug = [&](fw::TObject*, const std::string& msg) {
+        debug.push_back(msg);
+        if (!terminated && msg == "\r\nfinal sendpart") {
+            terminated = true;
+            component->Terminate();
+        }
+    };
+    component->Execute();
+    ASSERT_TRUE(terminated);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].stateExit, 4);
+    EXPECT_EQ(exits[0].error, 0);
+    EXPECT_FALSE(Logged("ignore error"));
+}
+
 TEST_F(EFIPRun, FreeInTheExitEventWaitsForTheRunToReturn)
 {
     Prepare(WithReceipt(10));
