@@ -35,17 +35,20 @@ struct ConnectionEvents {
     // The request has ended: its HTTP status and reason phrase (0 and a text
     // when no reply came) and the reply body.
     std::function<void(int32_t status, const std::string& reason, const std::string& body)> requestDone;
-    // The TCP (or tunnel) session is up, or failed with a socket error.
-    std::function<void(int32_t error, const std::string& text)> sessionConnected;
+    // The TCP (or tunnel) session is up, or failed with a socket error. The
+    // run words the failure itself, by the error number.
+    std::function<void(int32_t error)> sessionConnected;
     // The TLS session is up; once per connection.
     std::function<void()> sslConnected;
     std::function<void(int32_t code, const std::string& text)> tunnelProxyError;
     std::function<void(const std::string& text)> socksError;
     std::function<void(const std::string& text)> exception;
-    // Texts for the debug log: the client's own remarks, the reply's header
-    // lines once they are all in, and the request's header lines one by one
-    // (an empty line ends them).
+    // Texts for the debug log: the client's own remarks, the socket's (its
+    // exchange with a tunnel proxy, why a TLS session failed), the reply's
+    // header lines once they are all in, and the request's header lines one
+    // by one (an empty line ends them).
     std::function<void(const std::string& text)> display;
+    std::function<void(const std::string& text)> socketDisplay;
     std::function<void(const std::string& lines)> headerEnd;
     std::function<void(const std::string& line)> command;
 };

@@ -565,8 +565,11 @@ void TCustomEFIPProtocol::CloseStreams()
         file_ = nullptr;
     }
     DiscardReceipt();
-    if (!settings_.keepAlive && connection_)
+    if (!settings_.keepAlive && connection_) {
+        closingStreams_ = true;
         connection_->Abort();
+        closingStreams_ = false;
+    }
 }
 
 void TCustomEFIPProtocol::SetFatal(int32_t error, const std::string& msg)
@@ -837,7 +840,7 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
     e.requestDone = [this](int32_t status, const std::string& reason, const std::string& body) {
         RequestDone(status, reason, body);
     };
-    e.sessionConnected = [this](int32_t error, const std::string& text) { SessionConnected(error, text); };
+    e.sessionConnected = [this](int32_t error) { SessionConnected(error); };
     e.sslConnected = [this]() { connected_ = true; };
     e.tunnelProxyError = [this](int32_t code, const std::string& text) {
         if (error_ == 0) {
@@ -857,6 +860,10 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
         if (logWriting_)
             Debug("<OnDisplay:>\r\n" + text);
     };
+    e.socketDisplay = [this](const std::string& text) {
+        if (logWriting_)
+            Debug("<OnDisplayHTTPDump:>\r\n" + text);
+    };
     e.headerEnd = [this](const std::string& lines) {
         if (logWriting_)
             Debug("<OnHeaderEnd:>\r\n" + lines);
@@ -874,7 +881,7 @@ void TCustomEFIPProtocol::AttachConnectionEvents()
     connection_->SetEvents(std::move(e));
 }
 
-void TCustomEFIPProtocol::SessionConnected(int32_t error, const std::string& text)
+void TCustomEFIPProtocol::SessionConnected(int32_t error)
 {
     if (error == 0) {
         if (!settings_.ssl)
@@ -883,10 +890,9 @@ void TCustomEFIPProtocol::SessionConnected(int32_t error, const std::string& tex
     }
     if (error_ == 0) {
         error_ = -error;
-        lastMsg_ = text.empty() ? error == 10060   ? MessageText(7, "Socket connected error: host not found")
-                                  : error == 10061 ? MessageText(8, "Socket connected error: socket connect refused")
-                                                   : MessageText(9, "Socket connected error")
-                                : text;
+        lastMsg_ = error == 10060   ? MessageText(7, "Socket connected error: host not found")
+                   : error == 10061 ? MessageText(8, "Socket connected error: socket connect refused")
+                                    : MessageText(9, "Socket connected error");
     }
     Debug("<Session Connected Error:>\r\nError Code: " + std::to_string(error) + "\r\n" + lastMsg_ +
           "\r\n</Session Connected Error:>\r\n");
@@ -955,8 +961,13 @@ void TCustomEFIPProtocol::RequestDone(int32_t status, const std::string& reason,
         Debug("\r\n OpenSSL error text: " + (connection_ ? connection_->SSLErrorText() : std::string()));
     }
 
-    // An aborted request has no reply to read.
-    if (!fatal_ && connected_ && status != 0) {
+    // A request that failed for a reason already recorded, or that this
+    // component aborted itself, has no reply to read. One that simply ended
+    // without a reply (the server closed the connection) is read as the empty
+    // reply it is, so that it counts as a failed step instead of being sent
+    // again at once and without end.
+    const bool noReplyExpected = status == 0 && (error_ != 0 || closingStreams_);
+    if (!fatal_ && connected_ && !noReplyExpected) {
         try {
             HandleReply(body);
         } catch (const std::exception& e) {

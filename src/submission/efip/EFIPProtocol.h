@@ -190,7 +190,7 @@ private:
     void HandleReply(const std::string& body);
     void HandleReceiptDivision(const std::string& body, const ReplyCheck& check);
     void ReceiptComplete();
-    void SessionConnected(int32_t error, const std::string& text);
+    void SessionConnected(int32_t error);
     void ConnectionException(const std::string& text);
 
     Clock::time_point Now() const;
@@ -260,6 +260,7 @@ private:
     int progressPercent_ = 0;
     int runDepth_ = 0;
     bool runEnding_ = false;
+    bool closingStreams_ = false; // the request ends because the streams are closed
     bool freeAfterRun_ = false;
     bool activity_ = false; // something was sent or received this turn
 };

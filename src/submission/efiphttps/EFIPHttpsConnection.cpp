@@ -128,7 +128,7 @@ private:
         http_->OnSessionConnected = [this](e3net::THttpCli&, int error) {
             if (error == 0) {
                 if (events_.sessionConnected)
-                    events_.sessionConnected(0, {});
+                    events_.sessionConnected(0);
                 if (ssl_ && events_.sslConnected)
                     events_.sslConnected();
                 return;
@@ -138,7 +138,7 @@ private:
             if (error == e3ssl::SSLSessionError)
                 return;
             if (events_.sessionConnected)
-                events_.sessionConnected(error, e3net::SocketErrorDesc(error));
+                events_.sessionConnected(error);
         };
         http_->OnDisplay = [this](e3net::THttpCli&, const std::string& text) {
             if (events_.display)
@@ -164,6 +164,10 @@ private:
         socket.OnException = [this](e3net::TCustomWSocket&, const std::string& text) {
             if (events_.exception)
                 events_.exception(text);
+        };
+        socket.OnDisplay = [this](e3net::TCustomWSocket&, const std::string& text) {
+            if (events_.socketDisplay)
+                events_.socketDisplay(text);
         };
     }
 

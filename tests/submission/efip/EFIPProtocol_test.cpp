@@ -509,16 +509,85 @@ TEST_F(EFIPRun, FailedHandshakeTakesTheVerificationVerdict)
     }
 }
 
-TEST_F(EFIPRun, RefusedConnectionIsRepeated)
+TEST_F(EFIPRun, FailedConnectionIsRepeatedAndToldInTheRunsOwnWords)
 {
-    Prepare({});
-    conn->refuseConnection = true;
-    component->SetRecursiveCount(3);
+    const struct {
+        int32_t socketError;
+        const char* msg;
+    } cases[] = {
+        {10061, "Socket connected error: socket connect refused"},
+        {10060, "Socket connected error: host not found"},
+        {11001, "Socket connected error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.socketError);
+        errors.clear();
+        debug.clear();
+        Prepare({});
+        conn->connectError = c.socketError;
+        component->SetRecursiveCount(3);
+        component->Execute();
+        EXPECT_EQ(conn->posts, 4 + 4); // "pbeg" four times, then "pend" as often
+        EXPECT_EQ(component->GetError(), -c.socketError);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].msg, c.msg);
+        EXPECT_TRUE(Logged("<Session Connected Error:>\r\nError Code: " + std::to_string(c.socketError) + "\r\n" +
+                           c.msg + "\r\n</Session Connected Error:>\r\n"));
+    }
+}
+
+TEST_F(EFIPRun, RequestsLeftWithoutAReplyCountAsFailedSteps)
+{
+    const struct {
+        int drops;
+        int32_t recursiveCount;
+        int32_t error;
+        int32_t state;
+        int posts;
+    } cases[] = {
+        // "pbeg" dropped three times, then answered: repeated after the waits,
+        // and the transaction goes on (pbeg x4, phdr, pdat, prct, pend).
+        {3, 10, 0, epClose, 8},
+        // Never answered: "pbeg" given up after its repetitions and the end
+        // told with "pend", which is not answered either.
+        {1000, 2, -30009, epEnd_transaction, 3 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drops);
+        debug.clear();
+        exits.clear();
+        Prepare(WithReceipt(10), 100, 100);
+        conn->dropReplies = c.drops;
+        component->SetRecursiveCount(c.recursiveCount);
+        const auto start = clock.Now();
+        component->Execute();
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0].error, c.error);
+        EXPECT_EQ(exits[0].state, c.state);
+        EXPECT_EQ(conn->posts, c.posts);
+        EXPECT_GT(clock.Now() - start, std::min(c.drops, c.recursiveCount) * 5s);
+        EXPECT_TRUE(Logged("ignore error: recursive counter 1\r\n-30009  bad response header"));
+    }
+}
+
+TEST_F(EFIPRun, TerminateWithARequestOutIsNoFailedStep)
+{
+    Prepare(WithReceipt(10));
+    component->SetKeepAlive(false); // so that closing the streams aborts the request
+    bool terminated = false;
+    component->OnEFIPDebug = [&](fw::TObject*, const std::string& msg) {
+        debug.push_back(msg);
+        if (!terminated && msg == "\r\nfinal sendpart") {
+            terminated = true;
+            component->Terminate();
+        }
+    };
     component->Execute();
-    EXPECT_EQ(conn->posts, 4 + 4); // "pbeg" four times, then "pend" as often
-    EXPECT_EQ(component->GetError(), -10061);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].msg, "Socket connected error: socket connect refused");
+    ASSERT_TRUE(terminated);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].stateExit, 4);
+    EXPECT_EQ(exits[0].error, 0);
+    EXPECT_FALSE(Logged("ignore error"));
 }
 
 TEST_F(EFIPRun, FreeInTheExitEventWaitsForTheRunToReturn)

@@ -40,18 +40,25 @@ public:
             return false;
         }
         if (!connected_) {
-            if (refuseConnection) {
+            if (connectError != 0) {
                 // The component aborts, which completes the request.
-                events_.sessionConnected(10061, {});
+                events_.sessionConnected(connectError);
                 return true;
             }
             connected_ = true;
-            events_.sessionConnected(0, {});
+            events_.sessionConnected(0);
             if (!failHandshake)
                 events_.sslConnected();
         }
         const std::string body = std::move(*pending_);
         pending_.reset();
+        if (dropReplies > 0) {
+            // The server closes the connection without answering.
+            --dropReplies;
+            connected_ = false;
+            events_.requestDone(0, "Request failed (2)", {});
+            return true;
+        }
         const efipserver::HttpReply reply = session_.Handle(body);
         if (!keepAlive)
             connected_ = false;
@@ -72,8 +79,9 @@ public:
 
     bool certificate = true;
     bool failHandshake = false;
-    bool refuseConnection = false;
+    int32_t connectError = 0; // a failed connection's socket error
     bool keepAlive = true;
+    int dropReplies = 0;
     int32_t verifyError = 0;
     int posts = 0;
     std::string keyFile, keyPassword;

@@ -9,6 +9,7 @@
 #include "TestPki.h"
 #include "support/SeededBytes.h"
 #include "support/ChildProcess.h"
+#include "support/LoopbackSocket.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"
 
@@ -51,6 +52,7 @@ protected:
             server->Stop();
         SetConnectionFactory(nullptr);
         SetSSLContextHooks({});
+        SetTempFolderSource(nullptr);
     }
 
     void StartServer(std::vector<std::string> extra = {})
@@ -206,13 +208,30 @@ TEST_F(EFIPHttps, StopEndsARunThatWouldNotFinish)
 
 TEST_F(EFIPHttps, UntrustedServerIsRefused)
 {
+    // With the debug log on, the socket's own account of the handshake is in it.
+    SetTempFolderSource([this] { return dir.str(); });
     StartServer();
+    std::string debug;
+    component->OnEFIPDebug = [&](fw::TObject*, const std::string& msg) { debug += msg + "\n"; };
     e3ssl::SetSSLCADir(dir.str() + "/no-such-folder");
     component->SetRecursiveCount(1);
     component->Execute();
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].error, -30012);
     EXPECT_THAT(exits[0].msg, HasSubstr("is not trusted"));
+    EXPECT_TRUE(Requests("pbeg").empty());
+    EXPECT_THAT(debug, HasSubstr("<OnDisplayHTTPDump:>\r\nSSL handshake failed"));
+}
+
+TEST_F(EFIPHttps, RefusedConnectionIsToldInTheRunsOwnWords)
+{
+    StartServer();
+    component->SetServerURL("https://127.0.0.1:" + std::to_string(e3test::FreeLoopbackPort()) + "/");
+    component->SetRecursiveCount(1);
+    component->Execute();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].error, -10061);
+    EXPECT_EQ(exits[0].msg, "Socket connected error: socket connect refused");
     EXPECT_TRUE(Requests("pbeg").empty());
 }
 
@@ -223,6 +242,7 @@ TEST_F(EFIPHttps, ThroughTheTunnelProxy)
     e3test::TempDir squidDir;
     e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret"});
     ASSERT_TRUE(squid.ready()) << squid.log();
+    SetTempFolderSource([this] { return dir.str(); }); // the debug log on, proxy exchange included
     StartServer();
     std::string debug;
     component->OnEFIPDebug = [&](fw::TObject*, const std::string& msg) { debug += msg + "\n"; };
@@ -235,7 +255,9 @@ TEST_F(EFIPHttps, ThroughTheTunnelProxy)
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].error, 0) << exits[0].msg << "\n" << squid.log();
     EXPECT_TRUE(Same(dir.str() + "/receipt.xml", receipt));
+    EXPECT_THAT(debug, HasSubstr("<OnDisplayHTTPDump:>\r\n<Send to ProxyServer:>"));
     EXPECT_EQ(debug.find("s3cret"), std::string::npos);
+    EXPECT_EQ(debug.find("YWxpY2U6czNjcmV0"), std::string::npos); // alice:s3cret in Base64
 
     // A wrong password is the proxy's refusal, repeated and then given up.
     exits.clear();
