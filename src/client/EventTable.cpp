@@ -34,7 +34,7 @@ using TCheckPinEvent = std::function<void(TObject* sender, int32_t error)>;
 using TMessageEvent = std::function<void(TObject* sender, const std::string& msg)>;
 using TProtocolErrorEvent = std::function<void(TObject* sender, int32_t state, int32_t error, const std::string& msg)>;
 using TProtocolExitEvent = std::function<void(TObject* sender, int32_t state, int32_t error, const std::string& msg,
-                                              int32_t stateExit, bool goodBye)>;
+                                              int32_t stateExit, int32_t goodBye)>;
 using TProtocolWaitEvent = std::function<void(TObject* sender, int32_t state, bool& suspend)>;
 using TReceiptEvent = std::function<void(TObject* sender, int32_t step, int32_t& code, std::string& msg)>;
 

@@ -663,7 +663,7 @@ void TCustomEFIPProtocol::TriggerExit()
     if (error_ + stateExit + goodBye_ == 0)
         Debug("Your Application filing has been completed.");
     if (OnEFIPExit)
-        OnEFIPExit(this, state_, error_, errorReported_ ? firstErrorText_ : lastMsg_, stateExit, goodBye_ != 0);
+        OnEFIPExit(this, state_, error_, errorReported_ ? firstErrorText_ : lastMsg_, stateExit, goodBye_);
 }
 
 TCustomEFIPProtocol::Clock::time_point TCustomEFIPProtocol::Now() const

@@ -25,7 +25,7 @@ extern const fw::TEnumType EFIPProtocolStateType;
 using TDebugDisplay = std::function<void(fw::TObject* sender, const std::string& msg)>;
 using TCeProtocolError = std::function<void(fw::TObject* sender, int32_t state, int32_t error, const std::string& msg)>;
 using TCeProtocolExit = std::function<void(fw::TObject* sender, int32_t state, int32_t error, const std::string& msg,
-                                           int32_t stateExit, bool goodBye)>;
+                                           int32_t stateExit, int32_t goodBye)>;
 using TCeProtocolReceipt = std::function<void(fw::TObject* sender, int32_t step, int32_t& code, std::string& msg)>;
 using TCeProtocolWait = std::function<void(fw::TObject* sender, int32_t state, bool& suspend)>;
 

@@ -36,7 +36,7 @@ struct ExitReport {
     int32_t error;
     std::string msg;
     int32_t stateExit;
-    bool goodBye;
+    int32_t goodBye;
 };
 
 class EFIPRun : public ::testing::Test {
@@ -77,7 +77,7 @@ protected:
             errors.push_back({state, error, msg});
         };
         c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t stateExit,
-                              bool goodBye) { exits.push_back({state, error, msg, stateExit, goodBye}); };
+                              int32_t goodBye) { exits.push_back({state, error, msg, stateExit, goodBye}); };
     }
 
     std::vector<std::string> Requests(const std::string& type) const
@@ -153,7 +153,7 @@ TEST_F(EFIPRun, WholeTransactionMovesEveryByte)
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].state, epClose);
     EXPECT_EQ(exits[0].stateExit, 0);
-    EXPECT_FALSE(exits[0].goodBye);
+    EXPECT_EQ(exits[0].goodBye, 0);
     EXPECT_TRUE(Logged("Your Application filing has been completed."));
 
     EXPECT_EQ(Requests("pbeg").size(), 1u);
@@ -273,7 +273,8 @@ TEST_F(EFIPRun, ShortRepliesAreRepeatedThenEndedWithPend)
     EXPECT_EQ(errors[1].msg, "bad response header");
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].error, -30009);
-    EXPECT_TRUE(exits[0].goodBye);
+    // The engine hears the return code the run sent with "pend", not a flag.
+    EXPECT_EQ(exits[0].goodBye, -30009);
     EXPECT_TRUE(Logged("ignore error: recursive counter 10\r\n-30009  bad response header"));
     EXPECT_EQ(ReceiptOnDisk(), "<none>");
 }
@@ -599,7 +600,7 @@ TEST_F(EFIPRun, FreeInTheExitEventWaitsForTheRunToReturn)
         freed = true;
         freedDuringRun = static_cast<TCustomEFIPProtocol*>(c)->Running();
     });
-    component->OnEFIPExit = [&](fw::TObject*, int32_t, int32_t, const std::string&, int32_t, bool) {
+    component->OnEFIPExit = [&](fw::TObject*, int32_t, int32_t, const std::string&, int32_t, int32_t) {
         component->Free();
         EXPECT_FALSE(freed);
     };

@@ -123,7 +123,7 @@ protected:
         c.SetShowProgress(false);
         c.SetRecursiveCount(0); // a failure shows at once, not after repetitions
         c.SetGetStatusTimeOut(0);
-        c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t, bool) {
+        c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t, int32_t) {
             exits_.push_back({state, error, msg});
         };
     }

@@ -82,7 +82,7 @@ protected:
         c.SetRecursiveTimeOut(0);
         c.SetGetStatusTimeOut(0);
         c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t stateExit,
-                              bool) { exits.push_back({state, error, msg, stateExit}); };
+                              int32_t) { exits.push_back({state, error, msg, stateExit}); };
     }
 
     std::vector<std::string> Requests(const std::string& type) const
