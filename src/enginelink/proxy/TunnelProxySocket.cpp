@@ -135,11 +135,15 @@ void TTunnelProxySocket::StartNegotiation()
 
 std::string TTunnelProxySocket::BuildConnectRequest() const
 {
+    // An IPv6 address goes in brackets, or the proxy could not tell the port
+    // from the address.
+    const bool bareIPv6 = Addr.find(':') != std::string::npos && Addr.front() != '[';
+    const std::string host = bareIPv6 ? "[" + Addr + "]" : Addr;
     std::string r;
-    r += TunnelRequestLine.empty() ? "CONNECT " + Addr + ":" + Port + " HTTP/1.0" : TunnelRequestLine;
+    r += TunnelRequestLine.empty() ? "CONNECT " + host + ":" + Port + " HTTP/1.0" : TunnelRequestLine;
     r += "\r\n";
     r += "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n";
-    r += TunnelHostLine.empty() ? "Host: " + Addr : TunnelHostLine;
+    r += TunnelHostLine.empty() ? "Host: " + host : TunnelHostLine;
     r += "\r\n";
     r += "Content-Length: 0\r\n";
     if (!TunnelExtraHeader.empty())

@@ -90,6 +90,40 @@ TEST(TunnelProxySocketTest, OpensTheTunnelAndCarriesTheTargetsBytes)
     EXPECT_NE(c.display.find("<Response from ProxyServer:>\r\nHTTP/1.0 200"), std::string::npos);
 }
 
+TEST(TunnelProxySocketTest, ConnectRequestNamesTheTarget)
+{
+    const struct {
+        const char* addr;
+        const char* port;
+        const char* requestLine;
+        const char* hostLine;
+        const char* connectLine;
+        const char* expectedHost;
+    } cases[] = {
+        {"target.example", "443", "", "", "CONNECT target.example:443 HTTP/1.0", "Host: target.example"},
+        {"192.0.2.7", "8443", "", "", "CONNECT 192.0.2.7:8443 HTTP/1.0", "Host: 192.0.2.7"},
+        // An IPv6 address stands in brackets, or the port could not be told from it.
+        {"::1", "443", "", "", "CONNECT [::1]:443 HTTP/1.0", "Host: [::1]"},
+        {"2001:db8::5", "8443", "", "", "CONNECT [2001:db8::5]:8443 HTTP/1.0", "Host: [2001:db8::5]"},
+        {"[::1]", "443", "", "", "CONNECT [::1]:443 HTTP/1.0", "Host: [::1]"},
+        // Replacement lines stand as they are given.
+        {"::1", "443", "CONNECT other:1 HTTP/1.1", "Host: other", "CONNECT other:1 HTTP/1.1", "Host: other"},
+    };
+    for (const auto& k : cases) {
+        TWSocket socket;
+        socket.Addr = k.addr;
+        socket.Port = k.port;
+        socket.TunnelRequestLine = k.requestLine;
+        socket.TunnelHostLine = k.hostLine;
+        EXPECT_EQ(socket.BuildConnectRequest(), std::string(k.connectLine) + "\r\n"
+                                                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n" +
+                                                    k.expectedHost + "\r\n"
+                                                                     "Content-Length: 0\r\n"
+                                                                     "Pragma: no-cache\r\n")
+            << k.addr;
+    }
+}
+
 TEST(TunnelProxySocketTest, RepliesAreJudgedOnlyOnceTheirHeadIsComplete)
 {
     // The status arrives first, the rest of the head later: the tunnel opens
