@@ -124,6 +124,41 @@ TEST(TunnelProxySocketTest, ConnectRequestNamesTheTarget)
     }
 }
 
+TEST(TunnelProxySocketTest, ReplyHeads)
+{
+    const std::string challenge = "TlRMTVNTUAACAAAAAAAAACgAAAABggAAASNFZ4mrze8AAAAAAAAAAA==";
+    const struct {
+        const char* name;
+        std::string head;
+        int status;
+        bool basic;
+        bool ntlm;
+        std::string ntlmChallenge;
+    } cases[] = {
+        {"one challenge a line", "HTTP/1.0 407 x\r\nProxy-Authenticate: Basic realm=\"p\"\r\nProxy-Authenticate: NTLM\r\n\r\n",
+         407, true, true, ""},
+        {"names in any case", "HTTP/1.1 407 x\r\nproxy-authenticate: basic\r\nPROXY-AUTHENTICATE: ntlm " + challenge + "\r\n\r\n",
+         407, true, true, challenge},
+        // Several challenges may share one line, separated by commas.
+        {"list, NTLM first", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM, Basic realm=\"proxy\"\r\n\r\n", 407, true, true, ""},
+        {"list with a challenge", "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"a, NTLM b\", charset=\"UTF-8\", NTLM " +
+             challenge + "\r\n\r\n",
+         407, true, true, challenge},
+        // Parameters of another scheme name no scheme, even with a comma inside quotes.
+        {"parameters only", "HTTP/1.1 407 x\r\nProxy-Authenticate: Digest realm=\"x, Basic\", Basic=1, qop=\"auth,NTLM\"\r\n\r\n",
+         407, false, false, ""},
+        {"a scheme inside another name", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLMv2, BasicX\r\n\r\n", 407, false, false, ""},
+        {"established", "HTTP/1.0 200 Connection established\r\n\r\n", 200, false, false, ""},
+    };
+    for (const auto& k : cases) {
+        const TProxyReply r = ParseProxyReply(k.head);
+        EXPECT_EQ(r.status, k.status) << k.name;
+        EXPECT_EQ(r.offersBasic, k.basic) << k.name;
+        EXPECT_EQ(r.offersNtlm, k.ntlm) << k.name;
+        EXPECT_EQ(r.ntlmChallenge, k.ntlmChallenge) << k.name;
+    }
+}
+
 TEST(TunnelProxySocketTest, RepliesAreJudgedOnlyOnceTheirHeadIsComplete)
 {
     // The status arrives first, the rest of the head later: the tunnel opens
