@@ -1,5 +1,6 @@
 #include "enginelink/proxy/TunnelProxySocket.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "enginelink/proxy/NtlmMsgs.h"
@@ -13,6 +14,39 @@ namespace {
 
 // A proxy reply head larger than this is not a proxy speaking.
 constexpr size_t kMaxReplyHead = 64 * 1024;
+
+// One header value may carry several challenges separated by commas; an
+// element of the list that begins with "name=" is a parameter of the
+// challenge before it, and quoted strings may hold commas of their own.
+void ReadChallenges(std::string_view value, TProxyReply& r)
+{
+    size_t pos = 0;
+    while (pos <= value.size()) {
+        size_t end = pos;
+        bool quoted = false;
+        while (end < value.size() && (quoted || value[end] != ',')) {
+            if (value[end] == '"')
+                quoted = !quoted;
+            else if (quoted && value[end] == '\\' && end + 1 < value.size())
+                ++end;
+            ++end;
+        }
+        const std::string element = u3::Trim(value.substr(pos, end - pos));
+        pos = end + 1;
+        const size_t schemeEnd = std::min(element.find_first_of(" \t="), element.size());
+        const std::string rest = u3::Trim(std::string_view(element).substr(schemeEnd));
+        if (schemeEnd == 0 || (!rest.empty() && rest.front() == '='))
+            continue;
+        const std::string_view scheme = std::string_view(element).substr(0, schemeEnd);
+        if (u3::SameText(scheme, "Basic")) {
+            r.offersBasic = true;
+        } else if (u3::SameText(scheme, "NTLM")) {
+            r.offersNtlm = true;
+            if (!rest.empty())
+                r.ntlmChallenge = rest;
+        }
+    }
+}
 
 } // namespace
 
@@ -55,14 +89,7 @@ TProxyReply ParseProxyReply(std::string_view head)
             if (ec == std::errc() && p == value.data() + value.size() && n >= 0)
                 r.contentLength = n;
         } else if (u3::SameText(name, "Proxy-Authenticate")) {
-            const std::string scheme = value.substr(0, value.find(' '));
-            if (u3::SameText(scheme, "Basic"))
-                r.offersBasic = true;
-            else if (u3::SameText(scheme, "NTLM")) {
-                r.offersNtlm = true;
-                if (value.size() > scheme.size())
-                    r.ntlmChallenge = u3::Trim(value.substr(scheme.size()));
-            }
+            ReadChallenges(value, r);
         }
     }
     return r;
@@ -135,11 +162,15 @@ void TTunnelProxySocket::StartNegotiation()
 
 std::string TTunnelProxySocket::BuildConnectRequest() const
 {
+    // An IPv6 address goes in brackets, or the proxy could not tell the port
+    // from the address.
+    const bool bareIPv6 = Addr.find(':') != std::string::npos && Addr.front() != '[';
+    const std::string host = bareIPv6 ? "[" + Addr + "]" : Addr;
     std::string r;
-    r += TunnelRequestLine.empty() ? "CONNECT " + Addr + ":" + Port + " HTTP/1.0" : TunnelRequestLine;
+    r += TunnelRequestLine.empty() ? "CONNECT " + host + ":" + Port + " HTTP/1.0" : TunnelRequestLine;
     r += "\r\n";
     r += "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n";
-    r += TunnelHostLine.empty() ? "Host: " + Addr : TunnelHostLine;
+    r += TunnelHostLine.empty() ? "Host: " + host : TunnelHostLine;
     r += "\r\n";
     r += "Content-Length: 0\r\n";
     if (!TunnelExtraHeader.empty())

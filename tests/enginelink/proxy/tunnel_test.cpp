@@ -90,6 +90,75 @@ TEST(TunnelProxySocketTest, OpensTheTunnelAndCarriesTheTargetsBytes)
     EXPECT_NE(c.display.find("<Response from ProxyServer:>\r\nHTTP/1.0 200"), std::string::npos);
 }
 
+TEST(TunnelProxySocketTest, ConnectRequestNamesTheTarget)
+{
+    const struct {
+        const char* addr;
+        const char* port;
+        const char* requestLine;
+        const char* hostLine;
+        const char* connectLine;
+        const char* expectedHost;
+    } cases[] = {
+        {"target.example", "443", "", "", "CONNECT target.example:443 HTTP/1.0", "Host: target.example"},
+        {"192.0.2.7", "8443", "", "", "CONNECT 192.0.2.7:8443 HTTP/1.0", "Host: 192.0.2.7"},
+        // An IPv6 address stands in brackets, or the port could not be told from it.
+        {"::1", "443", "", "", "CONNECT [::1]:443 HTTP/1.0", "Host: [::1]"},
+        {"2001:db8::5", "8443", "", "", "CONNECT [2001:db8::5]:8443 HTTP/1.0", "Host: [2001:db8::5]"},
+        {"[::1]", "443", "", "", "CONNECT [::1]:443 HTTP/1.0", "Host: [::1]"},
+        // Replacement lines stand as they are given.
+        {"::1", "443", "CONNECT other:1 HTTP/1.1", "Host: other", "CONNECT other:1 HTTP/1.1", "Host: other"},
+    };
+    for (const auto& k : cases) {
+        TWSocket socket;
+        socket.Addr = k.addr;
+        socket.Port = k.port;
+        socket.TunnelRequestLine = k.requestLine;
+        socket.TunnelHostLine = k.hostLine;
+        EXPECT_EQ(socket.BuildConnectRequest(), std::string(k.connectLine) + "\r\n"
+                                                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n" +
+                                                    k.expectedHost + "\r\n"
+                                                                     "Content-Length: 0\r\n"
+                                                                     "Pragma: no-cache\r\n")
+            << k.addr;
+    }
+}
+
+TEST(TunnelProxySocketTest, ReplyHeads)
+{
+    const std::string challenge = "TlRMTVNTUAACAAAAAAAAACgAAAABggAAASNFZ4mrze8AAAAAAAAAAA==";
+    const struct {
+        const char* name;
+        std::string head;
+        int status;
+        bool basic;
+        bool ntlm;
+        std::string ntlmChallenge;
+    } cases[] = {
+        {"one challenge a line", "HTTP/1.0 407 x\r\nProxy-Authenticate: Basic realm=\"p\"\r\nProxy-Authenticate: NTLM\r\n\r\n",
+         407, true, true, ""},
+        {"names in any case", "HTTP/1.1 407 x\r\nproxy-authenticate: basic\r\nPROXY-AUTHENTICATE: ntlm " + challenge + "\r\n\r\n",
+         407, true, true, challenge},
+        // Several challenges may share one line, separated by commas.
+        {"list, NTLM first", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM, Basic realm=\"proxy\"\r\n\r\n", 407, true, true, ""},
+        {"list with a challenge", "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"a, NTLM b\", charset=\"UTF-8\", NTLM " +
+             challenge + "\r\n\r\n",
+         407, true, true, challenge},
+        // Parameters of another scheme name no scheme, even with a comma inside quotes.
+        {"parameters only", "HTTP/1.1 407 x\r\nProxy-Authenticate: Digest realm=\"x, Basic\", Basic=1, qop=\"auth,NTLM\"\r\n\r\n",
+         407, false, false, ""},
+        {"a scheme inside another name", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLMv2, BasicX\r\n\r\n", 407, false, false, ""},
+        {"established", "HTTP/1.0 200 Connection established\r\n\r\n", 200, false, false, ""},
+    };
+    for (const auto& k : cases) {
+        const TProxyReply r = ParseProxyReply(k.head);
+        EXPECT_EQ(r.status, k.status) << k.name;
+        EXPECT_EQ(r.offersBasic, k.basic) << k.name;
+        EXPECT_EQ(r.offersNtlm, k.ntlm) << k.name;
+        EXPECT_EQ(r.ntlmChallenge, k.ntlmChallenge) << k.name;
+    }
+}
+
 TEST(TunnelProxySocketTest, RepliesAreJudgedOnlyOnceTheirHeadIsComplete)
 {
     // The status arrives first, the rest of the head later: the tunnel opens
