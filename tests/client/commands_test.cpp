@@ -163,6 +163,25 @@ TEST_F(CommandTest, FileListByMaskAndAttributes)
     Run("_GetFileList", d + "/B.TXT<|>not a number<|>Main.List");
     EXPECT_EQ(LastRequest(), "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + d +
                                  "/b.txt ; FilterIndex 0 ; FileSize 3 ; }");
+
+    // The attributes are read as every other integer field of the commands:
+    // a sign, "$" or "0x" hexadecimal; text or a number beyond 32 bits is 0.
+    struct AttributeCase {
+        const char* text;
+        std::string files;
+    };
+    const std::string plain = d + "/a.TXT||" + d + "/b.txt";
+    const AttributeCase attributeCases[] = {
+        {"$10", plain + "||" + d + "/docs.txt"},
+        {"0x12", d + "/.hidden.txt||" + plain + "||" + d + "/docs.txt"},
+        {"+16", plain + "||" + d + "/docs.txt"},
+        {"4294967312", plain},
+        {"16 ", plain},
+    };
+    for (const AttributeCase& c : attributeCases) {
+        Run("_GetFileList", d + "/*.txt<|>" + c.text + "<|>Main.List");
+        EXPECT_NE(LastRequest().find(" Files " + c.files + " ;"), std::string::npos) << c.text << ": " << LastRequest();
+    }
 }
 
 TEST_F(CommandTest, FileTotalsDoNotWrap)
