@@ -417,6 +417,9 @@ TEST(PluginArgumentsTest, ProgramDefaultsToOurOwn)
               (std::vector<std::string> {"/opt/front", "a=1||b=2", "localparentid=5||"}));
     EXPECT_EQ(client::PluginArguments("x||CLIENT=/bin/tool||y", "e", -1, "/opt/front"),
               (std::vector<std::string> {"/bin/tool", "x||CLIENT=/bin/tool||y", "localparentid=-1||e"}));
+    // The engine may name the program with "\" delimiters; its parameters go as given.
+    EXPECT_EQ(client::PluginArguments("CLIENT=..\\tools\\viewer||y", "", 2, "/opt/front"),
+              (std::vector<std::string> {"../tools/viewer", "CLIENT=..\\tools\\viewer||y", "localparentid=2||"}));
 }
 
 TEST(MessageFieldsTest, ShowMessageFields)
