@@ -23,7 +23,7 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -42,11 +42,12 @@ std::string Field(const std::string& value, int index)
     return u3::TokenAt(value, index, kSep);
 }
 
+// An integer field as the engine writes them anywhere (a sign, "$" or "0x"
+// hexadecimal); fallback for any other text or a number beyond 32 bits.
 int32_t IntegerOr(const std::string& text, int32_t fallback)
 {
-    int32_t v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty() ? v : fallback;
+    int64_t v = 0;
+    return u3::TryStrToInt64(text, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int32_t>(v) : fallback;
 }
 
 bool IsBlankText(const std::string& s)

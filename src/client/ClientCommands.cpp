@@ -168,7 +168,7 @@ std::vector<std::string> PluginArguments(const std::string& params, const std::s
     const std::string flatParams = u3::ReplaceEvery(params, "\r\n", "||");
     const std::string flatExtra =
         "localparentid=" + std::to_string(cookie) + "||" + u3::ReplaceEvery(extra, "\r\n", "||");
-    std::string program = u3::TextBetween("CLIENT=", "||", flatParams);
+    std::string program = u3::ToLocalPath(u3::TextBetween("CLIENT=", "||", flatParams));
     if (program.empty())
         program = ownProgram;
     return {program, flatParams, flatExtra};

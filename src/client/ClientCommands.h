@@ -49,8 +49,8 @@ int32_t ClampToInt32(int64_t value);
 void EditEventParams(TNameValueList& params, const std::string& engineEvent, const std::string& paths);
 
 // The argument list of a plug-in start: the program (the "CLIENT=" field of
-// params, else ownProgram), params, and extra prefixed with the parent id;
-// line breaks in either become "||".
+// params as a local path, else ownProgram), params, and extra prefixed with the
+// parent id; line breaks in either become "||".
 std::vector<std::string> PluginArguments(const std::string& params, const std::string& extra, int32_t cookie,
                                          const std::string& ownProgram);
 

@@ -24,8 +24,12 @@ void TClient::InitOpenSSL(const std::string& methodName)
     const bool verify = u3::IniFile(ProgramIniFileName()).ReadInteger("Common", "SSLVerify", 1) != 0;
     e3ssl::SetSSLVerify(verify);
     if (!verify) {
-        MessageDialog(GetLangText("g3Client.pas.Message.5", "Warning"), GetLangText("g3Client.pas.Message.6", "SSLVerify"),
-                      {GetLangText("g3Client.pas.Message.4", "&OK")});
+        // Each text may be an engine call: asked one after the other, not in
+        // whatever order the compiler evaluates arguments.
+        const std::string caption = GetLangText("g3Client.pas.Message.5", "Warning");
+        const std::string text = GetLangText("g3Client.pas.Message.6", "SSLVerify");
+        const std::string button = GetLangText("g3Client.pas.Message.4", "&OK");
+        MessageDialog(caption, text, {button});
     }
     if (!e3ssl::InitSSLContext(methodName.empty() ? std::string("SSLv3") : methodName))
         u3::CurrentUserMessages().ShowMessage("OpenSSL library initialisation failed.");

@@ -163,6 +163,25 @@ TEST_F(CommandTest, FileListByMaskAndAttributes)
     Run("_GetFileList", d + "/B.TXT<|>not a number<|>Main.List");
     EXPECT_EQ(LastRequest(), "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + d +
                                  "/b.txt ; FilterIndex 0 ; FileSize 3 ; }");
+
+    // The attributes are read as every other integer field of the commands:
+    // a sign, "$" or "0x" hexadecimal; text or a number beyond 32 bits is 0.
+    struct AttributeCase {
+        const char* text;
+        std::string files;
+    };
+    const std::string plain = d + "/a.TXT||" + d + "/b.txt";
+    const AttributeCase attributeCases[] = {
+        {"$10", plain + "||" + d + "/docs.txt"},
+        {"0x12", d + "/.hidden.txt||" + plain + "||" + d + "/docs.txt"},
+        {"+16", plain + "||" + d + "/docs.txt"},
+        {"4294967312", plain},
+        {"16 ", plain},
+    };
+    for (const AttributeCase& c : attributeCases) {
+        Run("_GetFileList", d + "/*.txt<|>" + c.text + "<|>Main.List");
+        EXPECT_NE(LastRequest().find(" Files " + c.files + " ;"), std::string::npos) << c.text << ": " << LastRequest();
+    }
 }
 
 TEST_F(CommandTest, FileTotalsDoNotWrap)
@@ -398,6 +417,9 @@ TEST(PluginArgumentsTest, ProgramDefaultsToOurOwn)
               (std::vector<std::string> {"/opt/front", "a=1||b=2", "localparentid=5||"}));
     EXPECT_EQ(client::PluginArguments("x||CLIENT=/bin/tool||y", "e", -1, "/opt/front"),
               (std::vector<std::string> {"/bin/tool", "x||CLIENT=/bin/tool||y", "localparentid=-1||e"}));
+    // The engine may name the program with "\" delimiters; its parameters go as given.
+    EXPECT_EQ(client::PluginArguments("CLIENT=..\\tools\\viewer||y", "", 2, "/opt/front"),
+              (std::vector<std::string> {"../tools/viewer", "CLIENT=..\\tools\\viewer||y", "localparentid=2||"}));
 }
 
 TEST(MessageFieldsTest, ShowMessageFields)

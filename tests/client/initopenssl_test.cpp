@@ -82,6 +82,17 @@ TEST_F(InitOpenSSLTest, VerificationFollowsTheIniAndAnOffSwitchIsShown)
         if (c.warned) {
             EXPECT_EQ(dialogs.shown, std::vector<std::string> {"Warning|SSLVerify"});
             EXPECT_EQ(dialogs.captions, std::vector<std::string> {"&OK"});
+            // The engine is asked for the caption, the text and the button, in that order.
+            std::vector<std::string> asked;
+            for (const auto& call : engine->CallsOf("ExecuteEvent")) {
+                const std::string& request = call.args.at(4);
+                const auto at = request.find("Unilang\r\n");
+                if (call.args.at(3) == "Client.OnDictionaryWord" && at != std::string::npos)
+                    asked.push_back(request.substr(at + 9, request.find("\r\n", at + 9) - (at + 9)));
+            }
+            EXPECT_EQ(asked, (std::vector<std::string> {"g3Client.pas.Message.5", "g3Client.pas.Message.6",
+                                                        "g3Client.pas.Message.4"}));
+            engine->calls.clear();
         } else {
             EXPECT_TRUE(dialogs.shown.empty());
         }
