@@ -443,6 +443,31 @@ TEST(XMLWriter, WritesPrologRootAndEpilog)
     EXPECT_NE(doc.SaveToString().find("<!DOCTYPE p:req PUBLIC 'say \"x\"' \"req.dtd\">\r\n"), std::string::npos);
 }
 
+TEST(XMLWriter, DoctypeIdentifiersReadBackAsTheyWereRead)
+{
+    // Identifiers have no escapes, and the reader keeps a doubled quote as two
+    // characters, so one quote character or the other must hold each of them.
+    const char* const cases[] = {
+        R"("a.dtd")",
+        R"('say "x"')",
+        R"("it's")",
+        R"("x""'")",
+        R"("'""""'")",
+        R"('x"''')",
+        R"('''"')",
+    };
+    for (const char* id : cases) {
+        SCOPED_TRACE(id);
+        auto doc = Parse(std::string("<!DOCTYPE a PUBLIC ") + id + " " + id + "><a/>");
+        const auto& read = static_cast<const u3::TXMLDoctypeTag&>(doc->PrologItem(0));
+        auto back = Parse(doc->SaveToString());
+        ASSERT_EQ(back->PrologCount(), 1);
+        const auto& reread = static_cast<const u3::TXMLDoctypeTag&>(back->PrologItem(0));
+        EXPECT_EQ(reread.PublicId(), read.PublicId());
+        EXPECT_EQ(reread.SystemId(), read.SystemId());
+    }
+}
+
 TEST(XMLWriter, OutputIsWellFormedForAnOutsideParser)
 {
     TXMLSimpleDocument doc;
