@@ -348,11 +348,30 @@ void TXMLInstructionTag::CopyValueTo(TXMLBaseTag& target) const
 }
 
 namespace {
-// Identifiers cannot be escaped; one read from apostrophes may hold a double
-// quote, and then only apostrophes keep it well-formed.
+// True when id reads back unchanged from between two of quote: the reader
+// keeps a doubled quote character in the text and ends at a single one, so
+// every run of that character in id must be of even length.
+bool ReadsBackBetween(const std::string& id, char quote)
+{
+    std::size_t run = 0;
+    for (const char c : id) {
+        if (c == quote) {
+            ++run;
+        } else if (run % 2 != 0) {
+            return false;
+        } else {
+            run = 0;
+        }
+    }
+    return run % 2 == 0;
+}
+
+// Identifiers cannot be escaped. One read from apostrophes may hold a double
+// quote, which only apostrophes keep; one read from double quotes holds them
+// only doubled, beside any apostrophe, which only double quotes keep.
 void AppendIdentifier(std::string& out, const std::string& id)
 {
-    const char quote = id.find('"') == std::string::npos ? '"' : '\'';
+    const char quote = id.find('"') == std::string::npos || !ReadsBackBetween(id, '\'') ? '"' : '\'';
     out += ' ';
     out += quote;
     out += id;

@@ -43,10 +43,12 @@ bool IsSpecialWord(const TWord& word, char c)
     return word.kind == TWord::kSpecial && word.text.size() == 1 && word.text[0] == c;
 }
 
-// A lone colon has neither prefix nor local name: nothing could write it back.
-bool NamesNothing(std::string_view name)
+// A colon with nothing before it leaves the prefix empty, which the model keeps
+// as no prefix at all: the writer drops that colon, so ":" comes back as no
+// name and "::x" as ":x", which reads as another name again.
+bool HasEmptyPrefix(std::string_view name)
 {
-    return name == ":";
+    return name.starts_with(':');
 }
 
 std::string_view LocalPart(std::string_view qualifiedName)
@@ -243,7 +245,7 @@ void TXMLParser::ReadAttributes(TXMLBaseAttrTag& node, bool declaration, bool& e
     for (;;) {
         NextWord(word, true);
         if (word.kind == TWord::kName) {
-            if (NamesNothing(word.text))
+            if (HasEmptyPrefix(word.text))
                 PositionedError(word);
             const std::string name = std::move(word.text);
             Expect(word, TWord::kSpecial, "=");
@@ -303,6 +305,8 @@ void TXMLParser::ReadDoctype(TXMLSimpleDocument& document)
 {
     TWord word;
     Expect(word, TWord::kName, {});
+    if (HasEmptyPrefix(word.text))
+        PositionedError(word);
     TXMLDoctypeTag& doctype = document.AddDoctype(word.text);
     NextWord(word, true);
     if (word.kind == TWord::kName && SameText(word.text, "SYSTEM")) {
@@ -322,7 +326,7 @@ void TXMLParser::ReadDoctype(TXMLSimpleDocument& document)
 
 void TXMLParser::ReadElement(TXMLSimpleDocument& document, TXMLTag* parent, const TWord& name)
 {
-    if (NamesNothing(name.text))
+    if (HasEmptyPrefix(name.text))
         PositionedError(name);
     TXMLTag* first;
     if (parent) {
@@ -374,7 +378,7 @@ void TXMLParser::ReadElement(TXMLSimpleDocument& document, TXMLTag* parent, cons
             current.children_.push_back(std::make_unique<TXMLInstructionTag>(document, &current, std::move(text)));
             textMayFollow = false;
         } else if (word.kind == TWord::kName) {
-            if (NamesNothing(word.text))
+            if (HasEmptyPrefix(word.text))
                 PositionedError(word);
             TXMLTag& child = current.AppendChild(word.text);
             ReadAttributes(child, false, empty);

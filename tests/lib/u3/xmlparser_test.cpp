@@ -94,10 +94,15 @@ TEST(XMLReader, RefusesWithTheLineColumnAndWordWhereReadingStopped)
         {"<a x=1/>", "Parser error! Line 0 column 7 word 1"},
         {"<?xml version='1.0' 'x'?><a/>", "Parser error! Line 0 column 24 word x"},
         {"<?pi a = 'b'?><a/>", "Parser error! Line 0 column 9 word ="},
-        // A lone colon names nothing that could be written back.
+        // A colon with no prefix before it would not be written back: ":"
+        // names nothing, and "::x" would come back as ":x", then as "x".
         {"<a :='1'/>", "Parser error! Line 0 column 5 word :"},
         {"<:/>", "Parser error! Line 0 column 3 word :"},
         {"<a><: x='1'/></a>", "Parser error! Line 0 column 6 word :"},
+        {"<a><::x/></a>", "Parser error! Line 0 column 8 word ::x"},
+        {"<a x='1' ::x='2'/>", "Parser error! Line 0 column 13 word ::x"},
+        {"<:x/>", "Parser error! Line 0 column 4 word :x"},
+        {"<!DOCTYPE : SYSTEM 'a.dtd'><a/>", "Parser error! Line 0 column 12 word :"},
         {"<a x='1' X='2'/>", "The attribute with name X already exists!"},
         {"<a p:x='1' q:x='2'/>", "The attribute with name q:x already exists!"},
         {"<a><!-- open</a>", "There is't end of the comment!"},
@@ -436,6 +441,31 @@ TEST(XMLWriter, WritesPrologRootAndEpilog)
     // An identifier holding a double quote goes between apostrophes.
     doctype.SetPublicId("say \"x\"");
     EXPECT_NE(doc.SaveToString().find("<!DOCTYPE p:req PUBLIC 'say \"x\"' \"req.dtd\">\r\n"), std::string::npos);
+}
+
+TEST(XMLWriter, DoctypeIdentifiersReadBackAsTheyWereRead)
+{
+    // Identifiers have no escapes, and the reader keeps a doubled quote as two
+    // characters, so one quote character or the other must hold each of them.
+    const char* const cases[] = {
+        R"("a.dtd")",
+        R"('say "x"')",
+        R"("it's")",
+        R"("x""'")",
+        R"("'""""'")",
+        R"('x"''')",
+        R"('''"')",
+    };
+    for (const char* id : cases) {
+        SCOPED_TRACE(id);
+        auto doc = Parse(std::string("<!DOCTYPE a PUBLIC ") + id + " " + id + "><a/>");
+        const auto& read = static_cast<const u3::TXMLDoctypeTag&>(doc->PrologItem(0));
+        auto back = Parse(doc->SaveToString());
+        ASSERT_EQ(back->PrologCount(), 1);
+        const auto& reread = static_cast<const u3::TXMLDoctypeTag&>(back->PrologItem(0));
+        EXPECT_EQ(reread.PublicId(), read.PublicId());
+        EXPECT_EQ(reread.SystemId(), read.SystemId());
+    }
 }
 
 TEST(XMLWriter, OutputIsWellFormedForAnOutsideParser)
