@@ -136,9 +136,12 @@ void TCustomSign::GetCertificates()
     fw::DrainMessageQueue();
     std::string list;
     if (!LoadCryptoProviders()) {
-        if (!hidden_ && Hooks().showError)
-            Hooks().showError(LangText("g3Sign.pas.Message.3", "Error"),
-                              LangText("g3Sign.pas.Message.5", "OpenSSL library initialisation failed."));
+        if (!hidden_ && Hooks().showError) {
+            // Each text may be one engine call: the title is asked first.
+            const std::string title = LangText("g3Sign.pas.Message.3", "Error");
+            const std::string text = LangText("g3Sign.pas.Message.5", "OpenSSL library initialisation failed.");
+            Hooks().showError(title, text);
+        }
         error_ = true;
     } else {
         Pkcs11Settings().errorFlag = false;
