@@ -8,6 +8,8 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace platform {
 
@@ -21,13 +23,16 @@ std::function<bool(std::string&)>& Chooser()
     return chooser;
 }
 
-uint32_t StatusOf(ipp_jstate_t state)
+// A held job is still arriving only while the server waits for its
+// document; held for any other reason (by its sender, by the queue's policy)
+// it may stay so for ever, like a paused job.
+uint32_t StatusOf(ipp_jstate_t state, bool incoming)
 {
     switch (state) {
     case IPP_JSTATE_COMPLETED:
         return 0;
-    case IPP_JSTATE_HELD: // a job whose document is still coming in is held
-        return kJobStatusSpooling;
+    case IPP_JSTATE_HELD:
+        return incoming ? kJobStatusSpooling : kJobStatusPaused;
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_PROCESSING:
         return kJobStatusPrinting;
@@ -43,15 +48,64 @@ void GetPrinterJobs(const std::string& printer, JOB_INFO_ARRAY& jobs)
     jobs.clear();
     if (printer.empty())
         return;
-    cups_job_t* list = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
-    for (int i = 0; i < count; ++i) {
-        const cups_job_t& job = list[i];
-        if (!job.title || !*job.title)
-            continue;
-        jobs.push_back({job.id, u3::UpperCase(job.title), StatusOf(job.state)});
+    // cupsGetJobs2 leaves out the state reasons that tell why a job is held.
+    char uri[HTTP_MAX_URI];
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         printer.c_str()) != HTTP_URI_STATUS_OK)
+        return;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const kAttributes[] = {"job-id", "job-name", "job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return;
+    if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+        // One group of attributes per job, the groups parted by a nameless one.
+        JOB_INFO job;
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        bool incoming = false;
+        bool inJob = false;
+        const auto finish = [&] {
+            if (inJob && job.id > 0 && !job.documentName.empty()) {
+                job.status = StatusOf(state, incoming);
+                jobs.push_back(job);
+            }
+            job = JOB_INFO();
+            state = IPP_JSTATE_PENDING;
+            incoming = false;
+            inJob = false;
+        };
+        for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+            if (ippGetGroupTag(a) != IPP_TAG_JOB) {
+                finish();
+                continue;
+            }
+            inJob = true;
+            const char* name = ippGetName(a);
+            if (!name)
+                continue;
+            const std::string_view n(name);
+            if (n == "job-id" && ippGetValueTag(a) == IPP_TAG_INTEGER) {
+                job.id = ippGetInteger(a, 0);
+            } else if (n == "job-name") {
+                const char* title = ippGetString(a, 0, nullptr);
+                job.documentName = title ? u3::UpperCase(title) : std::string();
+            } else if (n == "job-state" && ippGetValueTag(a) == IPP_TAG_ENUM) {
+                state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
+            } else if (n == "job-state-reasons") {
+                for (int i = 0; i < ippGetCount(a); ++i) {
+                    const char* reason = ippGetString(a, i, nullptr);
+                    incoming = incoming || (reason && std::string_view(reason) == "job-incoming");
+                }
+            }
+        }
+        finish();
     }
-    cupsFreeJobs(count, list);
+    ippDelete(response);
     std::sort(jobs.begin(), jobs.end(), [](const JOB_INFO& a, const JOB_INFO& b) { return a.id > b.id; });
     if (jobs.size() > kMaxJobs)
         jobs.resize(kMaxJobs);

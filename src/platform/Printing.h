@@ -17,6 +17,7 @@ struct JOB_INFO {
 };
 using JOB_INFO_ARRAY = std::vector<JOB_INFO>;
 
+constexpr uint32_t kJobStatusPaused = 0x1;    // held in the queue until released
 constexpr uint32_t kJobStatusError = 0x2;     // stopped, cancelled or aborted
 constexpr uint32_t kJobStatusSpooling = 0x8;  // still arriving
 constexpr uint32_t kJobStatusPrinting = 0x10; // waiting or printing

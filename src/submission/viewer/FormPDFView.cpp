@@ -402,24 +402,38 @@ void TFormPDFView::ShowText(const std::string& text, bool xml)
     stack_->setCurrentWidget(editor_);
 }
 
+bool TFormPDFView::AskWhetherToSign()
+{
+    if (closing_ || !isVisible() || !listMode_ || !okButton_->isVisible() || closedByButton_)
+        return false;
+    closing_ = true;
+    hide();
+    const std::string caption = Lang("FrmPDF.pas.Message.1", "Information");
+    const std::string text = Lang("FrmPDF.pas.Message.2", "Would you like to sign this application now ?");
+    const std::vector<std::string> buttons {Lang("FrmPDF.pas.Message.3", "&Yes"), Lang("FrmPDF.pas.Message.4", "&No")};
+    const int answer = Hooks().ask ? Hooks().ask(caption, text, buttons) : -1;
+    closing_ = false;
+    closedByButton_ = true;
+    done(answer == 0 ? kResultOk : kResultCancel);
+    return true;
+}
+
 void TFormPDFView::closeEvent(QCloseEvent* event)
 {
     // The window's close box during a review asks for the decision.
-    if (!closing_ && isVisible() && listMode_ && okButton_->isVisible() && !closedByButton_) {
-        closing_ = true;
-        hide();
-        const std::string caption = Lang("FrmPDF.pas.Message.1", "Information");
-        const std::string text = Lang("FrmPDF.pas.Message.2", "Would you like to sign this application now ?");
-        const std::vector<std::string> buttons {Lang("FrmPDF.pas.Message.3", "&Yes"),
-                                                Lang("FrmPDF.pas.Message.4", "&No")};
-        const int answer = Hooks().ask ? Hooks().ask(caption, text, buttons) : -1;
-        closing_ = false;
-        closedByButton_ = true;
+    if (AskWhetherToSign()) {
         event->ignore();
-        done(answer == 0 ? kResultOk : kResultCancel);
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TFormPDFView::reject()
+{
+    // QDialog would end with a result that is neither OK nor Cancel, and
+    // without the question a review asks.
+    if (!AskWhetherToSign())
+        done(kResultCancel);
 }
 
 void TFormPDFView::done(int result)

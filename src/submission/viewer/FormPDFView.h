@@ -83,8 +83,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    // Escape: the window is left as through its close box.
+    void reject() override;
 
 private:
+    // In a review left without OK or Cancel: hides the form, asks whether to
+    // sign and ends it with the answer; false when it is no such review.
+    bool AskWhetherToSign();
     void PostShowSelection();
     void ShowPdf(const std::string& fileName);
     void ShowText(const std::string& text, bool xml);

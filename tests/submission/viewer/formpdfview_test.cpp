@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPdfDocument>
@@ -278,6 +279,18 @@ TEST(TFormPDFView, CloseBoxAsksWhetherToSign)
         EXPECT_EQ(answer.asked, 1);
         EXPECT_EQ(answer.text, "Would you like to sign this application now ?");
         EXPECT_EQ(okCaption, "Sign Now");
+    }
+    // Escape leaves the window as its close box does: the review still
+    // asks, and the engine gets OK or Cancel, never a result of neither.
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Escape, answer " + std::to_string(c.button));
+        Answer answer(c.button);
+        WhenReady([] { return viewer::CurrentPDFView() && viewer::CurrentPDFView()->isVisible(); }, [] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(viewer::CurrentPDFView(), &escape);
+        });
+        EXPECT_EQ(viewer::ViewFileList(pdf, 10, 10, 700, 500, fetch), c.result);
+        EXPECT_EQ(answer.asked, 1);
     }
     // A viewer the program never connected asks no one and takes it as a no.
     Answer unasked(0);
