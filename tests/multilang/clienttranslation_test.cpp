@@ -50,7 +50,9 @@ protected:
     {
         DoneMultiLanguage();
         u3::SetExeNameOverride("");
-        StopLanguageTable();
+        // The table exists from the program's start; later tests of this
+        // program rely on that.
+        StartLanguageTable();
     }
     std::string WriteLocalDictionary()
     {

@@ -95,10 +95,14 @@ int main(int argc, char** argv)
             return Fail(where + "a text needs its key and its default text");
         if (!keys.insert(cells[0]).second)
             return Fail(where + "the key " + cells[0] + " appears twice");
-        // Dictionary words are bytes of its code page.
-        e3::TLanguageWord row;
+        // A letter the code page lacks would be stored as "?" and shown so.
         for (const std::string& cell : cells)
-            row.Words.push_back(e3::Utf8ToCodePage(cell));
+            if (e3::CodePageToUtf8(e3::Utf8ToCodePage(cell)) != cell)
+                return Fail(where + "\"" + cell + "\" has letters that " + e3::DictionaryCodePage() + " cannot hold");
+        // The dictionary takes UTF-8 and stores it in its code page itself;
+        // converting here as well would turn every non-ASCII letter into "?".
+        e3::TLanguageWord row;
+        row.Words = std::move(cells);
         dictionary.AddItem(row);
     }
     if (keys.empty())

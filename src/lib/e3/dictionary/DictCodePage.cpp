@@ -147,6 +147,11 @@ std::string Utf8ToCodePage(std::string_view utf8)
             i += j;
             continue;
         }
+        // A character spelt in more bytes than it needs would slip past
+        // checks on its plain form ("/" as C0 AF, a zero byte as E0 80 80).
+        static constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < shortest[extra] || cp > 0x10FFFF)
+            cp = U'?';
         out += FromUnicode(*tables, cp);
         i += 1 + static_cast<size_t>(extra);
     }

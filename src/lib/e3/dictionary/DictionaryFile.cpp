@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -355,8 +356,12 @@ class DictionaryReader {
 public:
     static void Read(TItemSession& session, std::string_view data, const ColumnChoice& choice, bool pictures)
     {
+        // Whole only once a reader that keeps everything has read to the end.
+        const bool wasInPart = session.readInPart_;
+        session.readInPart_ = true;
         try {
-            ReadUnchecked(session, data, choice, pictures);
+            if (ReadUnchecked(session, data, choice, pictures))
+                session.readInPart_ = wasInPart;
         } catch (const FormatFault&) {
             session.ClearItems();
             throw ELangException(NotDictionaryMessage(std::string()));
@@ -367,7 +372,8 @@ public:
     }
 
 private:
-    static void ReadUnchecked(TItemSession& session, std::string_view data, const ColumnChoice& choice,
+    // True when every column and every flag picture of the stream was kept.
+    static bool ReadUnchecked(TItemSession& session, std::string_view data, const ColumnChoice& choice,
                               bool pictures)
     {
         ValueReader r(data);
@@ -462,11 +468,14 @@ private:
             }
         }
 
-        if (pictures)
-            ReadPictures(r, fileColumns);
+        if (!pictures)
+            return false;
+        return ReadPictures(r, fileColumns) &&
+               std::find(target.begin(), target.end(), -1) == target.end();
     }
 
-    static void ReadPictures(ValueReader& r, const std::vector<TLanguage*>& fileColumns)
+    // False when a broken picture list was given up.
+    static bool ReadPictures(ValueReader& r, const std::vector<TLanguage*>& fileColumns)
     {
         try {
             r.ReadListBegin();
@@ -484,7 +493,9 @@ private:
             r.ReadListEnd();
         } catch (const FormatFault&) {
             // A broken picture costs the picture, never the dictionary.
+            return false;
         }
+        return true;
     }
 };
 

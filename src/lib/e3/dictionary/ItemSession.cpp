@@ -461,6 +461,7 @@ void TItemSession::Clear()
     wordLists_.clear();
     languages_.items_.clear();
     languageCounter_ = 0;
+    readInPart_ = false;
     LayoutChanged();
     lookups_.clear();
 }

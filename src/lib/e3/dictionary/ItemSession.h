@@ -183,6 +183,9 @@ public:
     bool Modified = false;
     // Untranslated words go to the trace file (the "-MLDEBUG" parameter).
     bool DebugMode = false;
+    // True when a reader left columns or flag pictures of its stream out, or
+    // failed: written back over that file, the dictionary would lose them.
+    bool ReadInPart() const { return readInPart_; }
 
     // ---- reading ------------------------------------------------------------
     std::string GetWord(int index, const TLanguage* lang) const;
@@ -359,6 +362,7 @@ private:
     std::vector<std::unique_ptr<TLanguageItem>> items_;
     int languageCounter_ = 0;
     bool sorted_ = true;
+    bool readInPart_ = false;
     uint64_t serial_;
     uint64_t itemsEpoch_ = 0;
     uint64_t layout_ = 0;

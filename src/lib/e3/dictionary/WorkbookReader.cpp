@@ -386,13 +386,16 @@ void ReadSheet(const std::string& bytes, const std::string& part, const std::vec
 
         QString value;
         bool hasValue = false;
+        bool decoded = false; // a string item comes with its escapes decoded
         while (xml.readNextStartElement()) {
             if (xml.name() == u"v") {
                 value = xml.readElementText();
                 hasValue = true;
+                decoded = false;
             } else if (xml.name() == u"is") {
                 value = ReadStringItem(xml);
                 hasValue = true;
+                decoded = true;
             } else {
                 xml.skipCurrentElement();
             }
@@ -410,7 +413,9 @@ void ReadSheet(const std::string& bytes, const std::string& part, const std::vec
         } else if (type == u"b") {
             text = value.trimmed() == u"1" ? "TRUE" : "FALSE";
         } else if (type == u"inlineStr" || type == u"str") {
-            text = DecodeEscapes(value).toStdString();
+            // Decoding twice would turn a literal "_x0041_" (kept as
+            // "_x005F_x0041_") into "A".
+            text = (decoded ? value : DecodeEscapes(value)).toStdString();
         } else if (type == u"n" || type.isEmpty()) {
             text = NumberText(value.trimmed().toStdString());
         } else {

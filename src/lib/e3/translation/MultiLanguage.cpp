@@ -148,6 +148,10 @@ TMultiLanguage::~TMultiLanguage()
 {
     if (Statistics && statisticsColumn_ >= 0)
         for (int i = 0; i < LangSession().Count(); ++i) {
+            // A dictionary read in part would take the columns and flags it
+            // left out away from its file; its counts are lost instead.
+            if (LangSession().GetSession(i)->ReadInPart())
+                continue;
             // Counts that cannot be saved are lost; the other dictionaries still get theirs.
             try {
                 LangSession().GetSession(i)->SaveToFile(LangSession().FileNameAt(i));

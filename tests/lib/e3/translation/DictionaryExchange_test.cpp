@@ -404,6 +404,40 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
     }
 }
 
+TEST(DictionaryWorkbook, EscapedCharactersAreDecodedOnceInEveryKindOfTextCell)
+{
+    // A spreadsheet keeps a literal "_x0041_" as "_x005F_x0041_"; only a real
+    // escape such as "_x0042_" stands for another character.
+    if (RunProgram({"python3", "-c", "import zipfile"}, nullptr) != 0)
+        GTEST_SKIP() << "python3 is not installed; the test workbook cannot be built";
+    e3test::TempDir dir;
+    const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("xl/workbook.xml", '<workbook xmlns:r="urn:r"><sheets><sheet r:id="a"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="a" Target="s.xml"/>'
+               '<Relationship Id="b" Type="urn:x/sharedStrings" Target="ss.xml"/></Relationships>')
+    z.writestr("xl/ss.xml", '<sst><si><t>_x005F_x0041_</t></si><si><t>_x0042_</t></si></sst>')
+    z.writestr("xl/s.xml", '<worksheet><sheetData><row r="1">'
+               '<c r="A1" t="inlineStr"><is><t>_x005F_x0041_</t></is></c>'
+               '<c r="B1" t="inlineStr"><is><t>_x0042_</t></is></c>'
+               '<c r="C1" t="s"><v>0</v></c>'
+               '<c r="D1" t="s"><v>1</v></c>'
+               '<c r="E1" t="str"><v>_x005F_x0041_</v></c>'
+               '<c r="F1" t="str"><v>_x0042_</v></c>'
+               '</row></sheetData></worksheet>')
+)";
+    const std::string file = dir.str() + "/escapes.xlsx";
+    ASSERT_EQ(RunProgram({"python3", "-c", script, file}, nullptr), 0);
+    const WorkbookSheet sheet = ReadFirstWorksheetFromFile(file);
+    const char* kinds[] = {"inline", "shared", "formula"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        EXPECT_EQ(sheet.Cell(1, 2 * k + 1), "_x0041_");
+        EXPECT_EQ(sheet.Cell(1, 2 * k + 2), "B");
+    }
+}
+
 // ---- the multi-language object ------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 
 using namespace e3;
@@ -243,6 +245,66 @@ TEST_F(MultiLanguageComponent, StatisticsReadEveryColumnAndReachTheFileAtTheEnd)
     EXPECT_EQ(saved.FindItem("save", key)->GetWord(stats), "3");
     EXPECT_EQ(saved.FindItem("open", key)->GetWord(stats), "");
     EXPECT_EQ(saved.FindItem("save", key)->GetWord(saved.GetLanguages().FindLanguage("Remark")), "a note");
+}
+
+TEST_F(MultiLanguageComponent, CountsAreNeverSavedOverAFileThatWasReadInPart)
+{
+    // Dictionaries other components opened while counts are kept: each read
+    // with a reader that leaves something of its file out, or not read at all.
+    {
+        TItemSession s;
+        AddLanguages(s, {"Unilang:", "Unitext:", "English:", "German:", "STATISTICS"});
+        auto remark = std::make_unique<TLanguage>();
+        remark->Name = remark->Caption = "Remark";
+        remark->Prefix = "Re";
+        remark->IsRemark = true;
+        s.AddLanguage(remark);
+        s.AddItem(Row({"save", "Save", "Save", "Speichern", "", "a note"}));
+        s.AddItem(Row({"open", "Open", "", "Oeffnen", "", ""}));
+        ASSERT_TRUE(s.SaveToFile(path));
+    }
+    const std::string original = e3test::ReadWholeFile(path);
+    const std::string damaged = dir.write("damaged.lgf", original.substr(0, original.size() / 2));
+    struct Case {
+        const char* reader;
+        std::function<void(TItemSession&, const std::string&)> read;
+    };
+    const Case cases[] = {
+        {"chosen columns", [](TItemSession& d, const std::string& f) {
+             d.LoadLanguagesFromFile(f, 3, {"German:", "Unitext:", "Unilang:"});
+         }},
+        {"chosen positions", [](TItemSession& d, const std::string& f) { d.LoadLanguageNumbersFromFile(f, 2, {0, 3}); }},
+        {"without remarks and flags", [](TItemSession& d, const std::string& f) { d.LoadFromFile(f); }},
+        {"a read that failed", [](TItemSession& d, const std::string& f) {
+             EXPECT_THROW(d.LoadFromFileFull(f), ELangException);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        const std::string other = dir.write("other.lgf", original);
+        const std::string file = std::string(c.reader) == "a read that failed" ? damaged : other;
+        const std::string before = e3test::ReadWholeFile(file);
+        LangSession().OpenSession(file);
+        c.read(*LangSession().Find(file), file);
+        {
+            TMultiLanguage ml;
+            ml.Statistics = true;
+            ml.SetFileName(path);
+            TStatusTranslate status;
+            std::string result;
+            ml.TranslateFromMain(nullptr, nullptr, "save", "", status,
+                                 LangSession().Find(path)->GetLanguages().FindLanguage("German:"), result);
+        }
+        EXPECT_EQ(e3test::ReadWholeFile(file), before);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / (file == damaged ? "damaged.~lgf" : "other.~lgf")));
+        LangSession().CloseSession(file);
+        LangSession().CloseSession(path);
+        // The dictionary whose counts these are was read whole and got them.
+        TItemSession saved;
+        ASSERT_TRUE(saved.LoadFromFileFull(path));
+        EXPECT_EQ(saved.GetItemCount(), 2);
+        ASSERT_TRUE(saved.SaveToFile(path)); // back to the file the next case starts from
+    }
 }
 
 TEST_F(MultiLanguageComponent, ReadsTheNotTranslateSection)
