@@ -1,4 +1,7 @@
 #include "u3/Files.h"
+#include "u3/LocalServer.h"
+
+#include "ProgramOutput.h"
 
 #include "support/RunAsUnprivileged.h"
 #include "support/TempDir.h"
@@ -119,6 +122,37 @@ TEST(FileFacts, SizeBeyondFourGigabytes)
     ASSERT_EQ(::ftruncate(fd, size), 0);
     ::close(fd);
     EXPECT_EQ(u3::GetFileSize64(big), size);
+}
+
+// A package upgrade replaces the program file while the client runs; the
+// client must still find its INI files, its logs and its configuration by
+// the path it was started from. This binary is copied and started once more
+// as the program whose file goes away.
+TEST(ExeName, StaysTheProgramsPathWhenItsFileIsReplaced)
+{
+    if (const char* report = std::getenv("E3_EXE_NAME_PROBE")) {
+        const std::string self = u3::GetExeName();
+        ASSERT_EQ(::unlink(self.c_str()), 0);
+        std::string seen = u3::GetExeName() + "\n";
+        int fd = ::open(self.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        seen += u3::GetExeName() + "\n" + u3::GetConfigFileName() + "\n";
+        fd = ::open(report, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, seen.data(), seen.size()), static_cast<ssize_t>(seen.size()));
+        ::close(fd);
+        return;
+    }
+    TempDir tmp;
+    const std::string program = (tmp.path() / "App" / "bin" / "front").string();
+    fs::create_directories(tmp.path() / "App" / "bin");
+    fs::copy_file(u3::GetExeName(), program);
+    const std::string report = tmp.str() + "/report.txt";
+    e3test::RunProgram({"env", "E3_EXE_NAME_PROBE=" + report, program,
+                        "--gtest_filter=ExeName.StaysTheProgramsPathWhenItsFileIsReplaced"});
+    EXPECT_EQ(e3test::ReadWholeFile(report),
+              program + "\n" + program + "\n" + tmp.str() + "/App/config/front.conf\n");
 }
 
 TEST(MoveFileTo, ToNameOrIntoFolder)
