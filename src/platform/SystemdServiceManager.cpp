@@ -133,15 +133,23 @@ bool SystemdServiceManager::ReadUnit(const std::string& name, u3::ServiceConfig&
     if (!CheckName(name, error))
         return false;
     const std::string path = UnitFilePath(name);
+    std::string text;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (in) {
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = content.str();
+    } else if (errno == ENOENT) {
+        // Installed elsewhere (by the administrator or a package): systemd
+        // knows the unit and shows its text, drop-ins included.
+        if (!Systemctl({QStringLiteral("cat"), UnitName(name)}, text, error))
+            return false;
+    } else {
         error = "Cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!u3::ParseSystemdUnit(text.str(), config, restart)) {
-        error = path + " has no ExecStart";
+    if (!u3::ParseSystemdUnit(text, config, restart)) {
+        error = "The unit " + name + ".service has no ExecStart";
         return false;
     }
     return true;

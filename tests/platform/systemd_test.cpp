@@ -76,10 +76,12 @@ protected:
             "case \"$2\" in\n"
             "  is-system-running) cat \"$d/manager\" 2>/dev/null || echo running ;;\n"
             "  show) case \"$*\" in\n"
-            "      *LoadState*) echo not-found ;;\n"
+            "      *LoadState*) if [ -f \"$d/elsewhere.service\" ]; then echo loaded; else echo not-found; fi ;;\n"
             "      *) echo \"ActiveState=$(cat \"$d/state\" 2>/dev/null || echo inactive)\"\n"
             "         echo SubState=dead; echo UnitFileState=disabled ;;\n"
             "    esac ;;\n"
+            "  cat) if [ -f \"$d/elsewhere.service\" ]; then echo \"# $d/elsewhere.service\"; cat \"$d/elsewhere.service\";\n"
+            "       else echo \"No files found for $3.\" >&2; exit 1; fi ;;\n"
             "  start) echo active > \"$d/state\" ;;\n"
             "  stop) echo inactive > \"$d/state\" ;;\n"
             "esac\n");
@@ -132,6 +134,30 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
         "--user stop --no-block gate.service",
         "--user show -p ActiveState,SubState,UnitFileState gate.service",
     }));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// A unit that the administrator or a package installed outside the user's
+// unit folder is known to systemd; its configuration comes from systemd.
+TEST_F(SystemdManagerTest, AUnitInstalledElsewhereIsReadThroughSystemd)
+{
+    dir.write("elsewhere.service", "[Unit]\nDescription=Gate from the package\n\n[Service]\n"
+                                   "ExecStart=/opt/gate/bin/gate -x\n\n[Install]\nWantedBy=default.target\n");
+    platform::SystemdServiceManager manager(units, systemctl);
+    EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 2);
+    ASSERT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", "/opt/gate/bin/gate", 2, false, {}));
+    EXPECT_FALSE(fs::exists(units + "/gate.service")) << "an unchanged installation is left as it is";
+    EXPECT_EQ(Calls().back(), "--user show -p ActiveState,SubState,UnitFileState gate.service");
+    EXPECT_TRUE(log.Entries().empty());
+
+    // Another program: ours goes into the user folder, which takes precedence.
+    fs::remove(dir.path() / "state");
+    ASSERT_TRUE(u3::StartService(manager, "gate", "ignored", "/srv/gate", 2, false, {}));
+    u3::ServiceConfig written;
+    bool restart = true;
+    ASSERT_TRUE(u3::ParseSystemdUnit(e3test::ReadWholeFile(units + "/gate.service"), written, restart));
+    EXPECT_EQ(written, (u3::ServiceConfig {2, "/srv/gate", "Gate from the package", {}}));
+    EXPECT_FALSE(restart);
     EXPECT_TRUE(log.Entries().empty());
 }
 
