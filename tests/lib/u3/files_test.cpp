@@ -314,15 +314,26 @@ TEST_F(DeleteTreeTest, KeepDirEmptiesFoldersButKeepsThem)
 TEST_F(DeleteTreeTest, DirThatIsALinkLosesOnlyTheLink)
 {
     const std::string link = tmp.str() + "/link-to-tree";
-    fs::create_symlink(root, link);
-    EXPECT_FALSE(u3::DeleteDirectoryTree(link, false));
-    EXPECT_TRUE(Exists(link));
-    EXPECT_TRUE(Exists(root + "/a.txt"));
+    // A trailing delimiter makes the system resolve the last link of a path.
+    for (const std::string& spelling : {link, link + "/", link + "\\", link + "//"}) {
+        fs::create_symlink(root, link);
+        EXPECT_FALSE(u3::DeleteDirectoryTree(spelling, false)) << spelling;
+        EXPECT_TRUE(Exists(link)) << spelling;
+        EXPECT_TRUE(Exists(root + "/a.txt")) << spelling;
 
-    EXPECT_TRUE(u3::DeleteDirectoryTree(link, true));
-    EXPECT_FALSE(Exists(link));
-    EXPECT_TRUE(Exists(root + "/a.txt"));
-    EXPECT_TRUE(Exists(root + "/sub/deeper/c.txt"));
+        EXPECT_TRUE(u3::DeleteDirectoryTree(spelling, true)) << spelling;
+        EXPECT_FALSE(Exists(link)) << spelling;
+        EXPECT_TRUE(Exists(root + "/a.txt")) << spelling;
+        EXPECT_TRUE(Exists(root + "/sub/deeper/c.txt")) << spelling;
+        fs::remove(link);
+    }
+    // A real folder may be named with its trailing delimiter.
+    EXPECT_TRUE(u3::DeleteDirectoryTree(root + "/sub/", false));
+    EXPECT_TRUE(Exists(root + "/sub/deeper"));
+    EXPECT_FALSE(Exists(root + "/sub/b.txt"));
+    EXPECT_TRUE(u3::DeleteDirectoryTree(root + "\\", true));
+    EXPECT_FALSE(Exists(root));
+    ExpectOutsideIntact();
 }
 
 TEST_F(DeleteTreeTest, NotAFolder)
