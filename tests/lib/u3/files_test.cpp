@@ -1,5 +1,6 @@
 #include "u3/Files.h"
 #include "u3/LocalServer.h"
+#include "u3/PrivateFolder.h"
 
 #include "ProgramOutput.h"
 
@@ -420,6 +421,21 @@ TEST(DeleteDirectoryTree, RefusesRootsHomeAndShortPaths)
     EXPECT_EQ(e3test::ReadWholeFile(home + "/notes.txt"), "mine");
     EXPECT_EQ(e3test::ReadWholeFile(tmp.str() + "/users/other.txt"), "theirs");
     EXPECT_TRUE(Exists(tmp.str() + "/home-link"));
+}
+
+TEST(PrivateFolder, AnExistingFolderOfOursIsClosedToEveryoneElse)
+{
+    TempDir tmp;
+    const std::string folder = tmp.str() + "/private";
+    EXPECT_TRUE(u3::PrivateFolder::EnsurePrivateDirectory(folder));
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    // Whoever could list or enter it could read the attachments, certificates
+    // and documents kept there.
+    for (const mode_t mode : {0777, 0755, 0750, 0711, 0705, 0700}) {
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        EXPECT_TRUE(u3::PrivateFolder::EnsurePrivateDirectory(folder)) << std::oct << mode;
+        EXPECT_EQ(ModeOf(folder), 0700u) << std::oct << mode;
+    }
 }
 
 TEST(CreateUniqueDirectory, TwoQuickCallsGiveTwoPrivateFolders)
