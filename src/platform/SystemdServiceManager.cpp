@@ -133,15 +133,23 @@ bool SystemdServiceManager::ReadUnit(const std::string& name, u3::ServiceConfig&
     if (!CheckName(name, error))
         return false;
     const std::string path = UnitFilePath(name);
+    std::string text;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (in) {
+        std::ostringstream content;
+        content << in.rdbuf();
+        text = content.str();
+    } else if (errno == ENOENT) {
+        // Installed elsewhere (by the administrator or a package): systemd
+        // knows the unit and shows its text, drop-ins included.
+        if (!Systemctl({QStringLiteral("cat"), UnitName(name)}, text, error))
+            return false;
+    } else {
         error = "Cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!u3::ParseSystemdUnit(text.str(), config, restart)) {
-        error = path + " has no ExecStart";
+    if (!u3::ParseSystemdUnit(text, config, restart)) {
+        error = "The unit " + name + ".service has no ExecStart";
         return false;
     }
     return true;
@@ -192,24 +200,32 @@ bool SystemdServiceManager::QueryStatus(const std::string& name, u3::ServiceStat
     if (!CheckName(name, error))
         return false;
     std::string output;
-    if (!Systemctl({QStringLiteral("show"), QStringLiteral("-p"), QStringLiteral("ActiveState,SubState,UnitFileState"),
-                    UnitName(name)},
+    if (!Systemctl({QStringLiteral("show"), QStringLiteral("-p"),
+                    QStringLiteral("ActiveState,SubState,UnitFileState,Job"), UnitName(name)},
                    output, error))
         return false;
     std::istringstream lines(output);
     std::string line;
-    state = u3::ServiceState::Stopped;
+    std::string active;
+    bool jobQueued = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("ActiveState=", 0) != 0)
-            continue;
-        const std::string active = line.substr(12);
-        if (active == "active" || active == "reloading")
-            state = u3::ServiceState::Running;
-        else if (active == "activating")
-            state = u3::ServiceState::StartPending;
-        else if (active == "deactivating")
-            state = u3::ServiceState::StopPending;
+        if (line.rfind("ActiveState=", 0) == 0)
+            active = line.substr(12);
+        else if (line.rfind("Job=", 0) == 0)
+            jobQueued = line.size() > 4 && line.substr(4) != "0";
     }
+    if (active == "active" || active == "reloading")
+        state = u3::ServiceState::Running;
+    else if (active == "activating")
+        state = u3::ServiceState::StartPending;
+    else if (active == "deactivating")
+        state = u3::ServiceState::StopPending;
+    else if (jobQueued)
+        // A start with --no-block returns once its job is queued; until the
+        // manager runs it, the unit still shows inactive.
+        state = u3::ServiceState::StartPending;
+    else
+        state = u3::ServiceState::Stopped;
     return true;
 }
 

@@ -64,7 +64,8 @@ TEST(SystemdUnitTest, ReadsBackWhatItWrites)
 }
 
 // Runs the service logic against a stand-in systemctl that records its
-// arguments and keeps the unit's state in a file.
+// arguments and keeps the unit's state in a file. With a file "queue", a start
+// only queues its job, and the unit is seen inactive with that job once.
 class SystemdManagerTest : public ::testing::Test {
 protected:
     SystemdManagerTest()
@@ -76,11 +77,16 @@ protected:
             "case \"$2\" in\n"
             "  is-system-running) cat \"$d/manager\" 2>/dev/null || echo running ;;\n"
             "  show) case \"$*\" in\n"
-            "      *LoadState*) echo not-found ;;\n"
-            "      *) echo \"ActiveState=$(cat \"$d/state\" 2>/dev/null || echo inactive)\"\n"
-            "         echo SubState=dead; echo UnitFileState=disabled ;;\n"
+            "      *LoadState*) if [ -f \"$d/elsewhere.service\" ]; then echo loaded; else echo not-found; fi ;;\n"
+            "      *) if [ -f \"$d/job\" ]; then\n"
+            "           echo ActiveState=inactive; echo SubState=dead; echo \"Job=$(cat \"$d/job\")\"\n"
+            "           rm \"$d/job\"; echo active > \"$d/state\"\n"
+            "         else echo \"ActiveState=$(cat \"$d/state\" 2>/dev/null || echo inactive)\"\n"
+            "           echo SubState=dead; echo UnitFileState=disabled; fi ;;\n"
             "    esac ;;\n"
-            "  start) echo active > \"$d/state\" ;;\n"
+            "  cat) if [ -f \"$d/elsewhere.service\" ]; then echo \"# $d/elsewhere.service\"; cat \"$d/elsewhere.service\";\n"
+            "       else echo \"No files found for $3.\" >&2; exit 1; fi ;;\n"
+            "  start) if [ -f \"$d/queue\" ]; then echo 7 > \"$d/job\"; else echo active > \"$d/state\"; fi ;;\n"
             "  stop) echo inactive > \"$d/state\" ;;\n"
             "esac\n");
         ::chmod(script.c_str(), 0700);
@@ -107,9 +113,9 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
         "--user daemon-reload",
         "--user enable gate.service",
         "--user daemon-reload",
-        "--user show -p ActiveState,SubState,UnitFileState gate.service",
+        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
         "--user start --no-block gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState gate.service",
+        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
     }));
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 2);
 
@@ -122,7 +128,7 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
     EXPECT_NE(unit.find("Description=V-ARKOSTEN gate Server"), std::string::npos);
     EXPECT_EQ(unit.find("WantedBy"), std::string::npos);
     EXPECT_EQ(Calls(), (Lines {"--user is-system-running", "--user daemon-reload", "--user disable gate.service",
-                       "--user show -p ActiveState,SubState,UnitFileState gate.service"}));
+                       "--user show -p ActiveState,SubState,UnitFileState,Job gate.service"}));
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 3);
 
     fs::remove(dir.path() / "calls");
@@ -130,7 +136,48 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
     EXPECT_EQ(Calls(), (Lines {
         "--user is-system-running",
         "--user stop --no-block gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState gate.service",
+        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+    }));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// A unit that the administrator or a package installed outside the user's
+// unit folder is known to systemd; its configuration comes from systemd.
+TEST_F(SystemdManagerTest, AUnitInstalledElsewhereIsReadThroughSystemd)
+{
+    dir.write("elsewhere.service", "[Unit]\nDescription=Gate from the package\n\n[Service]\n"
+                                   "ExecStart=/opt/gate/bin/gate -x\n\n[Install]\nWantedBy=default.target\n");
+    platform::SystemdServiceManager manager(units, systemctl);
+    EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 2);
+    ASSERT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", "/opt/gate/bin/gate", 2, false, {}));
+    EXPECT_FALSE(fs::exists(units + "/gate.service")) << "an unchanged installation is left as it is";
+    EXPECT_EQ(Calls().back(), "--user show -p ActiveState,SubState,UnitFileState,Job gate.service");
+    EXPECT_TRUE(log.Entries().empty());
+
+    // Another program: ours goes into the user folder, which takes precedence.
+    fs::remove(dir.path() / "state");
+    ASSERT_TRUE(u3::StartService(manager, "gate", "ignored", "/srv/gate", 2, false, {}));
+    u3::ServiceConfig written;
+    bool restart = true;
+    ASSERT_TRUE(u3::ParseSystemdUnit(e3test::ReadWholeFile(units + "/gate.service"), written, restart));
+    EXPECT_EQ(written, (u3::ServiceConfig {2, "/srv/gate", "Gate from the package", {}}));
+    EXPECT_FALSE(restart);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// "start --no-block" returns once the job is queued; the unit may still be
+// inactive when it is looked at next, and that is a start in progress.
+TEST_F(SystemdManagerTest, AStartJobStillQueuedCountsAsStarting)
+{
+    dir.write("queue", "");
+    platform::SystemdServiceManager manager(units, systemctl);
+    EXPECT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", "/srv/gate", 3, false, {}));
+    const Lines calls = Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(Lines(calls.end() - 3, calls.end()), (Lines {
+        "--user start --no-block gate.service",
+        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
     }));
     EXPECT_TRUE(log.Entries().empty());
 }

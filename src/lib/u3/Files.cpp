@@ -340,7 +340,11 @@ bool IsProtectedFromTreeDeletion(const std::string& dir)
 bool DeleteDirectoryTree(const std::string& dir, bool removeDir)
 {
     try {
-        const std::string path = ToLocalPath(dir);
+        std::string path = ToLocalPath(dir);
+        // With a trailing delimiter the system resolves a link in the last
+        // component, and the tree it leads to would be emptied.
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
         if (!IsDirectory(path) || IsProtectedFromTreeDeletion(path))
             return false;
         struct stat st {};

@@ -28,8 +28,9 @@ bool PrivateFolder::EnsurePrivateDirectory(const std::string& path)
         return false; // a link or a file planted in our place
     if (st.st_uid != ::geteuid())
         return false;
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        // Ours but open to others: close it before use.
+    if ((st.st_mode & 07777) != 0700) {
+        // Ours but open to others: close it before use. Reading or entering
+        // it is enough to take the files kept there.
         if (::chmod(path.c_str(), 0700) != 0)
             return false;
     }

@@ -62,7 +62,16 @@ std::string GetExeName()
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     if (n <= 0)
         return {};
-    return std::string(buffer, static_cast<size_t>(n));
+    std::string path(buffer, static_cast<size_t>(n));
+    // A package upgrade replaces the program file while we run, and the kernel
+    // then marks the link. Our INI files, logs and configuration still lie
+    // beside the path we were started from.
+    static const std::string deleted = " (deleted)";
+    struct stat st {};
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0
+        && ::lstat(path.c_str(), &st) != 0)
+        path.resize(path.size() - deleted.size());
+    return path;
 }
 
 void SetExeNameOverride(const std::string& path)

@@ -1,4 +1,8 @@
 #include "u3/Files.h"
+#include "u3/LocalServer.h"
+#include "u3/PrivateFolder.h"
+
+#include "ProgramOutput.h"
 
 #include "support/RunAsUnprivileged.h"
 #include "support/TempDir.h"
@@ -119,6 +123,37 @@ TEST(FileFacts, SizeBeyondFourGigabytes)
     ASSERT_EQ(::ftruncate(fd, size), 0);
     ::close(fd);
     EXPECT_EQ(u3::GetFileSize64(big), size);
+}
+
+// A package upgrade replaces the program file while the client runs; the
+// client must still find its INI files, its logs and its configuration by
+// the path it was started from. This binary is copied and started once more
+// as the program whose file goes away.
+TEST(ExeName, StaysTheProgramsPathWhenItsFileIsReplaced)
+{
+    if (const char* report = std::getenv("E3_EXE_NAME_PROBE")) {
+        const std::string self = u3::GetExeName();
+        ASSERT_EQ(::unlink(self.c_str()), 0);
+        std::string seen = u3::GetExeName() + "\n";
+        int fd = ::open(self.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        seen += u3::GetExeName() + "\n" + u3::GetConfigFileName() + "\n";
+        fd = ::open(report, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, seen.data(), seen.size()), static_cast<ssize_t>(seen.size()));
+        ::close(fd);
+        return;
+    }
+    TempDir tmp;
+    const std::string program = (tmp.path() / "App" / "bin" / "front").string();
+    fs::create_directories(tmp.path() / "App" / "bin");
+    fs::copy_file(u3::GetExeName(), program);
+    const std::string report = tmp.str() + "/report.txt";
+    e3test::RunProgram({"env", "E3_EXE_NAME_PROBE=" + report, program,
+                        "--gtest_filter=ExeName.StaysTheProgramsPathWhenItsFileIsReplaced"});
+    EXPECT_EQ(e3test::ReadWholeFile(report),
+              program + "\n" + program + "\n" + tmp.str() + "/App/config/front.conf\n");
 }
 
 TEST(MoveFileTo, ToNameOrIntoFolder)
@@ -280,15 +315,26 @@ TEST_F(DeleteTreeTest, KeepDirEmptiesFoldersButKeepsThem)
 TEST_F(DeleteTreeTest, DirThatIsALinkLosesOnlyTheLink)
 {
     const std::string link = tmp.str() + "/link-to-tree";
-    fs::create_symlink(root, link);
-    EXPECT_FALSE(u3::DeleteDirectoryTree(link, false));
-    EXPECT_TRUE(Exists(link));
-    EXPECT_TRUE(Exists(root + "/a.txt"));
+    // A trailing delimiter makes the system resolve the last link of a path.
+    for (const std::string& spelling : {link, link + "/", link + "\\", link + "//"}) {
+        fs::create_symlink(root, link);
+        EXPECT_FALSE(u3::DeleteDirectoryTree(spelling, false)) << spelling;
+        EXPECT_TRUE(Exists(link)) << spelling;
+        EXPECT_TRUE(Exists(root + "/a.txt")) << spelling;
 
-    EXPECT_TRUE(u3::DeleteDirectoryTree(link, true));
-    EXPECT_FALSE(Exists(link));
-    EXPECT_TRUE(Exists(root + "/a.txt"));
-    EXPECT_TRUE(Exists(root + "/sub/deeper/c.txt"));
+        EXPECT_TRUE(u3::DeleteDirectoryTree(spelling, true)) << spelling;
+        EXPECT_FALSE(Exists(link)) << spelling;
+        EXPECT_TRUE(Exists(root + "/a.txt")) << spelling;
+        EXPECT_TRUE(Exists(root + "/sub/deeper/c.txt")) << spelling;
+        fs::remove(link);
+    }
+    // A real folder may be named with its trailing delimiter.
+    EXPECT_TRUE(u3::DeleteDirectoryTree(root + "/sub/", false));
+    EXPECT_TRUE(Exists(root + "/sub/deeper"));
+    EXPECT_FALSE(Exists(root + "/sub/b.txt"));
+    EXPECT_TRUE(u3::DeleteDirectoryTree(root + "\\", true));
+    EXPECT_FALSE(Exists(root));
+    ExpectOutsideIntact();
 }
 
 TEST_F(DeleteTreeTest, NotAFolder)
@@ -375,6 +421,21 @@ TEST(DeleteDirectoryTree, RefusesRootsHomeAndShortPaths)
     EXPECT_EQ(e3test::ReadWholeFile(home + "/notes.txt"), "mine");
     EXPECT_EQ(e3test::ReadWholeFile(tmp.str() + "/users/other.txt"), "theirs");
     EXPECT_TRUE(Exists(tmp.str() + "/home-link"));
+}
+
+TEST(PrivateFolder, AnExistingFolderOfOursIsClosedToEveryoneElse)
+{
+    TempDir tmp;
+    const std::string folder = tmp.str() + "/private";
+    EXPECT_TRUE(u3::PrivateFolder::EnsurePrivateDirectory(folder));
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    // Whoever could list or enter it could read the attachments, certificates
+    // and documents kept there.
+    for (const mode_t mode : {0777, 0755, 0750, 0711, 0705, 0700}) {
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        EXPECT_TRUE(u3::PrivateFolder::EnsurePrivateDirectory(folder)) << std::oct << mode;
+        EXPECT_EQ(ModeOf(folder), 0700u) << std::oct << mode;
+    }
 }
 
 TEST(CreateUniqueDirectory, TwoQuickCallsGiveTwoPrivateFolders)
