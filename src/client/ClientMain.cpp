@@ -255,6 +255,7 @@ int ClientMain(const std::vector<std::string>& params, const ClientMainServices&
         return batchRequest ? 2 : 1;
     }
 
+    UseLocaleNumberFormat();
     LoadLanguageSettings();
     // Every dock site arranges its docked forms side by side under caption bars.
     fw::SetDefaultDockManagerClass([](fw::TWinControl& site) -> std::unique_ptr<fw::IDockManager> {

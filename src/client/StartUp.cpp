@@ -4,6 +4,7 @@
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
 #include "u3/CommandLine.h"
+#include "u3/FormatSettings.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/LocalServer.h"
@@ -14,6 +15,8 @@
 #include "u3/ServUtils.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
+
+#include <QLocale>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +225,18 @@ void SetUpLanguage(const std::string& code)
     const uint8_t number = multilang::LanguageNumberByCode(code);
     multilang::CurrentLanguage = number == 0 ? multilang::EnglishNumber : number;
     u3::SetServerNotFoundText(multilang::SetUpLocalTranslation());
+}
+
+void UseLocaleNumberFormat()
+{
+    const QLocale locale;
+    u3::FormatSettings settings;
+    settings.DecimalSeparator = locale.decimalPoint().toStdString();
+    // A locale that does not group digits has no thousands separator.
+    settings.ThousandSeparator =
+        locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? std::string() : locale.groupSeparator().toStdString();
+    if (!settings.DecimalSeparator.empty())
+        u3::SetFormatSettings(settings);
 }
 
 void LoadLanguageSettings()

@@ -51,6 +51,10 @@ void StopLocalEngine(u3::ServiceManager* services);
 // -1 when nothing was started, so there is nothing to stop.
 int AddLocalEngineEndStep(u3::ServiceManager* services);
 
+// The number format of the locale (QLocale's default, the user's unless set
+// otherwise) for the conversions and edits that show numbers to the user.
+void UseLocaleNumberFormat();
+
 // The start language from [Common] "Default language" (English when empty),
 // then the local translation and dictionary. Never throws.
 void LoadLanguageSettings();

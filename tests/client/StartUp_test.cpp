@@ -4,13 +4,17 @@
 #include "support/FakeServiceManager.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
+#include "u3/FormatSettings.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/ProcUtils.h"
 #include "u3/ProgramEnd.h"
+#include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <sys/stat.h>
 
@@ -338,3 +342,37 @@ TEST_F(StartUpTest, ServiceFieldWithoutExecutableStartsNothing)
 }
 
 } // namespace
+
+// The user's locale decides how numbers are shown and read back in edits; the
+// texts sent to the engine stay in the dot format whatever it is.
+TEST(LocaleNumberFormat, TheStartUpTakesTheSeparatorsOfTheLocale)
+{
+    const QLocale before;
+    const u3::FormatSettings saved = u3::GetFormatSettings();
+    struct Case {
+        QLocale locale;
+        std::string decimal, thousands;
+        const char* typed;
+        double value;
+    };
+    // A locale made to show numbers without grouping, as C does by itself.
+    QLocale ungrouped(QLocale::German, QLocale::Germany);
+    ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), ".", ",", "1,5", 1.5},
+        {QLocale(QLocale::German, QLocale::Germany), ",", ".", "1,5", 1.5},
+        {QLocale(QLocale::C), ".", "", "2.25", 2.25},
+        {ungrouped, ",", "", "3,75", 3.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        client::UseLocaleNumberFormat();
+        EXPECT_EQ(u3::GetFormatSettings().DecimalSeparator, c.decimal);
+        EXPECT_EQ(u3::GetFormatSettings().ThousandSeparator, c.thousands);
+        EXPECT_DOUBLE_EQ(u3::TextToFloat(c.typed), c.value);
+        EXPECT_EQ(u3::FloatToDotText(c.value).find(','), std::string::npos);
+    }
+    QLocale::setDefault(before);
+    u3::SetFormatSettings(saved);
+}
