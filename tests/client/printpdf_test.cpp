@@ -212,9 +212,11 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
         EXPECT_LE(ticks, 40); // the watch gave up after its 30 seconds
     }
     // No copy is left behind.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.str()))
-        if (entry.path().filename() != "doc.pdf")
+    for (const auto& entry : std::filesystem::directory_iterator(dir.str())) {
+        if (entry.path().filename() != "doc.pdf") {
             EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
+        }
+    }
 }
 
 TEST_F(PrintWatchTest, AFailedPrintCommandEndsTheWatchAtOnce)
