@@ -182,9 +182,15 @@ endfunction()
 # A libFuzzer target: fuzz/NAME/NAME.cpp defines LLVMFuzzerTestOneInput, with
 # fuzz/NAME/corpus (seeds) and fuzz/NAME/crashes (reproducers kept as fixtures).
 # Every build runs the seeds and reproducers through the target (ctest label
-# fuzz-smoke); with E3_FUZZ the real fuzzer is built as well and gets a short run.
+# fuzz-smoke); with E3_FUZZ the real fuzzer is built as well and gets a short
+# run: a fixed seed and a fixed number of inputs from an emptied work folder, so
+# that its verdict is the same on a fast machine and a slow one. RUNS sets the
+# number of inputs for a target much slower or faster than most.
 function(e3_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RUNS" "LIBS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   add_executable(${name}_smoke ${dir}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/smoke_main.cpp)
   target_link_libraries(${name}_smoke PRIVATE ${ARG_LIBS})
@@ -195,11 +201,15 @@ function(e3_fuzz_target name)
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name}_fuzzer PRIVATE ${ARG_LIBS})
-    # New inputs go to a scratch folder in the build tree, never into the sources.
+    # New inputs go to a scratch folder in the build tree, never into the
+    # sources; it starts empty on every run, as on a fresh checkout.
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-    file(MAKE_DIRECTORY ${work})
+    add_test(NAME fuzz.${name}.clean
+             COMMAND ${CMAKE_COMMAND} -Dwork=${work} -P ${PROJECT_SOURCE_DIR}/cmake/EmptyFolder.cmake)
+    set_tests_properties(fuzz.${name}.clean PROPERTIES LABELS fuzz-smoke FIXTURES_SETUP fuzz.${name}.work)
     add_test(NAME fuzz.${name}.run
-             COMMAND ${name}_fuzzer -max_total_time=10 -rss_limit_mb=2048 ${work} ${dir}/corpus)
-    set_tests_properties(fuzz.${name}.run PROPERTIES LABELS fuzz-smoke ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+             COMMAND ${name}_fuzzer -seed=1 -runs=${ARG_RUNS} -rss_limit_mb=2048 ${work} ${dir}/corpus)
+    set_tests_properties(fuzz.${name}.run PROPERTIES LABELS fuzz-smoke ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                         FIXTURES_REQUIRED fuzz.${name}.work)
   endif()
 endfunction()
