@@ -32,6 +32,9 @@
 namespace viewer {
 namespace {
 
+// The name the engine knows the viewer by.
+const char* const kFormName = "ClientFormPDFView";
+
 QPointer<TFormPDFView>& TheViewer()
 {
     static QPointer<TFormPDFView> viewer;
@@ -155,7 +158,7 @@ private:
 
 TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ClientFormPDFView"));
+    setObjectName(QString::fromLatin1(kFormName));
     setMinimumSize(500, 400);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
@@ -212,10 +215,14 @@ TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
         done(kResultCancel);
     });
     connect(listBox_, &QListWidget::itemClicked, this, [this] { PostShowSelection(); });
+    if (Hooks().enterFormList)
+        formEntry_ = Hooks().enterFormList(kFormName);
 }
 
 TFormPDFView::~TFormPDFView()
 {
+    // Off the list first: the engine must not find a viewer half torn down.
+    formEntry_.reset();
     DropPdfControl();
 }
 
