@@ -3,6 +3,7 @@
 #include "client/Client.h"
 #include "client/Globals.h"
 #include "client/MessageDialog.h"
+#include "client/OwnFormParts.h"
 #include "client/submission/ClientTexts.h"
 #include "framework/Form.h"
 #include "submission/viewer/FormPDFView.h"
@@ -15,9 +16,9 @@ namespace {
 
 // The client's list of forms holds framework forms, and the viewer is a plain
 // dialog: this window, which never shows, carries the viewer's name in the
-// list, so that the engine finds it by name. It publishes no caption,
-// visibility or show action, so the engine cannot bring it up in the viewer's
-// stead.
+// list, so that the engine finds it by name and its show event leaves as any
+// of the client's own forms' would. It publishes no caption, visibility or
+// show action, so the engine cannot bring it up in the viewer's stead.
 class TFormPDFViewEntry final : public fw::TCustomForm {
     FW_CLASS()
 public:
@@ -43,6 +44,11 @@ public:
         // Gone already when the engine freed it or the client ended first.
         if (TFormPDFViewEntry* form = form_.get())
             delete form;
+    }
+    void SendShow() override
+    {
+        if (TFormPDFViewEntry* form = form_.get())
+            SendOwnFormEvent(form, "OnShow");
     }
 
 private:

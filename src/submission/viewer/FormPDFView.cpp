@@ -270,6 +270,23 @@ void TFormPDFView::PostShowSelection()
 void TFormPDFView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The engine hears of the show even when preparing it failed.
+    auto finish = [this] {
+        closedByButton_ = false;
+        if (formEntry_)
+            formEntry_->SendShow();
+    };
+    try {
+        PrepareShow();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TFormPDFView::PrepareShow()
+{
     setWindowTitle(Q(Lang("FrmPDF.pas.Form.Caption", "PDF Viewer")));
     cancelButton_->setText(Q(Lang("FrmPDF.pas.spbCancel.Caption", "Cancel")));
     if (listMode_ && listBox_->count() > 0) {
@@ -284,7 +301,6 @@ void TFormPDFView::showEvent(QShowEvent* event)
         }
     }
     PostShowSelection();
-    closedByButton_ = false;
 }
 
 void TFormPDFView::ShowSelection()

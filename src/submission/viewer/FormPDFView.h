@@ -33,11 +33,12 @@ constexpr int kResultCancel = 2;
 using FetchFile = std::function<bool(const std::string& fileReference, std::string& localPath)>;
 
 // The viewer's place among the program's forms, held while the viewer exists:
-// the engine finds the viewer there by its name. Destroying it takes the
-// viewer off the list.
+// the engine finds the viewer there by its name, and hears through it that the
+// viewer has shown. Destroying it takes the viewer off the list.
 class FormListEntry {
 public:
     virtual ~FormListEntry() = default;
+    virtual void SendShow() = 0;
 };
 
 // What the viewer needs from the program around it: its message texts, a
