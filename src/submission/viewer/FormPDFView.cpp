@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -270,6 +271,10 @@ void TFormPDFView::PostShowSelection()
 void TFormPDFView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The window system shows a window again when it is restored from
+    // minimised: the viewer stayed open, and its selection stays as it is.
+    if (event->spontaneous())
+        return;
     // The engine hears of the show even when preparing it failed.
     auto finish = [this] {
         closedByButton_ = false;

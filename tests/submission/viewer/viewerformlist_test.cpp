@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -200,6 +201,25 @@ TEST_F(ViewerFormList, TheEngineCannotShowTheEntry)
         if (w->isVisible())
             shown.push_back(w);
     EXPECT_EQ(shown, std::vector<QWidget*>{viewer::CurrentPDFView()});
+}
+
+// The window system shows a minimised window again when it is restored; the
+// viewer stayed open, so the engine hears of no second show and the user's
+// choice in the list stays.
+TEST_F(ViewerFormList, RestoringAMinimisedViewerIsNoNewShow)
+{
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    viewer::TFormPDFView* view = viewer::CurrentPDFView();
+    view->SetList(viewer::ParseViewFileList(dir.write("a.txt", "a") + ">|<" + dir.write("b.txt", "b")), "Sign Now");
+    viewer::ShowPDFView(10, 10, 600, 500, false);
+    QApplication::processEvents();
+    ASSERT_EQ(Events().size(), 1u);
+    view->ListBox()->setCurrentRow(1);
+    view->setWindowState(Qt::WindowMinimized);
+    view->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(Events().size(), 1u);
+    EXPECT_EQ(view->ListBox()->currentRow(), 1);
 }
 
 } // namespace
