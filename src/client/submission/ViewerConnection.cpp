@@ -3,10 +3,59 @@
 #include "client/Client.h"
 #include "client/Globals.h"
 #include "client/MessageDialog.h"
+#include "client/OwnFormParts.h"
 #include "client/submission/ClientTexts.h"
+#include "framework/Form.h"
 #include "submission/viewer/FormPDFView.h"
 
+#include <memory>
+
 namespace client {
+
+namespace {
+
+// The client's list of forms holds framework forms, and the viewer is a plain
+// dialog: this window, which never shows, carries the viewer's name in the
+// list, so that the engine finds it by name and its show event leaves as any
+// of the client's own forms' would. It publishes no caption, visibility or
+// show action, so the engine cannot bring it up in the viewer's stead.
+class TFormPDFViewEntry final : public fw::TCustomForm {
+    FW_CLASS()
+public:
+    explicit TFormPDFViewEntry(const std::string& name) : fw::TCustomForm(nullptr)
+    {
+        SetName(name);
+        if (TClient* c = Client())
+            c->AddForm(name, this);
+    }
+};
+
+const fw::TClassInfo& TFormPDFViewEntry::StaticClass()
+{
+    static const fw::TClassInfo info {"TFormPDFView", &fw::TCustomForm::StaticClass(), {}};
+    return info;
+}
+
+class ClientFormListEntry final : public viewer::FormListEntry {
+public:
+    explicit ClientFormListEntry(const std::string& name) : form_(new TFormPDFViewEntry(name)) {}
+    ~ClientFormListEntry() override
+    {
+        // Gone already when the engine freed it or the client ended first.
+        if (TFormPDFViewEntry* form = form_.get())
+            delete form;
+    }
+    void SendShow() override
+    {
+        if (TFormPDFViewEntry* form = form_.get())
+            SendOwnFormEvent(form, "OnShow");
+    }
+
+private:
+    fw::Guard<TFormPDFViewEntry> form_;
+};
+
+} // namespace
 
 void ConnectDocumentViewer()
 {
@@ -16,6 +65,9 @@ void ConnectDocumentViewer()
     hooks.tookPdfReader = [] {
         if (TClient* c = Client())
             c->BroadcastMessage("", "", c->Cookie(), "", "Close_PDF_Preview", "0");
+    };
+    hooks.enterFormList = [](const std::string& formName) -> std::unique_ptr<viewer::FormListEntry> {
+        return std::make_unique<ClientFormListEntry>(formName);
     };
     viewer::SetViewerHooks(std::move(hooks));
 }

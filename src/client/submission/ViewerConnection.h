@@ -2,8 +2,9 @@
 
 namespace client {
 
-// Gives the document viewer the client's texts and question box, and lets it
-// tell the other clients when it takes the PDF reader.
+// Gives the document viewer the client's texts and question box, lets it
+// tell the other clients when it takes the PDF reader, and lists it among the
+// client's forms while it exists.
 void ConnectDocumentViewer();
 
 } // namespace client

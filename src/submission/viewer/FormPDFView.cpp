@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -31,6 +32,9 @@
 
 namespace viewer {
 namespace {
+
+// The name the engine knows the viewer by.
+const char* const kFormName = "ClientFormPDFView";
 
 QPointer<TFormPDFView>& TheViewer()
 {
@@ -155,7 +159,7 @@ private:
 
 TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ClientFormPDFView"));
+    setObjectName(QString::fromLatin1(kFormName));
     setMinimumSize(500, 400);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
@@ -212,10 +216,14 @@ TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
         done(kResultCancel);
     });
     connect(listBox_, &QListWidget::itemClicked, this, [this] { PostShowSelection(); });
+    if (Hooks().enterFormList)
+        formEntry_ = Hooks().enterFormList(kFormName);
 }
 
 TFormPDFView::~TFormPDFView()
 {
+    // Off the list first: the engine must not find a viewer half torn down.
+    formEntry_.reset();
     DropPdfControl();
 }
 
@@ -263,6 +271,27 @@ void TFormPDFView::PostShowSelection()
 void TFormPDFView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The window system shows a window again when it is restored from
+    // minimised: the viewer stayed open, and its selection stays as it is.
+    if (event->spontaneous())
+        return;
+    // The engine hears of the show even when preparing it failed.
+    auto finish = [this] {
+        closedByButton_ = false;
+        if (formEntry_)
+            formEntry_->SendShow();
+    };
+    try {
+        PrepareShow();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TFormPDFView::PrepareShow()
+{
     setWindowTitle(Q(Lang("FrmPDF.pas.Form.Caption", "PDF Viewer")));
     cancelButton_->setText(Q(Lang("FrmPDF.pas.spbCancel.Caption", "Cancel")));
     if (listMode_ && listBox_->count() > 0) {
@@ -277,7 +306,6 @@ void TFormPDFView::showEvent(QShowEvent* event)
         }
     }
     PostShowSelection();
-    closedByButton_ = false;
 }
 
 void TFormPDFView::ShowSelection()

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,27 @@ constexpr int kResultCancel = 2;
 // Fetches a list entry's file: true and a local copy's path, or false.
 using FetchFile = std::function<bool(const std::string& fileReference, std::string& localPath)>;
 
+// The viewer's place among the program's forms, held while the viewer exists:
+// the engine finds the viewer there by its name, and hears through it that the
+// viewer has shown. Destroying it takes the viewer off the list.
+class FormListEntry {
+public:
+    virtual ~FormListEntry() = default;
+    virtual void SendShow() = 0;
+};
+
 // What the viewer needs from the program around it: its message texts, a
-// question box (the index of the button chosen, -1 for none) and a way to tell
-// the other clients that this one now holds the PDF reader. The program fills
-// them in at start; a hook left empty gives the default text, "no" for the
-// question and no notice.
+// question box (the index of the button chosen, -1 for none), a way to tell
+// the other clients that this one now holds the PDF reader, and an entry in
+// the program's list of forms under the given name. The program fills them in
+// at start; a hook left empty gives the default text, "no" for the question,
+// no notice and no entry.
 struct ViewerHooks {
     std::function<std::string(const std::string& key, const std::string& defaultText)> langText;
     std::function<int(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons)>
         ask;
     std::function<void()> tookPdfReader;
+    std::function<std::unique_ptr<FormListEntry>(const std::string& formName)> enterFormList;
 };
 void SetViewerHooks(ViewerHooks hooks);
 
@@ -91,10 +103,13 @@ private:
     // sign and ends it with the answer; false when it is no such review.
     bool AskWhetherToSign();
     void PostShowSelection();
+    // Translates the captions and picks the first entry to show.
+    void PrepareShow();
     void ShowPdf(const std::string& fileName);
     void ShowText(const std::string& text, bool xml);
     void DropPdfControl();
 
+    std::unique_ptr<FormListEntry> formEntry_;
     FetchFile fetch_;
     ViewerList list_;
     bool listMode_ = false;

@@ -1,0 +1,225 @@
+// The viewer among the client's forms: the engine finds it by its name while
+// it exists, and hears of its show as of any of the client's own forms.
+#include "client/Client.h"
+#include "client/ClientSender.h"
+#include "client/EventList.h"
+#include "client/FormReader.h"
+#include "client/Globals.h"
+#include "client/OwnFormParts.h"
+#include "client/submission/ViewerConnection.h"
+#include "framework/Form.h"
+#include "submission/viewer/FormPDFView.h"
+#include "support/ScriptedEngine.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char* const kName = "ClientFormPDFView";
+
+class ViewerFormList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client::ConnectDocumentViewer();
+        theClient = std::make_unique<client::TClient>("Test");
+        theClient->SetEngine(&engine);
+        client::SetClient(theClient.get());
+        client::SetEventListObject(&eventList);
+    }
+    void TearDown() override
+    {
+        viewer::ClosePDFView();
+        client::SetEventListObject(nullptr);
+        theClient.reset();
+        client::SetClient(nullptr);
+        fw::TComponent::DeleteReleased();
+    }
+
+    // The events the engine received, without the texts the viewer asked for.
+    std::vector<e3test::EngineCall> Events() const
+    {
+        std::vector<e3test::EngineCall> events;
+        for (const auto& call : engine.CallsOf("ExecuteEvent"))
+            if (call.args.at(3) != "Client.OnDictionaryWord")
+                events.push_back(call);
+        return events;
+    }
+
+    int Listed(const std::string& name) const
+    {
+        int n = 0;
+        for (const auto& item : theClient->Forms().Items())
+            n += fw::SameText(item.name, name);
+        return n;
+    }
+
+    // What a client form of the viewer's name sends when it shows.
+    e3test::EngineCall OwnFormShow()
+    {
+        const size_t before = engine.calls.size();
+        {
+            fw::TCustomForm form(nullptr);
+            form.SetName(kName);
+            theClient->AddForm(kName, &form);
+            client::SendOwnFormEvent(&form, "OnShow");
+        }
+        EXPECT_EQ(Listed(kName), 0);
+        EXPECT_EQ(engine.calls.size(), before + 1);
+        e3test::EngineCall call = engine.calls.back();
+        engine.calls.clear();
+        return call;
+    }
+
+    e3test::TempDir dir;
+    e3test::ScriptedEngine engine;
+    client::TEventList eventList {nullptr};
+    std::unique_ptr<client::TClient> theClient;
+};
+
+TEST_F(ViewerFormList, ListedUnderItsNameWhileTheViewerExists)
+{
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    fw::TCustomForm* entry = theClient->Forms().Find(kName);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetName(), kName);
+    // The engine's names ignore case.
+    EXPECT_EQ(client::FindComponentByName(nullptr, "CLIENTFORMPDFVIEW", false), entry);
+
+    // A new viewer takes the old one's place in the list, never a second one beside it.
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    EXPECT_EQ(Listed(kName), 1);
+
+    viewer::ClosePDFView();
+    EXPECT_EQ(Listed(kName), 0);
+    EXPECT_EQ(client::FindComponentByName(nullptr, kName, false), nullptr);
+}
+
+// The engine may free the entry, and the client may end before the viewer;
+// the viewer then closes without freeing the entry a second time.
+TEST_F(ViewerFormList, EntryFreedByOthersLeavesTheViewerToCloseAlone)
+{
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    client::FreeEngineComponent(theClient->Forms().Find(kName));
+    EXPECT_EQ(Listed(kName), 0);
+    fw::TComponent::DeleteReleased();
+    viewer::ClosePDFView();
+
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    theClient.reset();
+    client::SetClient(nullptr);
+    viewer::ClosePDFView();
+    EXPECT_EQ(viewer::CurrentPDFView(), nullptr);
+}
+
+TEST_F(ViewerFormList, ShowSendsTheOnShowOfAClientFormOfItsName)
+{
+    const struct {
+        const char* what;
+        std::function<void(client::TClient&)> bind;
+    } cases[] = {
+        {"unbound", [](client::TClient&) {}},
+        {"bound by the engine, with a property of the form as parameter",
+         [](client::TClient& c) {
+             c.PlainEventMap.SetValue("ClientFormPDFView.OnShow", "Review.Shown");
+             c.PlainEventParams.SetValue("Review.Shown", "ClientFormPDFView.Name");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.bind(*theClient);
+        const e3test::EngineCall expected = OwnFormShow();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_NE(expected.args.at(4).find("Resolution\r\n" + std::to_string(screen.width()) + "x" +
+                                           std::to_string(screen.height())),
+                  std::string::npos)
+            << expected.args.at(4);
+
+        ASSERT_TRUE(viewer::ViewFile(dir.write("letter.txt", "Dear Sir"), 10, 10, 600, 500));
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_EQ(Events()[0].args, expected.args);
+        viewer::ClosePDFView();
+        engine.calls.clear();
+    }
+}
+
+TEST_F(ViewerFormList, OnShowGoesOutAlsoWhenTheFileCannotBeShown)
+{
+    const struct {
+        const char* what;
+        std::function<void()> view;
+    } cases[] = {
+        {"a file that is not there",
+         [this] { viewer::ViewFile(dir.str() + "/missing.pdf", 10, 10, 600, 500); }},
+        {"a PDF that cannot be read",
+         [this] { viewer::ViewFile(dir.write("broken.pdf", "%PDF-1.4 torn"), 10, 10, 600, 500); }},
+        {"a list entry the engine does not deliver",
+         [] {
+             auto refuse = [](const std::string&, std::string&) {
+                 QTimer::singleShot(0, [] { viewer::CurrentPDFView()->CancelButton()->click(); });
+                 return false;
+             };
+             EXPECT_EQ(viewer::ViewFileList("/server/claims.pdf", 10, 10, 600, 500, refuse), viewer::kResultCancel);
+         }},
+    };
+    const e3test::EngineCall expected = OwnFormShow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.view();
+        // Whatever the viewer does with the file, it does after the show.
+        QApplication::processEvents();
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_EQ(Events()[0].args, expected.args);
+        viewer::ClosePDFView();
+        engine.calls.clear();
+    }
+}
+
+// The entry stands for the viewer in the list only: nothing the engine can set
+// on it brings up a window of its own.
+TEST_F(ViewerFormList, TheEngineCannotShowTheEntry)
+{
+    engine.QueueReply("ClientFormPDFView_OnShow",
+                      "{\r\n;\r\nClientFormPDFView.Visible\r\n1\r\n;\r\nClientFormPDFView._Show\r\n\r\n;\r\n"
+                      "ClientFormPDFView.Width\r\n800\r\n;\r\n}\r\n");
+    ASSERT_TRUE(viewer::ViewFile(dir.write("letter.txt", "Dear Sir"), 10, 10, 600, 500));
+    QApplication::processEvents();
+    ASSERT_EQ(Events().size(), 1u);
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown.push_back(w);
+    EXPECT_EQ(shown, std::vector<QWidget*>{viewer::CurrentPDFView()});
+}
+
+// The window system shows a minimised window again when it is restored; the
+// viewer stayed open, so the engine hears of no second show and the user's
+// choice in the list stays.
+TEST_F(ViewerFormList, RestoringAMinimisedViewerIsNoNewShow)
+{
+    ASSERT_TRUE(viewer::CreatePDFView(10, 10, 600, 500));
+    viewer::TFormPDFView* view = viewer::CurrentPDFView();
+    view->SetList(viewer::ParseViewFileList(dir.write("a.txt", "a") + ">|<" + dir.write("b.txt", "b")), "Sign Now");
+    viewer::ShowPDFView(10, 10, 600, 500, false);
+    QApplication::processEvents();
+    ASSERT_EQ(Events().size(), 1u);
+    view->ListBox()->setCurrentRow(1);
+    view->setWindowState(Qt::WindowMinimized);
+    view->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(Events().size(), 1u);
+    EXPECT_EQ(view->ListBox()->currentRow(), 1);
+}
+
+} // namespace
