@@ -862,6 +862,13 @@ TWinControl::TWinControl(TComponent* owner)
 
 TWinControl::~TWinControl()
 {
+    // A child window that goes while it is on screen adds its place to the
+    // window's region to repaint, and that region grows with every child: a
+    // big form would take time in the square of its controls to close. With
+    // updates off the children go quietly (no event is sent) and the place of
+    // the whole is repainted once, when our own window goes.
+    if (QWidget* w = Widget(); w && w->isVisible() && w->updatesEnabled())
+        w->setUpdatesEnabled(false);
     // Child controls go with their parent, whoever owns them.
     while (!controls_.empty()) {
         TControl* child = controls_.back();
