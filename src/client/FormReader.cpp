@@ -285,6 +285,11 @@ struct WalkEnd {
 WalkEnd Walk(TObject* object, const std::string& path, WalkPurpose purpose)
 {
     std::string rest = UpperCase(path);
+    // Most paths are a plain name: that property of the object, if it has one.
+    if (object && !rest.empty() && PathSeparatorPos(rest) == std::string::npos) {
+        const TPropInfo* prop = object->ClassType().FindProperty(rest);
+        return {object, prop, std::move(rest)};
+    }
     TObject* current = object;
     for (int guard = 0; current && guard < 64; ++guard) {
         auto [step, after] = NextStep(rest);

@@ -173,10 +173,27 @@ TControl::TControl(TComponent* owner)
 
 namespace {
 // Whether a ColourHold is alive, the control whose family lets its colour
-// wait under it, and the control whose colour waits for its parent.
+// wait under it, and the control whose colour waits for its parent. The font
+// of that control waits as well: the parent's window mostly carries the same
+// font already, and the control's window then inherits it.
 bool colourHoldOn = false;
 const TControl* colourMayWait = nullptr;
 TControl* colourWaiting = nullptr;
+TControl* fontWaiting = nullptr;
+
+// Whether a window above widget, before the first top-level window, has a
+// font set: only such a font is ever inherited in place of the control's own,
+// so that a change of the application's font never reaches the control.
+bool BelowSetFont(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_SetFont))
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
+}
 } // namespace
 
 TControl::ColourHold::ColourHold()
@@ -188,6 +205,8 @@ TControl::ColourHold::~ColourHold()
 {
     colourHoldOn = false;
     colourMayWait = nullptr;
+    if (TControl* c = std::exchange(fontWaiting, nullptr))
+        c->ShowFont();
     if (TControl* c = std::exchange(colourWaiting, nullptr))
         c->ApplyColours();
 }
@@ -201,6 +220,8 @@ TControl::~TControl()
 {
     if (colourWaiting == this)
         colourWaiting = nullptr;
+    if (fontWaiting == this)
+        fontWaiting = nullptr;
     if (colourMayWait == this)
         colourMayWait = nullptr;
     actionLink_.reset();
@@ -215,8 +236,11 @@ void TControl::SetWidget(QWidget* widget)
 {
     delete widget_.data();
     widget_ = widget;
+    fontInherited_ = false;
     if (colourWaiting == this)
         colourWaiting = nullptr;
+    if (fontWaiting == this)
+        fontWaiting = nullptr;
     const bool colourWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting;
     if (colourMayWait == this)
         colourMayWait = nullptr;
@@ -225,6 +249,8 @@ void TControl::SetWidget(QWidget* widget)
     widget_->hide();
     widgetCursor_ = widget_->testAttribute(Qt::WA_SetCursor) ? int(widget_->cursor().shape()) : -1;
     InstallInputBridge(this, widget_);
+    if (colourWaits)
+        fontWaiting = this;
     // The font's colour rides on the palette that the control's colour sets,
     // so that a new window takes one palette, not two.
     deferFontColor_ = true;
@@ -284,6 +310,12 @@ void TControl::SetParent(TWinControl* parent)
     parent_ = parent;
     if (widget_) {
         widget_->setParent(parent ? parent->ClientWidget() : nullptr);
+        if (fontWaiting == this) {
+            fontWaiting = nullptr;
+            ShowFont();
+        } else {
+            FollowInheritedFont();
+        }
         if (colourWaiting == this) {
             colourWaiting = nullptr;
             ApplyColours();
@@ -607,16 +639,47 @@ void TControl::SetParentFont(bool value)
 void TControl::ApplyFont()
 {
     if (widget_) {
-        widget_->setFont(font_->ToQFont());
+        if (fontWaiting != this)
+            ShowFont();
         if (deferFontColor_)
             fontColorPending_ = true;
         else
             ApplyFontColor();
     }
     if (auto* win = AsWinControl())
-        for (TControl* child : win->ChildControls())
+        for (TControl* child : win->ChildControls()) {
             if (child->parentFont_)
                 child->ApplyParentFont();
+            else
+                child->FollowInheritedFont();
+        }
+}
+
+void TControl::ShowFont()
+{
+    if (!widget_)
+        return;
+    // The windows of a form mostly carry the form's font. Set on each, it
+    // would be a copy of its own (with its own font engine to find) and make
+    // an edit lay its text out anew; inherited, all share the form's.
+    const QFont font = font_->ToQFont();
+    const QFont shown = widget_->font();
+    if (!widget_->testAttribute(Qt::WA_SetFont) && shown == font.resolve(shown) && BelowSetFont(widget_)) {
+        fontInherited_ = true;
+        return;
+    }
+    fontInherited_ = false;
+    widget_->setFont(font);
+}
+
+void TControl::FollowInheritedFont()
+{
+    // A font set on the widget since (by Qt code of a family) stays.
+    if (!fontInherited_ || !widget_ || widget_->testAttribute(Qt::WA_SetFont))
+        return;
+    // When it still shows the control's font, nothing changed above it, nor
+    // below; otherwise the font set here keeps what the windows below show.
+    ShowFont();
 }
 
 void TControl::SetPopupMenu(TComponent* menu)
@@ -862,6 +925,13 @@ TWinControl::TWinControl(TComponent* owner)
 
 TWinControl::~TWinControl()
 {
+    // A child window that goes while it is on screen adds its place to the
+    // window's region to repaint, and that region grows with every child: a
+    // big form would take time in the square of its controls to close. With
+    // updates off the children go quietly (no event is sent) and the place of
+    // the whole is repainted once, when our own window goes.
+    if (QWidget* w = Widget(); w && w->isVisible() && w->updatesEnabled())
+        w->setUpdatesEnabled(false);
     // Child controls go with their parent, whoever owns them.
     while (!controls_.empty()) {
         TControl* child = controls_.back();

@@ -290,6 +290,12 @@ private:
     void ApplyFontColor();
     // The colour and a font colour still pending, as SetWidget applies them.
     void ApplyColours();
+    // Gives the widget the control's font (see fontInherited_).
+    void ShowFont();
+    // After the font of a window above changed, or the widget got another Qt
+    // parent: a widget that inherits its font takes the control's own font
+    // when it no longer inherits that one.
+    void FollowInheritedFont();
 
     TWinControl* parent_ = nullptr;
     QPointer<QWidget> widget_;
@@ -308,6 +314,9 @@ private:
     // palette that the colour sets.
     bool deferFontColor_ = false;
     bool fontColorPending_ = false;
+    // The widget shows the control's font by inheriting it from the window
+    // above (which has it set), not by a font set on the widget itself.
+    bool fontInherited_ = false;
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;

@@ -46,13 +46,14 @@ TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, TRowList prop
 
 const TPropInfo* TClassInfo::FindProperty(const std::string& name) const
 {
-    const std::string key = UpperCase(name);
-    for (const TClassInfo* c = this; c; c = c->parent_) {
-        auto it = c->index_.find(key);
-        if (it != c->index_.end())
-            return &c->properties_[it->second];
-    }
-    return nullptr;
+    std::call_once(chainOnce_, [this] {
+        // A class that publishes a name again answers it before its base.
+        for (const TClassInfo* c = this; c; c = c->parent_)
+            for (const auto& [key, position] : c->index_)
+                chain_.emplace(key, &c->properties_[position]);
+    });
+    const auto it = chain_.find(UpperCase(name));
+    return it != chain_.end() ? it->second : nullptr;
 }
 
 std::vector<const TPropInfo*> TClassInfo::AllProperties() const

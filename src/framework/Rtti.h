@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -165,6 +166,11 @@ private:
     const TClassInfo* parent_;
     std::vector<TPropInfo> properties_;
     std::unordered_map<std::string, size_t> index_; // upper-cased name -> position
+    // Every name the class publishes, its own or a base's, to the row that
+    // answers it: one look-up instead of one per class up the chain. Filled
+    // on the first search, when the whole chain is built.
+    mutable std::once_flag chainOnce_;
+    mutable std::unordered_map<std::string, const TPropInfo*> chain_;
     ComponentFactory factory_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,4 +108,87 @@ TEST(Form, OuterSizeIncludesTheFrame)
     EXPECT_EQ(form.ClientHeight(), 100);
     form.SetCaption("Orders");
     EXPECT_EQ(form.Widget()->windowTitle(), "Orders");
+}
+
+namespace {
+
+// A control whose window notes, as it goes, whether it still asks for its
+// place on screen to be repainted. Every such request while a window closes
+// grows the region the window has to repaint, so a form of n controls would
+// take time in n squared to close.
+class TNotingBox : public TWinControl {
+public:
+    class Window : public QWidget {
+    public:
+        explicit Window(int& requests) : requests_(requests) {}
+        ~Window() override
+        {
+            if (isVisible() && updatesEnabled())
+                ++requests_;
+        }
+
+    private:
+        int& requests_;
+    };
+
+    TNotingBox(TComponent* owner, int& requests) : TWinControl(owner) { SetWidget(new Window(requests)); }
+};
+
+// Paint regions a widget receives.
+class PaintLog : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+void Fill(TWinControl* parent, int count, int& requests)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* box = new TNotingBox(parent, requests);
+        box->SetParent(parent);
+        box->SetBounds(4 + (i % 10) * 30, 4 + (i / 10) * 12, 28, 10);
+    }
+}
+
+} // namespace
+
+TEST(Form, AShownFormClosingFreesItsControlsWithoutRepaintRequests)
+{
+    int requests = 0;
+    auto* form = new TCustomForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    Fill(form, 200, requests);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    delete form;
+    EXPECT_EQ(requests, 0);
+}
+
+TEST(Form, AFreedPanelLeavesItsPlaceRepaintedOnce)
+{
+    int requests = 0;
+    TCustomForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* panel = new TNotingBox(&form, requests);
+    panel->SetParent(&form);
+    panel->SetBounds(10, 10, 320, 250);
+    Fill(panel, 200, requests);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    QCoreApplication::processEvents();
+    PaintLog log;
+    form.ClientWidget()->installEventFilter(&log);
+    const QRect place = panel->Widget()->geometry();
+    delete panel;
+    EXPECT_EQ(requests, 0);
+    // The form paints the place where the panel was.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.painted.contains(place); }, 5000));
+    form.ClientWidget()->removeEventFilter(&log);
 }

@@ -1,6 +1,7 @@
 // The colour and font colour that a control puts on its widget's palette.
 #include "framework/Control.h"
 
+#include <QFont>
 #include <QPalette>
 #include <QWidget>
 
@@ -168,6 +169,70 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
             // colour in force when the colour lands.
             if (look == Look::readsPalette)
                 EXPECT_EQ(held->textSeenByColour, text);
+        }
+}
+
+
+// Whether the widget shows the control's font (name, size, style).
+::testing::AssertionResult ShowsItsFont(const TControl* control)
+{
+    const QFont want = control->GetFont()->ToQFont(), shown = control->Widget()->font();
+    if (shown.family() == want.family() && shown.pixelSize() == want.pixelSize() && shown.bold() == want.bold()
+        && shown.italic() == want.italic())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << control->GetName() << " shows " << shown.family().toStdString() << " "
+                                         << shown.pixelSize() << "px, its font is " << want.family().toStdString()
+                                         << " " << want.pixelSize() << "px";
+}
+
+// A control made under a hold may show its font by inheriting it from the
+// window above, when that window carries the same font. Whatever happens above
+// it later, each widget shows its own control's font: the parent's font
+// changes (a child that follows it, one with a font of its own, a panel of its
+// own font holding a child that follows the panel), the control moves to a
+// parent of another font, or it is never placed.
+TEST(ControlLook, EachWidgetShowsItsControlsFont)
+{
+    enum class Step { parentFontChanges, movesToAnotherFont, neverPlaced };
+    for (bool followsParent : {true, false})
+        for (Step step : {Step::parentFontChanges, Step::movesToAnotherFont, Step::neverPlaced}) {
+            SCOPED_TRACE(std::to_string(followsParent) + "/" + std::to_string(int(step)));
+            TLookBox form(nullptr, Look::framework), other(nullptr, Look::framework);
+            other.GetFont()->SetSize(14);
+            TLookBox* panel = nullptr;
+            TLookBox* box = nullptr;
+            TLookBox* inner = nullptr;
+            {
+                TControl::ColourHold hold;
+                panel = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
+                panel->SetName("panel");
+                panel->SetParent(&form);
+                panel->SetParentFont(followsParent);
+            }
+            {
+                TControl::ColourHold hold;
+                box = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
+                box->SetName("box");
+                if (step != Step::neverPlaced)
+                    box->SetParent(&form);
+                box->SetParentFont(followsParent);
+            }
+            {
+                TControl::ColourHold hold;
+                inner = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
+                inner->SetName("inner");
+                inner->SetParent(panel);
+            }
+            if (step == Step::parentFontChanges)
+                form.GetFont()->SetSize(20);
+            if (step == Step::movesToAnotherFont) {
+                box->SetParent(&other);
+                panel->SetParent(&other);
+            }
+            for (TControl* c : std::initializer_list<TControl*> {panel, box, inner})
+                EXPECT_TRUE(ShowsItsFont(c));
+            delete box;
+            delete panel;
         }
 }
 
