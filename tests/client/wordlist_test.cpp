@@ -148,9 +148,11 @@ TEST(WordLists, EveryFamilyTakesExactlyItsWordsAndNamesItsDesignClass)
 
 TEST(WordLists, EveryClassTheLibraryCreatesIsInTheTable)
 {
-    for (const fw::TClassInfo* cls : e3::ControlClasses())
-        if (cls->Factory())
+    for (const fw::TClassInfo* cls : e3::ControlClasses()) {
+        if (cls->Factory()) {
             EXPECT_NE(FamilyOf(cls->Name()), nullptr) << cls->Name() << " states no words";
+        }
+    }
 }
 
 } // namespace

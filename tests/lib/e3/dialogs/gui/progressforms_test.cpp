@@ -119,8 +119,9 @@ void Write(fw::TObject& object, const std::string& name, const fw::PropValue& va
 {
     const fw::TPropInfo* p = object.ClassType().FindProperty(name);
     ASSERT_NE(p, nullptr) << name;
-    if (!p->IsAction())
+    if (!p->IsAction()) {
         EXPECT_FALSE(p->IsReadable()) << name;
+    }
     p->set(object, value);
 }
 
@@ -166,8 +167,9 @@ TEST(FormGauge, LoopRunsUntilTheEngineReachesTheMaximum)
         Write(gauge, "_Show", std::string());
         Write(gauge, "_Execute", std::string());
         EXPECT_EQ(host.sent, c.sent) << c.name;
-        if (std::string(c.name) == "user presses Cancel")
+        if (std::string(c.name) == "user presses Cancel") {
             EXPECT_FALSE(gauge.GetVisible()) << "the Cancel button closes the form";
+        }
     }
 }
 
