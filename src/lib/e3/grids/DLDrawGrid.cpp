@@ -333,7 +333,6 @@ const fw::TClassInfo& TDLColumns::StaticClass()
 
 TDLColumns::TDLColumns(Te3CustomDLDrawGrid* grid)
     : fw::TCollection([grid] { return std::make_unique<TDLColumn>(grid); })
-    , grid_(grid)
 {
 }
 

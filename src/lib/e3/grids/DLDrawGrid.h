@@ -148,9 +148,6 @@ public:
     // The column when it exists; nullptr otherwise (nothing is added).
     TDLColumn* Find(int32_t index) const;
     fw::TCollectionItem* ItemAtPath(int32_t index) override;
-
-private:
-    Te3CustomDLDrawGrid* grid_;
 };
 
 class Te3CustomDLDrawGrid : public Te3DrawGrid, public IDataListGrid {
