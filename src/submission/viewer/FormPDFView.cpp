@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
@@ -157,6 +158,25 @@ private:
 
 } // namespace
 
+// While any call of the viewer's own runs, the viewer stays in memory: a
+// deferred delete alone is not enough, for a loop that the engine's reply
+// runs from inside the call delivers it, and Qt itself still works on the
+// dialog after its showEvent has returned.
+class TFormPDFView::Running {
+public:
+    explicit Running(TFormPDFView* view) : view_(view) { ++view_->running_; }
+    ~Running()
+    {
+        if (--view_->running_ == 0 && view_->detached_)
+            view_->deleteLater();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    TFormPDFView* view_;
+};
+
 TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::fromLatin1(kFormName));
@@ -268,15 +288,50 @@ void TFormPDFView::PostShowSelection()
     QTimer::singleShot(0, this, [this] { ShowSelection(); });
 }
 
+int TFormPDFView::exec()
+{
+    const Running running(this);
+    return QDialog::exec();
+}
+
+void TFormPDFView::Detach()
+{
+    detached_ = true;
+    // Off the list first: the engine must no longer find the viewer.
+    formEntry_.reset();
+    // Inside showEvent the end of the show hides it (see there).
+    if (!showing_)
+        hide();
+    if (running_ == 0)
+        deleteLater();
+}
+
 void TFormPDFView::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The window system shows a window again when it is restored from
     // minimised: the viewer stayed open, and its selection stays as it is.
-    if (event->spontaneous())
+    if (event->spontaneous() || detached_)
         return;
-    // The engine hears of the show even when preparing it failed.
+    const Running running(this);
+    // Qt completes the show once showEvent has returned: a viewer closed
+    // during the show and hidden before that would stay on the screen, and a
+    // modal run about to begin would never end. It is hidden right after.
+    struct Showing {
+        TFormPDFView* view;
+        ~Showing()
+        {
+            view->showing_ = false;
+            if (view->detached_)
+                QMetaObject::invokeMethod(view, [v = view] { v->hide(); }, Qt::QueuedConnection);
+        }
+    } const showing {this};
+    showing_ = true;
+    // The engine hears of the show even when preparing it failed, unless the
+    // engine closed the viewer meanwhile.
     auto finish = [this] {
+        if (detached_)
+            return;
         closedByButton_ = false;
         if (formEntry_)
             formEntry_->SendShow();
@@ -292,8 +347,15 @@ void TFormPDFView::showEvent(QShowEvent* event)
 
 void TFormPDFView::PrepareShow()
 {
-    setWindowTitle(Q(Lang("FrmPDF.pas.Form.Caption", "PDF Viewer")));
-    cancelButton_->setText(Q(Lang("FrmPDF.pas.spbCancel.Caption", "Cancel")));
+    // The texts come from the engine, which may close the viewer meanwhile.
+    const std::string title = Lang("FrmPDF.pas.Form.Caption", "PDF Viewer");
+    if (detached_)
+        return;
+    setWindowTitle(Q(title));
+    const std::string cancel = Lang("FrmPDF.pas.spbCancel.Caption", "Cancel");
+    if (detached_)
+        return;
+    cancelButton_->setText(Q(cancel));
     if (listMode_ && listBox_->count() > 0) {
         listBox_->setCurrentRow(0);
         if (!list_.firstPreview.empty()) {
@@ -310,11 +372,18 @@ void TFormPDFView::PrepareShow()
 
 void TFormPDFView::ShowSelection()
 {
+    if (detached_)
+        return;
+    const Running running(this);
     if (fetch_ && listMode_ && listBox_->count() > 0) {
         if (listBox_->currentRow() < 0)
             listBox_->setCurrentRow(0);
         std::string local;
-        if (fetch_(list_.entries[static_cast<size_t>(listBox_->currentRow())].file, local))
+        const bool fetched = fetch_(list_.entries[static_cast<size_t>(listBox_->currentRow())].file, local);
+        // The engine may have closed the viewer while it delivered the file.
+        if (detached_)
+            return;
+        if (fetched)
             shownFile_ = local;
     }
     if (!FileExists(shownFile_))
@@ -346,8 +415,11 @@ void TFormPDFView::ShowPdf(const std::string& fileName)
     pagePanel_->hide();
     DropPdfControl();
     // This viewer takes the PDF reader: the other clients close theirs.
-    if (Hooks().tookPdfReader)
+    if (Hooks().tookPdfReader) {
         Hooks().tookPdfReader();
+        if (detached_)
+            return;
+    }
     pdfDocument_ = new QPdfDocument(this);
     pdfView_ = new QPdfView(stack_);
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
@@ -432,15 +504,31 @@ void TFormPDFView::ShowText(const std::string& text, bool xml)
 
 bool TFormPDFView::AskWhetherToSign()
 {
-    if (closing_ || !isVisible() || !listMode_ || !okButton_->isVisible() || closedByButton_)
+    if (closing_ || detached_ || !isVisible() || !listMode_ || !okButton_->isVisible() || closedByButton_)
         return false;
-    closing_ = true;
-    hide();
-    const std::string caption = Lang("FrmPDF.pas.Message.1", "Information");
-    const std::string text = Lang("FrmPDF.pas.Message.2", "Would you like to sign this application now ?");
-    const std::vector<std::string> buttons {Lang("FrmPDF.pas.Message.3", "&Yes"), Lang("FrmPDF.pas.Message.4", "&No")};
-    const int answer = Hooks().ask ? Hooks().ask(caption, text, buttons) : -1;
-    closing_ = false;
+    const Running running(this);
+    // The texts come from the engine, and the question runs a loop of its
+    // own: the engine may close the viewer at any of them, and a closed
+    // viewer asks nothing more and decides nothing.
+    static const char* const texts[][2] = {{"FrmPDF.pas.Message.1", "Information"},
+                                           {"FrmPDF.pas.Message.2", "Would you like to sign this application now ?"},
+                                           {"FrmPDF.pas.Message.3", "&Yes"},
+                                           {"FrmPDF.pas.Message.4", "&No"}};
+    int answer = -1;
+    {
+        const QScopedValueRollback<bool> closing(closing_, true);
+        hide();
+        std::vector<std::string> words;
+        for (const auto& t : texts) {
+            words.push_back(Lang(t[0], t[1]));
+            if (detached_)
+                return true;
+        }
+        if (Hooks().ask)
+            answer = Hooks().ask(words[0], words[1], {words[2], words[3]});
+    }
+    if (detached_)
+        return true;
     closedByButton_ = true;
     done(answer == 0 ? kResultOk : kResultCancel);
     return true;
@@ -524,12 +612,13 @@ void SetViewerHooks(ViewerHooks hooks)
     Hooks() = std::move(hooks);
 }
 
+// The engine closes the viewer from inside the viewer's own calls to it as
+// well: detached now, deleted later.
 void ClosePDFView()
 {
     if (TFormPDFView* view = CurrentPDFView()) {
         TheViewer() = nullptr;
-        view->hide();
-        delete view;
+        view->Detach();
     }
 }
 
@@ -546,9 +635,13 @@ int ViewFileList(const std::string& listText, int left, int top, int width, int 
 {
     if (!CreatePDFView(left, top, width, height))
         return 0;
-    TFormPDFView* view = CurrentPDFView();
+    const QPointer<TFormPDFView> view = CurrentPDFView();
     view->SetFetchCallback(std::move(fetch));
-    view->SetList(ParseViewFileList(listText), Lang("FrmPDF.pas.Message.5", "Sign Now"));
+    // A text of the engine's: the engine may close or replace the viewer meanwhile.
+    const std::string okCaption = Lang("FrmPDF.pas.Message.5", "Sign Now");
+    if (!view || view != CurrentPDFView())
+        return 0;
+    view->SetList(ParseViewFileList(listText), okCaption);
     return ShowPDFView(left, top, width, height, true);
 }
 
@@ -556,9 +649,13 @@ int ViewFileListExt(const std::string& text, int left, int top, int width, int h
 {
     if (!CreatePDFView(left, top, width, height))
         return 0;
-    TFormPDFView* view = CurrentPDFView();
+    const QPointer<TFormPDFView> view = CurrentPDFView();
     view->SetFetchCallback(std::move(fetch));
-    view->SetList(ParseViewFileListExt(text), Lang("FrmPDF.pas.Message.6", "Sign Now"));
+    // A text of the engine's: the engine may close or replace the viewer meanwhile.
+    const std::string okCaption = Lang("FrmPDF.pas.Message.6", "Sign Now");
+    if (!view || view != CurrentPDFView())
+        return 0;
+    view->SetList(ParseViewFileListExt(text), okCaption);
     return ShowPDFView(left, top, width, height, true);
 }
 

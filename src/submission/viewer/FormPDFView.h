@@ -56,10 +56,16 @@ struct ViewerHooks {
 };
 void SetViewerHooks(ViewerHooks hooks);
 
+// The engine may close the viewer from inside any call the viewer makes to it
+// (its show, its texts, a list file): ClosePDFView then takes it off at once
+// and deletes it once none of its own calls runs any more.
 class TFormPDFView : public QDialog {
 public:
     explicit TFormPDFView(QWidget* parent = nullptr);
     ~TFormPDFView() override;
+
+    // The modal run counts as one of the viewer's own calls.
+    int exec() override;
 
     void SetFetchCallback(FetchFile fetch) { fetch_ = std::move(fetch); }
     // Single-file mode: no list and no OK button.
@@ -99,6 +105,13 @@ protected:
     void reject() override;
 
 private:
+    friend void ClosePDFView();
+    // Marks a call of the viewer's own as running.
+    class Running;
+
+    // No longer the viewer: off the form list, hidden (which ends a modal
+    // run) and deleted later.
+    void Detach();
     // In a review left without OK or Cancel: hides the form, asks whether to
     // sign and ends it with the answer; false when it is no such review.
     bool AskWhetherToSign();
@@ -116,6 +129,9 @@ private:
     std::string shownFile_;
     bool closedByButton_ = false;
     bool closing_ = false;
+    bool detached_ = false;
+    bool showing_ = false;
+    int running_ = 0;
     int tifPage_ = 0;
     int tifPageCount_ = 0;
 

@@ -15,12 +15,15 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,6 +44,8 @@ protected:
     void TearDown() override
     {
         viewer::ClosePDFView();
+        // A closed viewer is deleted by the event loop; these tests run none.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         client::SetEventListObject(nullptr);
         theClient.reset();
         client::SetClient(nullptr);
@@ -220,6 +225,116 @@ TEST_F(ViewerFormList, RestoringAMinimisedViewerIsNoNewShow)
     QApplication::processEvents();
     EXPECT_EQ(Events().size(), 1u);
     EXPECT_EQ(view->ListBox()->currentRow(), 1);
+}
+
+// The engine may close or replace the viewer from inside any call the viewer
+// makes to it. The viewer leaves at once (no longer current, listed or
+// shown, its modal run over) and is deleted once its own call has returned.
+TEST_F(ViewerFormList, EngineClosingTheViewerFromItsOwnCallLeavesItAtOnceAndDeletesItLater)
+{
+    enum Action { Close, Replace, CloseFromPumpedEvent };
+    const struct {
+        const char* what;
+        const char* at; // "OnShow", "fetch" or the dictionary key looked up
+        Action action;
+        bool list;      // a modal list, else a single file
+    } cases[] = {
+        {"OnShow replaces a list viewer", "OnShow", Replace, true},
+        {"OnShow closes a file viewer", "OnShow", Close, false},
+        {"OnShow pumps an event that closes a list viewer", "OnShow", CloseFromPumpedEvent, true},
+        {"OnShow pumps an event that closes a file viewer", "OnShow", CloseFromPumpedEvent, false},
+        {"the caption's look-up replaces a file viewer", "FrmPDF.pas.Form.Caption", Replace, false},
+        {"the caption's look-up closes a list viewer", "FrmPDF.pas.Form.Caption", CloseFromPumpedEvent, true},
+        {"the OK button's look-up replaces a list viewer", "FrmPDF.pas.Message.5", Replace, true},
+        {"the list file's fetch closes the viewer", "fetch", Close, true},
+        {"the list file's fetch replaces the viewer", "fetch", Replace, true},
+        {"the sign question's look-up closes the viewer", "FrmPDF.pas.Message.2", Close, true},
+    };
+    const std::string letter = dir.write("letter.txt", "Dear Sir");
+    const std::string other = dir.write("other.txt", "Other");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every case looks its texts up afresh.
+        theClient->ClearLangTextLists();
+        const std::string at = c.at;
+        bool fired = false;
+        QPointer<viewer::TFormPDFView> closed;
+        auto act = [&] {
+            fired = true;
+            closed = viewer::CurrentPDFView();
+            ASSERT_NE(closed, nullptr);
+            if (c.action == Close) {
+                viewer::ClosePDFView();
+            } else if (c.action == Replace) {
+                viewer::ViewFile(other, 10, 10, 600, 500);
+            } else {
+                // A reply's command that lets queued events run (as commands
+                // draining the message queue do) while one of them closes the viewer.
+                QTimer::singleShot(0, [] { viewer::ClosePDFView(); });
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+            }
+            // Off at once, while its call to the engine still runs, and not deleted under it.
+            EXPECT_NE(closed, nullptr) << "deleted inside its own call";
+            EXPECT_NE(viewer::CurrentPDFView(), closed.data());
+            EXPECT_EQ(Listed(kName), c.action == Replace ? 1 : 0);
+        };
+        engine.onExecuteEvent = [&](const e3test::EngineCall& call) {
+            const bool dictionary = call.args.at(3) == "Client.OnDictionaryWord";
+            if (!fired && (dictionary ? call.args.at(4).find(at) != std::string::npos
+                                      : at == "OnShow" && call.args.at(3).find("OnShow") != std::string::npos))
+                act();
+            // The sign question comes from the close box once the list shows.
+            if (!dictionary && at == "FrmPDF.pas.Message.2")
+                QTimer::singleShot(0, [] {
+                    if (viewer::CurrentPDFView())
+                        viewer::CurrentPDFView()->close();
+                });
+            return std::string();
+        };
+        auto fetch = [&](const std::string& ref, std::string& local) {
+            local = ref;
+            if (!fired && at == "fetch")
+                act();
+            return true;
+        };
+        // A modal run that never ended would hang the test: end it as a failure.
+        QObject watch;
+        QTimer::singleShot(std::chrono::seconds(30), &watch, [] {
+            ADD_FAILURE() << "the modal run did not end";
+            QCoreApplication::exit();
+        });
+        if (c.list)
+            EXPECT_EQ(viewer::ViewFileList(letter, 10, 10, 600, 500, fetch), 0);
+        else
+            EXPECT_TRUE(viewer::ViewFile(letter, 10, 10, 600, 500));
+        QApplication::processEvents();
+        ASSERT_TRUE(fired);
+        viewer::TFormPDFView* current = viewer::CurrentPDFView();
+        if (c.action == Replace) {
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->ShownFile(), other);
+        } else {
+            EXPECT_EQ(current, nullptr);
+        }
+        // On the screen there is the new viewer at most, never the closed one.
+        std::vector<QWindow*> shown;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible())
+                shown.push_back(w);
+        EXPECT_EQ(shown, current ? std::vector<QWindow*>{current->windowHandle()} : std::vector<QWindow*>{});
+        // Only a viewer still open tells the engine of its show.
+        size_t shows = c.action == Replace ? 1 : 0;
+        if (at == "OnShow" || at == "fetch" || at == "FrmPDF.pas.Message.2")
+            ++shows;
+        EXPECT_EQ(Events().size(), shows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(closed, nullptr);
+        viewer::ClosePDFView();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        engine.onExecuteEvent = nullptr;
+        engine.calls.clear();
+    }
 }
 
 } // namespace
