@@ -42,8 +42,10 @@ public:
     ~ClientFormListEntry() override
     {
         // Gone already when the engine freed it or the client ended first.
+        // It may be the sender of the show event under way: it leaves the
+        // list at once and is deleted once no handler runs.
         if (TFormPDFViewEntry* form = form_.get())
-            delete form;
+            form->Release();
     }
     void SendShow() override
     {
