@@ -167,6 +167,15 @@ class Te3CustomListBox::View : public OwnedWidget<QListWidget, Te3CustomListBox>
 public:
     using OwnedWidget::OwnedWidget;
 
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        if (!rowDelegate_ && owner_) {
+            rowDelegate_ = true;
+            setItemDelegate(owner_->MakeRowDelegate());
+        }
+        QListWidget::rowsInserted(parent, start, end);
+    }
+
     void keyboardSearch(const QString& search) override
     {
         if (!owner_ || !owner_->autoComplete_ || search.isEmpty())
@@ -188,6 +197,7 @@ public:
 private:
     QString typed_;
     std::chrono::steady_clock::time_point lastKey_;
+    bool rowDelegate_ = false;
 };
 
 const fw::TClassInfo& Te3CustomListBox::StaticClass()
@@ -201,15 +211,13 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner)
 {
 }
 
-Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows)
+Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language)
     : Te3Control(owner, language)
     , list_(new View(this))
     , itemStrings_(std::make_unique<fw::TStrings>())
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(Items()); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
-    if (rows == RowDelegate::standard)
-        list_->setItemDelegate(MakeDelegate());
     OwnWidget(list_);
     SetTabStop(true);
     SetColor(fw::clWindow);

@@ -132,12 +132,14 @@ public:
     TLBGetDataObjectEvent OnDataObject;
 
 protected:
-    // For families built on the list box that translate as themselves. A
-    // family that draws the rows through a delegate of its own wraps the list
-    // box's one (MakeDelegate) and hands its own to the view itself, so that
-    // the view changes delegates once.
-    enum class RowDelegate { standard, wrapped };
-    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows = RowDelegate::standard);
+    // For families built on the list box that translate as themselves.
+    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language);
+    // The delegate that draws and measures the rows. A family that draws them
+    // through a delegate of its own wraps the list box's one (MakeDelegate).
+    // The view gets it with its first row: an empty list has nothing to draw
+    // or measure, and changing a view's delegate costs more than the rest of
+    // the list box's set-up.
+    virtual QAbstractItemDelegate* MakeRowDelegate() { return MakeDelegate(); }
     QAbstractItemDelegate* MakeDelegate();
 
     // OnClick comes when the user changes the selection.
