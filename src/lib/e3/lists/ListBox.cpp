@@ -218,10 +218,14 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage langua
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(Items()); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
+    // The window's font and the first bounds each set up the rows; once is
+    // enough, with both known.
+    scrollingPending_ = true;
     OwnWidget(list_);
     SetTabStop(true);
     SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 97);
+    ApplyScrolling();
     colors_.normalColor = GetColor();
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] {
         fw::RunFromEventLoop([this] {
@@ -390,7 +394,7 @@ void Te3CustomListBox::SetBounds(int32_t left, int32_t top, int32_t width, int32
     fw::TWinControl::SetBounds(left, top, width, SnappedHeight(width, height));
     // A form being read sets the bounds one value at a time: the rows are
     // set up once, when the list box is loaded.
-    if (HasState(fw::csLoading)) {
+    if (scrollingPending_ || HasState(fw::csLoading)) {
         scrollingPending_ = true;
         return;
     }

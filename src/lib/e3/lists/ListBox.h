@@ -180,7 +180,7 @@ private:
     int32_t tabWidth_ = 0;
     int32_t columnWidth_ = 0;
     mutable int32_t fontRowHeight_ = 0; // 0 until measured for the current font
-    bool scrollingPending_ = false;      // bounds set while loading, rows not yet set up
+    bool scrollingPending_ = false;      // bounds set while building or loading, rows not yet set up
     bool autoComplete_ = true;
 };
 
