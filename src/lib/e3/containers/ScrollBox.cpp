@@ -38,6 +38,10 @@ void Te3CustomScrollBox::SetEnabled(bool value)
 void Te3CustomScrollBox::Loaded()
 {
     Te3Control::Loaded();
+    if (extentPending_) {
+        extentPending_ = false;
+        client_.UpdateExtent();
+    }
     // Content larger than the box needs scroll bars: the area shows them now,
     // while the form is still hidden. Left to the calls its range changes
     // queue, that would happen once the form shows, and every bar shown then
@@ -79,6 +83,18 @@ int32_t Te3CustomScrollBox::ClientHeight() const
 void Te3CustomScrollBox::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     fw::TWinControl::SetBounds(left, top, width, height);
+    UpdateExtent();
+}
+
+void Te3CustomScrollBox::UpdateExtent()
+{
+    // A form being read sets the bounds one value at a time; each new size
+    // would lay out the hidden area and queue a layout of its scroll bars for
+    // later. The area takes its size once, when the box is loaded.
+    if (HasState(fw::csLoading)) {
+        extentPending_ = true;
+        return;
+    }
     client_.UpdateExtent();
 }
 
@@ -99,11 +115,13 @@ void Te3CustomScrollBox::ApplyBorder()
         ScrollArea()->setFrameStyle(QFrame::Box | QFrame::Plain);
         ScrollArea()->setLineWidth(1);
     }
-    client_.UpdateExtent();
+    UpdateExtent();
 }
 
 void Te3CustomScrollBox::SetAutoScroll(bool value)
 {
+    if (extentPending_ && value == client_.AutoScroll())
+        return;
     client_.SetAutoScroll(value);
 }
 
