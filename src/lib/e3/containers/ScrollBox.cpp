@@ -45,11 +45,13 @@ void Te3CustomScrollBox::Loaded()
     // Content larger than the box needs scroll bars: the area shows them now,
     // while the form is still hidden. Left to the calls its range changes
     // queue, that would happen once the form shows, and every bar shown then
-    // asks its window for a layout.
+    // asks its window for a layout. Those queued calls (the area's only ones)
+    // would each lay the area out again as it is now: they go.
     const QSize content = ClientWidget()->size();
     if (content.width() > ClientWidth() || content.height() > ClientHeight()) {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(ScrollArea(), &request);
+        QCoreApplication::removePostedEvents(ScrollArea(), QEvent::MetaCall);
     }
 }
 
