@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace e3 {
 
@@ -38,6 +40,15 @@ void Te3CustomScrollBox::SetEnabled(bool value)
 void Te3CustomScrollBox::Loaded()
 {
     Te3Control::Loaded();
+    // Every range change of a scroll bar queues a layout of the area for
+    // later, which would lay out again what is laid out here. Nothing has
+    // been scrolled yet, so the bars' values stay 0 and no one misses a
+    // signal from them meanwhile.
+    QScrollBar* horizontal = ScrollArea()->horizontalScrollBar();
+    QScrollBar* vertical = ScrollArea()->verticalScrollBar();
+    const bool unscrolled = horizontal->value() == 0 && vertical->value() == 0;
+    const QSignalBlocker quietHorizontal(unscrolled ? horizontal : nullptr);
+    const QSignalBlocker quietVertical(unscrolled ? vertical : nullptr);
     if (extentPending_) {
         extentPending_ = false;
         client_.UpdateExtent();
@@ -45,13 +56,13 @@ void Te3CustomScrollBox::Loaded()
     // Content larger than the box needs scroll bars: the area shows them now,
     // while the form is still hidden. Left to the calls its range changes
     // queue, that would happen once the form shows, and every bar shown then
-    // asks its window for a layout. Those queued calls (the area's only ones)
-    // would each lay the area out again as it is now: they go.
+    // asks its window for a layout. The second pass sets the ranges for the
+    // room the bars leave, as the view would when it shows.
     const QSize content = ClientWidget()->size();
     if (content.width() > ClientWidth() || content.height() > ClientHeight()) {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(ScrollArea(), &request);
-        QCoreApplication::removePostedEvents(ScrollArea(), QEvent::MetaCall);
+        QCoreApplication::sendEvent(ScrollArea(), &request);
     }
 }
 
