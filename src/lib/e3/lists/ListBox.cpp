@@ -391,7 +391,18 @@ void Te3CustomListBox::SetTabWidth(int32_t value)
 
 void Te3CustomListBox::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    fw::TWinControl::SetBounds(left, top, width, SnappedHeight(width, height));
+    // The same bounds again (the reader writes a snapped height once more at
+    // the end) leave the rows as they are set up; what changes the set-up
+    // otherwise refits.
+    const int32_t snapped = SnappedHeight(width, height);
+    const bool same = left == GetLeft() && top == GetTop() && width == GetWidth() && snapped == GetHeight();
+    fw::TWinControl::SetBounds(left, top, width, snapped);
+    if (!same)
+        SetUpRows();
+}
+
+void Te3CustomListBox::SetUpRows()
+{
     // A form being read sets the bounds one value at a time: the rows are
     // set up once, when the list box is loaded.
     if (scrollingPending_ || HasState(fw::csLoading)) {
@@ -410,7 +421,8 @@ void Te3CustomListBox::ApplyFont()
 
 void Te3CustomListBox::Refit()
 {
-    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    fw::TWinControl::SetBounds(GetLeft(), GetTop(), GetWidth(), SnappedHeight(GetWidth(), GetHeight()));
+    SetUpRows();
 }
 
 int32_t Te3CustomListBox::FontRowHeight() const

@@ -156,6 +156,8 @@ private:
     void RelayoutRows();
     // Bounds again through the height snap, then the scroll set-up.
     void Refit();
+    // The scroll set-up now, or once the list box is built or loaded.
+    void SetUpRows();
     // Scroll bars, flow and column width for the current size and rows.
     void ApplyScrolling();
     // The height of every row when the style gives them all one height.
