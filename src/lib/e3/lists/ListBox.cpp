@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -428,17 +429,33 @@ void Te3CustomListBox::Refit()
 int32_t Te3CustomListBox::FontRowHeight() const
 {
     if (fontRowHeight_ == 0) {
+        // List boxes mostly share one font and style: the last measure serves
+        // the next box. Kept for the program's life, past the application's
+        // fonts.
+        struct Measure {
+            QFont font;
+            QPointer<QStyle> style;
+            int32_t height = 0;
+        };
+        static Measure* const last = new Measure;
+        QStyle* style = list_->style();
+        const QFont& font = list_->font();
+        if (last->height > 0 && last->style == style && last->font == font) {
+            fontRowHeight_ = last->height;
+            return fontRowHeight_;
+        }
         // Every standard row is as high as the font makes a row of text,
         // whatever its own text holds.
         QStyleOptionViewItem opt;
         opt.initFrom(list_);
-        opt.font = list_->font();
+        opt.font = font;
         opt.fontMetrics = QFontMetrics(opt.font);
         opt.features = QStyleOptionViewItem::HasDisplay;
         opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         opt.text = QStringLiteral("Wg");
-        const QSize size = list_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list_);
+        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list_);
         fontRowHeight_ = std::max(1, size.height());
+        *last = Measure {font, style, fontRowHeight_};
     }
     return fontRowHeight_;
 }
