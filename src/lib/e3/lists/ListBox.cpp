@@ -222,9 +222,12 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage langua
     // The window's font and the first bounds each set up the rows; once is
     // enough, with both known.
     scrollingPending_ = true;
+    // The colour first, so that the window gets its palette once, under its
+    // parent when the reader places it at once.
+    SetColor(fw::clWindow);
+    LetColourWaitForParent();
     OwnWidget(list_);
     SetTabStop(true);
-    SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 97);
     ApplyScrolling();
     colors_.normalColor = GetColor();

@@ -481,9 +481,12 @@ Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
 {
+    // The colour first, so that the window gets its palette once, under its
+    // parent when the reader places it at once.
+    SetColor(fw::clWindow);
+    LetColourWaitForParent();
     OwnWidget(view_);
     SetTabStop(true);
-    SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 97);
     QObject::connect(view_, &QTreeWidget::currentItemChanged, view_,
                      [this](QTreeWidgetItem* current) { CurrentChanged(current); });
