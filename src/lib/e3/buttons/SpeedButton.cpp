@@ -154,6 +154,9 @@ SpeedButtonBase::SpeedButtonBase(fw::TComponent* owner)
     , glyph_(std::make_unique<TBitmap>())
 {
     glyph_->OnChange = [this] { Changed(); };
+    // Nothing here reads or sets the window's palette after it is taken: the
+    // colour may wait for the parent while the reader places the control.
+    LetColourWaitForParent();
     SetWidget(window_);
     window_->setFocusPolicy(Qt::NoFocus);
     // The press that closes the drop-down menu over the button must not reach
