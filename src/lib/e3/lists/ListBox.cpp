@@ -168,6 +168,8 @@ class Te3CustomListBox::View : public OwnedWidget<QListWidget, Te3CustomListBox>
 public:
     using OwnedWidget::OwnedWidget;
 
+    void ScheduleLayout() { scheduleDelayedItemsLayout(); }
+
     void rowsInserted(const QModelIndex& parent, int start, int end) override
     {
         if (!rowDelegate_ && owner_) {
@@ -351,6 +353,12 @@ void Te3CustomListBox::RelayoutRows()
 {
     // Fixed heights let the view skip asking every row.
     list_->setUniformItemSizes(style_ != lbOwnerDrawVariable);
+    // Rows are laid out at once; an empty list has none, and its layout can
+    // wait for the view's own pass when it is shown.
+    if (list_->count() == 0) {
+        list_->ScheduleLayout();
+        return;
+    }
     list_->doItemsLayout();
     list_->viewport()->update();
 }
