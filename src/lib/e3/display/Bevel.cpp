@@ -43,11 +43,23 @@ void Segment(QPainter& painter, int x0, int y0, int x1, int y1)
 }
 
 // The outline of the rectangle (left, top) .. (right, bottom), right and
-// bottom exclusive.
+// bottom exclusive. With a plain pen and no brush, an outline at least two
+// pixels each way is filled as its four sides: the same pixels, without
+// stroking a rectangle.
 void Outline(QPainter& painter, int left, int top, int right, int bottom)
 {
     if (right - left < 1 || bottom - top < 1)
         return;
+    if (right - left >= 2 && bottom - top >= 2 && left >= 0 && top >= 0 && painter.brush().style() == Qt::NoBrush
+        && PlainPen(painter)) {
+        const QColor color = painter.pen().color();
+        const int r = right - 1, b = bottom - 1;
+        painter.fillRect(QRect(QPoint(left, top), QPoint(r, top)), color);
+        painter.fillRect(QRect(QPoint(left, b), QPoint(r, b)), color);
+        painter.fillRect(QRect(QPoint(left, top), QPoint(left, b)), color);
+        painter.fillRect(QRect(QPoint(r, top), QPoint(r, b)), color);
+        return;
+    }
     painter.drawRect(left, top, right - left - 1, bottom - top - 1);
 }
 
