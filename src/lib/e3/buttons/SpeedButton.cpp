@@ -24,7 +24,38 @@ const fw::TEnumType DropDownMenuPosType {"TRxDropDownMenuPos", {"dmpBottom", "dm
 
 namespace {
 constexpr uint16_t VK_RETURN = 13;
+
+// A one-pixel line along an axis, as a filled run of pixels.
+void FillLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color)
+{
+    painter.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))),
+                     color);
 }
+
+// qDrawShadePanel without a fill: the same pixels in the same order, filled
+// rather than stroked (stroking its lines cost a button more than its text).
+// Scaled or antialiased painting is left to Qt's own.
+void DrawShadePanel(QPainter& painter, const QRect& r, const QPalette& palette, bool sunken, int lineWidth)
+{
+    if (r.width() <= 0 || r.height() <= 0 || painter.renderHints().testFlag(QPainter::Antialiasing)
+        || !painter.transform().isIdentity() || painter.device()->devicePixelRatio() != 1.0) {
+        qDrawShadePanel(&painter, r, palette, sunken, lineWidth);
+        return;
+    }
+    const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    const QColor shade = palette.dark().color(), light = palette.light().color();
+    const QColor& topLeft = sunken ? shade : light;
+    const QColor& bottomRight = sunken ? light : shade;
+    for (int i = 0; i < lineWidth; ++i) // top
+        FillLine(painter, x, y + i, x + w - 2 - i, y + i, topLeft);
+    for (int i = 0; i < lineWidth; ++i) // left
+        FillLine(painter, x + i, y + h - 2, x + i, y + lineWidth - i, topLeft);
+    for (int i = 0; i < lineWidth; ++i) // bottom
+        FillLine(painter, x + i, y + h - 1 - i, x + w - 1, y + h - 1 - i, bottomRight);
+    for (int i = 0; i < lineWidth; ++i) // right
+        FillLine(painter, x + w - 1 - i, y + i, x + w - 1 - i, y + h - lineWidth - 1, bottomRight);
+}
+} // namespace
 
 QPoint DropDownMenuPoint(TRxDropDownMenuPos position, TPopupAlignment alignment, int width, int height)
 {
@@ -123,6 +154,9 @@ SpeedButtonBase::SpeedButtonBase(fw::TComponent* owner)
     , glyph_(std::make_unique<TBitmap>())
 {
     glyph_->OnChange = [this] { Changed(); };
+    // Nothing here reads or sets the window's palette after it is taken: the
+    // colour may wait for the parent while the reader places the control.
+    LetColourWaitForParent();
     SetWidget(window_);
     window_->setFocusPolicy(Qt::NoFocus);
     // The press that closes the drop-down menu over the button must not reach
@@ -649,7 +683,7 @@ void SpeedButtonBase::DrawWin31Frame(QPainter& painter, const QRect& rect, bool 
         painter.drawLine(inner.topLeft(), inner.topRight());
         painter.drawLine(inner.topLeft(), inner.bottomLeft());
     } else {
-        qDrawShadePanel(&painter, inner, window_->palette(), false, 1);
+        DrawShadePanel(painter, inner, window_->palette(), false, 1);
     }
 }
 
@@ -665,7 +699,7 @@ void SpeedButtonBase::Paint(QPainter& painter)
         if (style_ == bsWin31 && !flat_)
             DrawWin31Frame(painter, rect, pressed);
         else if (!flat_ || hot_ || pressed)
-            qDrawShadePanel(&painter, rect, window_->palette(), pressed, flat_ ? 1 : 2);
+            DrawShadePanel(painter, rect, window_->palette(), pressed, flat_ ? 1 : 2);
         content.adjust(2, 2, -2, -2);
     } else {
         content.adjust(2, 2, -2, -2);

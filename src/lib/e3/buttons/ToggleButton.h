@@ -29,11 +29,14 @@ public:
 protected:
     TToggleButton(fw::TComponent* owner, ControlLanguage language);
 
-    // Makes the family's button the control's window.
+    // Makes the family's button the control's window. The families set
+    // nothing on its palette afterwards: the colour may wait for the parent
+    // while the reader places the control.
     template <class Button>
     Button* OwnButton(Button* button)
     {
         button_ = button;
+        LetColourWaitForParent();
         return OwnWidget(button);
     }
 

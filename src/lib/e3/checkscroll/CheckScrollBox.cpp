@@ -374,6 +374,9 @@ void Te3CustomCheckScrollBox::Layout(bool autoAlign)
     const int32_t columns = columns_;
     const int32_t width = autoAlign ? (ClientWidth() - 5) / columns - 5 : itemWidth_;
     const int32_t rows = GridRows(count, columns);
+    // No items leave the inner panel as it is.
+    if (rows == 0)
+        return;
     // Only the size of the control's font counts for the measure.
     QFont font;
     font.setPixelSize(std::max(1, std::abs(GetFont()->GetHeight())));
@@ -408,9 +411,8 @@ void Te3CustomCheckScrollBox::Layout(bool autoAlign)
         }
         y += height + 3;
     }
-    if (count > 0)
-        inner_->SetBounds(inner_->GetLeft(), inner_->GetTop(), std::max(lastRight + 2, ClientWidth()),
-                          std::max(firstColumnBottom + 2, ClientHeight()));
+    inner_->SetBounds(inner_->GetLeft(), inner_->GetTop(), std::max(lastRight + 2, ClientWidth()),
+                      std::max(firstColumnBottom + 2, ClientHeight()));
 }
 
 // ---------------------------------------------------------------------------

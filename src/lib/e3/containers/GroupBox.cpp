@@ -15,6 +15,9 @@ Te3CustomGroupBox::Te3CustomGroupBox(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3GroupBox::StaticClass}, EnabledRule::plain)
     , box_(new Filled<QGroupBox>)
 {
+    // Nothing here reads or sets the window's palette after it is taken: the
+    // colour may wait for the parent while the reader places the control.
+    LetColourWaitForParent();
     SetWidget(box_);
     SetBounds(0, 0, 185, 105);
 }

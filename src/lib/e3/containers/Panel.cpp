@@ -151,6 +151,9 @@ Te3CustomPanel::Te3CustomPanel(fw::TComponent* owner)
     : Te3Control(owner, {kCaptionHintWords, &Te3Panel::StaticClass}, EnabledRule::plain)
     , panel_(new PanelWidget(this))
 {
+    // Nothing here reads or sets the window's palette after it is taken: the
+    // colour may wait for the parent while the reader places the control.
+    LetColourWaitForParent();
     OwnWidget(panel_);
     SetBounds(0, 0, 185, 41);
     SetUseDockManager(true);

@@ -45,6 +45,9 @@ Te3CustomRadioGroup::Te3CustomRadioGroup(fw::TComponent* owner)
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(items_); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
+    // Nothing here reads or sets the window's palette after it is taken: the
+    // colour may wait for the parent while the reader places the control.
+    LetColourWaitForParent();
     SetWidget(box_);
     SetTabStop(true);
     SetBounds(0, 0, 185, 105);

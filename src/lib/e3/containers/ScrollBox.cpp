@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace e3 {
 
@@ -38,13 +40,28 @@ void Te3CustomScrollBox::SetEnabled(bool value)
 void Te3CustomScrollBox::Loaded()
 {
     Te3Control::Loaded();
+    // Every range change of a scroll bar queues a layout of the area for
+    // later, which would lay out again what is laid out here. Nothing has
+    // been scrolled yet, so the bars' values stay 0 and no one misses a
+    // signal from them meanwhile.
+    QScrollBar* horizontal = ScrollArea()->horizontalScrollBar();
+    QScrollBar* vertical = ScrollArea()->verticalScrollBar();
+    const bool unscrolled = horizontal->value() == 0 && vertical->value() == 0;
+    const QSignalBlocker quietHorizontal(unscrolled ? horizontal : nullptr);
+    const QSignalBlocker quietVertical(unscrolled ? vertical : nullptr);
+    if (extentPending_) {
+        extentPending_ = false;
+        client_.UpdateExtent();
+    }
     // Content larger than the box needs scroll bars: the area shows them now,
     // while the form is still hidden. Left to the calls its range changes
     // queue, that would happen once the form shows, and every bar shown then
-    // asks its window for a layout.
+    // asks its window for a layout. The second pass sets the ranges for the
+    // room the bars leave, as the view would when it shows.
     const QSize content = ClientWidget()->size();
     if (content.width() > ClientWidth() || content.height() > ClientHeight()) {
         QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(ScrollArea(), &request);
         QCoreApplication::sendEvent(ScrollArea(), &request);
     }
 }
@@ -79,6 +96,18 @@ int32_t Te3CustomScrollBox::ClientHeight() const
 void Te3CustomScrollBox::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     fw::TWinControl::SetBounds(left, top, width, height);
+    UpdateExtent();
+}
+
+void Te3CustomScrollBox::UpdateExtent()
+{
+    // A form being read sets the bounds one value at a time; each new size
+    // would lay out the hidden area and queue a layout of its scroll bars for
+    // later. The area takes its size once, when the box is loaded.
+    if (HasState(fw::csLoading)) {
+        extentPending_ = true;
+        return;
+    }
     client_.UpdateExtent();
 }
 
@@ -99,11 +128,13 @@ void Te3CustomScrollBox::ApplyBorder()
         ScrollArea()->setFrameStyle(QFrame::Box | QFrame::Plain);
         ScrollArea()->setLineWidth(1);
     }
-    client_.UpdateExtent();
+    UpdateExtent();
 }
 
 void Te3CustomScrollBox::SetAutoScroll(bool value)
 {
+    if (extentPending_ && value == client_.AutoScroll())
+        return;
     client_.SetAutoScroll(value);
 }
 

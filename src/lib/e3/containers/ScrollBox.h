@@ -45,10 +45,12 @@ protected:
 private:
     int FrameWidth() const;
     void ApplyBorder();
+    void UpdateExtent();
 
     ContainerCascade cascade_;
     TEditBorderStyle borderStyle_ = bsSingle;
     TScrollStyle scrollBars_ = ssNone;
+    bool extentPending_ = false; // bounds set while loading, area not yet sized
     ScrollingClient client_;
 };
 

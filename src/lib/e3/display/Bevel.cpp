@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace e3 {
 
 const fw::TEnumType BevelStyleType {"TBevelStyle", {"bsLowered", "bsRaised"}};
@@ -12,23 +14,52 @@ const fw::TEnumType BevelShapeType {
 
 namespace {
 
+// Whether a line of the painter's pen covers exactly the pixels between its
+// ends: a plain one-pixel pen, painted unscaled and without antialiasing.
+bool PlainPen(const QPainter& painter)
+{
+    const QPen& pen = painter.pen();
+    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
+           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
+           && painter.device()->devicePixelRatio() == 1.0;
+}
+
 // A line from (x0, y0) towards (x1, y1) without its end point, the way the
-// platform's line drawing has always left it out.
+// platform's line drawing has always left it out. Lines along an axis are
+// filled as a run of pixels: the same pixels, without stroking a line.
 void Segment(QPainter& painter, int x0, int y0, int x1, int y1)
 {
     const int dx = (x1 > x0) - (x1 < x0);
     const int dy = (y1 > y0) - (y1 < y0);
     if (dx == 0 && dy == 0)
         return;
-    painter.drawLine(x0, y0, x1 - dx, y1 - dy);
+    const int xe = x1 - dx, ye = y1 - dy;
+    if ((dx == 0 || dy == 0) && PlainPen(painter)) {
+        painter.fillRect(QRect(QPoint(std::min(x0, xe), std::min(y0, ye)), QPoint(std::max(x0, xe), std::max(y0, ye))),
+                         painter.pen().color());
+        return;
+    }
+    painter.drawLine(x0, y0, xe, ye);
 }
 
 // The outline of the rectangle (left, top) .. (right, bottom), right and
-// bottom exclusive.
+// bottom exclusive. With a plain pen and no brush, an outline at least two
+// pixels each way is filled as its four sides: the same pixels, without
+// stroking a rectangle.
 void Outline(QPainter& painter, int left, int top, int right, int bottom)
 {
     if (right - left < 1 || bottom - top < 1)
         return;
+    if (right - left >= 2 && bottom - top >= 2 && left >= 0 && top >= 0 && painter.brush().style() == Qt::NoBrush
+        && PlainPen(painter)) {
+        const QColor color = painter.pen().color();
+        const int r = right - 1, b = bottom - 1;
+        painter.fillRect(QRect(QPoint(left, top), QPoint(r, top)), color);
+        painter.fillRect(QRect(QPoint(left, b), QPoint(r, b)), color);
+        painter.fillRect(QRect(QPoint(left, top), QPoint(left, b)), color);
+        painter.fillRect(QRect(QPoint(r, top), QPoint(r, b)), color);
+        return;
+    }
     painter.drawRect(left, top, right - left - 1, bottom - top - 1);
 }
 

@@ -181,16 +181,20 @@ const fw::TClassInfo& Te3CustomCheckListBox::StaticClass()
 }
 
 Te3CustomCheckListBox::Te3CustomCheckListBox(fw::TComponent* owner)
-    : Te3CustomListBox(owner, {kHintWords, &Te3CheckListBox::StaticClass}, RowDelegate::wrapped)
+    : Te3CustomListBox(owner, {kHintWords, &Te3CheckListBox::StaticClass})
 {
     QListWidget* list = List();
-    list->setItemDelegate(new Decorator(this, MakeDelegate()));
     filter_ = new InputFilter(this);
     list->installEventFilter(filter_);
     list->viewport()->installEventFilter(filter_);
     // Every item shows a check box from the moment it exists, however it came.
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list,
                      [this](const QModelIndex&, int first, int last) { PrepareRows(first, last); });
+}
+
+QAbstractItemDelegate* Te3CustomCheckListBox::MakeRowDelegate()
+{
+    return new Decorator(this, MakeDelegate());
 }
 
 Te3CustomCheckListBox::~Te3CustomCheckListBox()

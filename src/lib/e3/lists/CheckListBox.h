@@ -79,6 +79,7 @@ public:
 
 protected:
     bool EnableRefused() const override { return locked_; }
+    QAbstractItemDelegate* MakeRowDelegate() override;
 
 private:
     class Decorator;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -167,6 +168,17 @@ class Te3CustomListBox::View : public OwnedWidget<QListWidget, Te3CustomListBox>
 public:
     using OwnedWidget::OwnedWidget;
 
+    void ScheduleLayout() { scheduleDelayedItemsLayout(); }
+
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        if (!rowDelegate_ && owner_) {
+            rowDelegate_ = true;
+            setItemDelegate(owner_->MakeRowDelegate());
+        }
+        QListWidget::rowsInserted(parent, start, end);
+    }
+
     void keyboardSearch(const QString& search) override
     {
         if (!owner_ || !owner_->autoComplete_ || search.isEmpty())
@@ -188,6 +200,7 @@ public:
 private:
     QString typed_;
     std::chrono::steady_clock::time_point lastKey_;
+    bool rowDelegate_ = false;
 };
 
 const fw::TClassInfo& Te3CustomListBox::StaticClass()
@@ -201,19 +214,24 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner)
 {
 }
 
-Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows)
+Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage language)
     : Te3Control(owner, language)
     , list_(new View(this))
     , itemStrings_(std::make_unique<fw::TStrings>())
 {
     itemStrings_->OnRefresh = [this] { itemStrings_->Load(Items()); };
     itemStrings_->OnChange = [this] { SetItems(itemStrings_->Lines()); };
-    if (rows == RowDelegate::standard)
-        list_->setItemDelegate(MakeDelegate());
+    // The window's font and the first bounds each set up the rows; once is
+    // enough, with both known.
+    scrollingPending_ = true;
+    // The colour first, so that the window gets its palette once, under its
+    // parent when the reader places it at once.
+    SetColor(fw::clWindow);
+    LetColourWaitForParent();
     OwnWidget(list_);
     SetTabStop(true);
-    SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 97);
+    ApplyScrolling();
     colors_.normalColor = GetColor();
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] {
         fw::RunFromEventLoop([this] {
@@ -335,6 +353,12 @@ void Te3CustomListBox::RelayoutRows()
 {
     // Fixed heights let the view skip asking every row.
     list_->setUniformItemSizes(style_ != lbOwnerDrawVariable);
+    // Rows are laid out at once; an empty list has none, and its layout can
+    // wait for the view's own pass when it is shown.
+    if (list_->count() == 0) {
+        list_->ScheduleLayout();
+        return;
+    }
     list_->doItemsLayout();
     list_->viewport()->update();
 }
@@ -379,10 +403,21 @@ void Te3CustomListBox::SetTabWidth(int32_t value)
 
 void Te3CustomListBox::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    fw::TWinControl::SetBounds(left, top, width, SnappedHeight(width, height));
+    // The same bounds again (the reader writes a snapped height once more at
+    // the end) leave the rows as they are set up; what changes the set-up
+    // otherwise refits.
+    const int32_t snapped = SnappedHeight(width, height);
+    const bool same = left == GetLeft() && top == GetTop() && width == GetWidth() && snapped == GetHeight();
+    fw::TWinControl::SetBounds(left, top, width, snapped);
+    if (!same)
+        SetUpRows();
+}
+
+void Te3CustomListBox::SetUpRows()
+{
     // A form being read sets the bounds one value at a time: the rows are
     // set up once, when the list box is loaded.
-    if (HasState(fw::csLoading)) {
+    if (scrollingPending_ || HasState(fw::csLoading)) {
         scrollingPending_ = true;
         return;
     }
@@ -398,23 +433,40 @@ void Te3CustomListBox::ApplyFont()
 
 void Te3CustomListBox::Refit()
 {
-    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    fw::TWinControl::SetBounds(GetLeft(), GetTop(), GetWidth(), SnappedHeight(GetWidth(), GetHeight()));
+    SetUpRows();
 }
 
 int32_t Te3CustomListBox::FontRowHeight() const
 {
     if (fontRowHeight_ == 0) {
+        // List boxes mostly share one font and style: the last measure serves
+        // the next box. Kept for the program's life, past the application's
+        // fonts.
+        struct Measure {
+            QFont font;
+            QPointer<QStyle> style;
+            int32_t height = 0;
+        };
+        static Measure* const last = new Measure;
+        QStyle* style = list_->style();
+        const QFont& font = list_->font();
+        if (last->height > 0 && last->style == style && last->font == font) {
+            fontRowHeight_ = last->height;
+            return fontRowHeight_;
+        }
         // Every standard row is as high as the font makes a row of text,
         // whatever its own text holds.
         QStyleOptionViewItem opt;
         opt.initFrom(list_);
-        opt.font = list_->font();
+        opt.font = font;
         opt.fontMetrics = QFontMetrics(opt.font);
         opt.features = QStyleOptionViewItem::HasDisplay;
         opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         opt.text = QStringLiteral("Wg");
-        const QSize size = list_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list_);
+        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list_);
         fontRowHeight_ = std::max(1, size.height());
+        *last = Measure {font, style, fontRowHeight_};
     }
     return fontRowHeight_;
 }

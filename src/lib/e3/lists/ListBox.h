@@ -132,12 +132,14 @@ public:
     TLBGetDataObjectEvent OnDataObject;
 
 protected:
-    // For families built on the list box that translate as themselves. A
-    // family that draws the rows through a delegate of its own wraps the list
-    // box's one (MakeDelegate) and hands its own to the view itself, so that
-    // the view changes delegates once.
-    enum class RowDelegate { standard, wrapped };
-    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language, RowDelegate rows = RowDelegate::standard);
+    // For families built on the list box that translate as themselves.
+    Te3CustomListBox(fw::TComponent* owner, ControlLanguage language);
+    // The delegate that draws and measures the rows. A family that draws them
+    // through a delegate of its own wraps the list box's one (MakeDelegate).
+    // The view gets it with its first row: an empty list has nothing to draw
+    // or measure, and changing a view's delegate costs more than the rest of
+    // the list box's set-up.
+    virtual QAbstractItemDelegate* MakeRowDelegate() { return MakeDelegate(); }
     QAbstractItemDelegate* MakeDelegate();
 
     // OnClick comes when the user changes the selection.
@@ -154,6 +156,8 @@ private:
     void RelayoutRows();
     // Bounds again through the height snap, then the scroll set-up.
     void Refit();
+    // The scroll set-up now, or once the list box is built or loaded.
+    void SetUpRows();
     // Scroll bars, flow and column width for the current size and rows.
     void ApplyScrolling();
     // The height of every row when the style gives them all one height.
@@ -178,7 +182,7 @@ private:
     int32_t tabWidth_ = 0;
     int32_t columnWidth_ = 0;
     mutable int32_t fontRowHeight_ = 0; // 0 until measured for the current font
-    bool scrollingPending_ = false;      // bounds set while loading, rows not yet set up
+    bool scrollingPending_ = false;      // bounds set while building or loading, rows not yet set up
     bool autoComplete_ = true;
 };
 

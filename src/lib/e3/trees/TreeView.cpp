@@ -372,8 +372,14 @@ protected:
             fw::RunFromEventLoop([&] { owner_->EditCancelled(item); });
     }
 
+    // The delegate comes with the first node: an empty tree has nothing to
+    // draw, measure or edit, and changing a view's delegate costs about as
+    // much as the rest of the control's set-up.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+
 private:
     bool focusing_ = false;
+    bool nodeDelegate_ = false;
 };
 
 // Draws a node with its state arrow, its picture, its weight and colour.
@@ -454,6 +460,15 @@ private:
     Te3CustomTreeView* tree_;
 };
 
+void Te3CustomTreeView::View::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (!nodeDelegate_ && owner_) {
+        nodeDelegate_ = true;
+        setItemDelegate(new Delegate(owner_, this));
+    }
+    QTreeWidget::rowsInserted(parent, start, end);
+}
+
 // ---------------------------------------------------------------------------
 
 const fw::TClassInfo& Te3CustomTreeView::StaticClass()
@@ -466,10 +481,12 @@ Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
 {
-    view_->setItemDelegate(new Delegate(this, view_));
+    // The colour first, so that the window gets its palette once, under its
+    // parent when the reader places it at once.
+    SetColor(fw::clWindow);
+    LetColourWaitForParent();
     OwnWidget(view_);
     SetTabStop(true);
-    SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 97);
     QObject::connect(view_, &QTreeWidget::currentItemChanged, view_,
                      [this](QTreeWidgetItem* current) { CurrentChanged(current); });
