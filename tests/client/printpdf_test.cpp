@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "client/PrintPDF.h"
 #include "support/ChildProcess.h"
+#include "support/PrivatePrintServer.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 #include "u3/StrLib.h"
@@ -20,8 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <csignal>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,38 +278,19 @@ TEST_F(PrintWatchTest, AfterAFailureTheRestIsOpenedForTheUserLastFirst)
     EXPECT_TRUE(opened.empty());
 }
 
-// A print server of its own in the test's folder, with one queue whose PDF
-// driver writes each job's PDF into a file.
-class PrivatePrintServer {
+// A print server of the test's own with one queue whose PDF driver writes
+// each job's PDF into a file.
+class PdfQueue : public e3test::PrivatePrintServer {
 public:
-    explicit PrivatePrintServer(const e3test::TempDir& dir) : root_(dir.str())
+    explicit PdfQueue(const e3test::TempDir& dir)
+        : PrivatePrintServer(dir, {{"/usr/sbin/lpadmin", "cups-client"},
+                                   {"/usr/bin/lp", "cups-client"},
+                                   {"/usr/lib/cups/filter/pdftopdf", "cups-filters"},
+                                   {"/usr/bin/pdfinfo", "poppler-utils"}})
     {
-        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lp",
-                                 "/usr/lib/cups/filter/pdftopdf", "/usr/bin/pdfinfo"})
-            if (::access(tool, X_OK) != 0) {
-                why_ = std::string(tool) + " is not installed (packages cups-daemon, cups-client, cups-filters, poppler-utils)";
-                return;
-            }
-        if (::geteuid() != 0) {
-            why_ = "the print server's filters run as the lp user, which only root can arrange";
+        if (!Ready())
             return;
-        }
-        // The filters run as lp and must reach the spool and output folders.
-        ::chmod(root_.c_str(), 0755);
-        for (const char* sub : {"spool", "cache", "state", "log", "out"})
-            std::filesystem::create_directories(root_ + "/" + sub);
-        ::chmod((root_ + "/out").c_str(), 01777);
-        socket_ = root_ + "/cups.sock";
-        WriteFile(root_ + "/cupsd.conf", "Listen " + socket_ +
-                                             "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
-        WriteFile(root_ + "/cups-files.conf",
-                  "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nCacheDir " + root_ +
-                      "/cache\nStateDir " + root_ + "/state\nTempDir " + root_ + "/spool\nErrorLog " + root_ +
-                      "/log/error_log\nAccessLog " + root_ + "/log/access_log\nPageLog " + root_ +
-                      "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n");
-        WriteFile(root_ + "/pdf.ppd",
+        WriteFile(Root() + "/pdf.ppd",
                   "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
                   "*LanguageEncoding: ISOLatin1\n*PCFileName: \"PDFOUT.PPD\"\n*Manufacturer: \"Test\"\n"
                   "*Product: \"(PDF Printer)\"\n*ModelName: \"PDF Printer\"\n*ShortNickName: \"PDF Printer\"\n"
@@ -321,55 +301,21 @@ public:
                   "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
                   "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
                   "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
-        server_ = std::make_unique<e3test::ChildProcess>(
-            std::vector<std::string> {"/usr/sbin/cupsd", "-f", "-c", root_ + "/cupsd.conf", "-s", root_ + "/cups-files.conf"},
-            SIGTERM);
-        const char* old = std::getenv("CUPS_SERVER");
-        oldServer_ = old ? old : "";
-        hadServer_ = old != nullptr;
-        ::setenv("CUPS_SERVER", socket_.c_str(), 1);
-        cupsSetServer(socket_.c_str());
-        // The server is ready once lpadmin can reach it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && !server_->Exited()) {
-            if (std::filesystem::exists(socket_) &&
-                e3test::RunProgram({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(),
-                                    "-P", root_ + "/pdf.ppd"}).first == 0) {
-                ready_ = true;
-                break;
-            }
-            ::usleep(100000);
-        }
-        if (!ready_)
-            why_ = "the private print server did not start: " + e3test::ReadWholeFile(root_ + "/log/error_log");
+        ready_ = Admin({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(), "-P", Root() + "/pdf.ppd"});
     }
-    ~PrivatePrintServer()
-    {
-        if (server_)
-            server_->Stop();
-        cupsSetServer(nullptr);
-        if (hadServer_)
-            ::setenv("CUPS_SERVER", oldServer_.c_str(), 1);
-        else
-            ::unsetenv("CUPS_SERVER");
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Why() const { return why_; }
-    std::string Output() const { return root_ + "/out/printed.pdf"; }
+    bool QueueReady() const { return ready_; }
+    std::string Output() const { return Root() + "/out/printed.pdf"; }
 
 private:
-    std::string root_, socket_, why_, oldServer_;
-    bool hadServer_ = false;
     bool ready_ = false;
-    std::unique_ptr<e3test::ChildProcess> server_;
 };
 
 TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
 {
     e3test::TempDir dir;
     u3::SetExeNameOverride(dir.str() + "/front"); // no INI: the system's lp
-    PrivatePrintServer server(dir);
-    if (!server.Ready()) {
+    PdfQueue server(dir);
+    if (!server.QueueReady()) {
         u3::SetExeNameOverride("");
         GTEST_SKIP() << "No print server for this test: " << server.Why();
     }
