@@ -10,7 +10,10 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,6 +36,49 @@ public:
 private:
     bool ready_ = false;
 };
+
+// The jobs of a queue as the server itself lists them when asked only for
+// what it keeps at hand: id, state and whether it named the job.
+struct ListedJob {
+    int id;
+    ipp_jstate_t state;
+    bool named;
+};
+std::vector<ListedJob> ListJobs(const std::string& printer)
+{
+    std::vector<ListedJob> listed;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const kAttributes[] = {"job-id", "job-name", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    // One group of attributes per job, in no fixed order.
+    bool inJob = false;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+            inJob = false;
+            continue;
+        }
+        if (!inJob)
+            listed.push_back({0, IPP_JSTATE_PENDING, false});
+        inJob = true;
+        const std::string name = ippGetName(a);
+        if (name == "job-id")
+            listed.back().id = ippGetInteger(a, 0);
+        else if (name == "job-state")
+            listed.back().state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
+        else if (name == "job-name")
+            listed.back().named = true;
+    }
+    ippDelete(response);
+    return listed;
+}
 
 TEST(GetPrinterJobs, HeldJobsAreSpoolingOnlyWhileTheirDocumentComesIn)
 {
@@ -81,6 +127,32 @@ TEST(GetPrinterJobs, HeldJobsAreSpoolingOnlyWhileTheirDocumentComesIn)
 
     platform::GetPrinterJobs("NoSuchQueue", jobs);
     EXPECT_TRUE(jobs.empty());
+}
+
+TEST(GetPrinterJobs, AJobThatFinishedBeforeTheFirstLookKeepsItsName)
+{
+    e3test::TempDir dir;
+    WatchedQueue server(dir);
+    if (!server.QueueReady() || !server.Admin({"/usr/sbin/lpadmin", "-p", "Done", "-E", "-v", "file:///dev/null", "-m", "raw"}))
+        GTEST_SKIP() << "No print server for this test: " << server.Why();
+    const std::string file = dir.write("page.txt", "one page\n");
+    ASSERT_EQ(e3test::RunProgram({"/usr/bin/lp", "-d", "Done", "-t", "done.pdf", file}).first, 0);
+
+    // Soon after a job is done the server puts it aside, and lists it from a
+    // summary without its name. The bound only catches a server that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::vector<ListedJob> listed;
+    while ((listed = ListJobs("Done")).size() != 1 || listed[0].state != IPP_JSTATE_COMPLETED || listed[0].named) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job was never put aside";
+        ::usleep(50000);
+    }
+
+    platform::JOB_INFO_ARRAY jobs;
+    platform::GetPrinterJobs("Done", jobs);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, listed[0].id);
+    EXPECT_EQ(jobs[0].documentName, "DONE.PDF");
+    EXPECT_EQ(jobs[0].status, 0u);
 }
 
 } // namespace
