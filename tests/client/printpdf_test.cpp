@@ -313,12 +313,23 @@ private:
 TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
 {
     e3test::TempDir dir;
+    struct Restore {
+        ~Restore()
+        {
+            client::SetPrintWatch(client::PrintWatch());
+            u3::SetExeNameOverride("");
+        }
+    } restore;
     u3::SetExeNameOverride(dir.str() + "/front"); // no INI: the system's lp
     PdfQueue server(dir);
-    if (!server.QueueReady()) {
-        u3::SetExeNameOverride("");
+    if (!server.QueueReady())
         GTEST_SKIP() << "No print server for this test: " << server.Why();
-    }
+    // The watch's own time limit is the fake-clock tests' matter; here a loaded
+    // machine may be slow to run lp and the filters, and only a hang may end
+    // a wait.
+    client::PrintWatch watch;
+    watch.timeout = std::chrono::minutes(10);
+    client::SetPrintWatch(watch);
     const std::string pdf = dir.str() + "/claims.pdf";
     ASSERT_EQ(e3test::RunProgram({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
                                   "-sOutputFile=" + pdf, "-c",
@@ -328,17 +339,19 @@ TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
               0);
     EXPECT_EQ(client::PrintPDFFile(pdf, "TestPDF"), 0);
 
-    // The queue knows the job by the copy's name; it completes with the whole document.
+    // The queue knows the job by the copy's name, also once it is done; it
+    // completes with the whole document.
     JOB_INFO_ARRAY jobs;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool done = false;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (true) {
         platform::GetPrinterJobs("TestPDF", jobs);
-        done = jobs.size() == 1 && jobs[0].status == 0;
-        if (!done)
-            ::usleep(100000);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_EQ(jobs[0].status & platform::kJobStatusError, 0u) << "the job failed";
+        if (jobs[0].status == 0)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never completed";
+        ::usleep(100000);
     }
-    ASSERT_TRUE(done);
     EXPECT_EQ(jobs[0].documentName.size(), 35u);
     EXPECT_EQ(jobs[0].documentName.substr(31), ".PDF");
     const auto [code, info] = e3test::RunProgram({"pdfinfo", server.Output()});
@@ -346,7 +359,6 @@ TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     // No copy is left beside the file.
     EXPECT_FALSE(std::filesystem::exists(dir.str() + "/" + jobs[0].documentName.substr(0, 31) + ".pdf"));
-    u3::SetExeNameOverride("");
 }
 
 } // namespace
