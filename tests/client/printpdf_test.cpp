@@ -181,8 +181,15 @@ TEST_F(PrintWatchTest, AJobFoundWithoutSpoolingIsPrintedAndTheCopyIsDeleted)
     EXPECT_EQ(ReadAll(pdf), "%PDF-1.4 test");              // the file stays
     EXPECT_EQ(printers, (std::set<std::string> {"Office"}));
 
-    // A job that has already finished counts as well.
+    // A job that has already finished counts as well, and so does one that
+    // turns up late within the watch's 30 seconds.
     queue = [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({9, copy, 0}); };
+    EXPECT_EQ(client::PrintPDFFile(pdf, "Office"), 0);
+    ticks = 0;
+    queue = [this](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+        if (ticks >= 29)
+            jobs.push_back({10, copy, platform::kJobStatusPrinting});
+    };
     EXPECT_EQ(client::PrintPDFFile(pdf, "Office"), 0);
 }
 
@@ -193,14 +200,27 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
         std::string command;
         std::function<void(const std::string&, JOB_INFO_ARRAY&)> queue;
         std::string file;
+        bool watched; // the watch ran out of time rather than ending at once
     };
     const std::string missing = dir.str() + "/missing.pdf";
     const Case cases[] = {
-        {"no job", "\"" + script + "\" %2 %1 %1", nullptr, pdf},
+        {"no job", "\"" + script + "\" %2 %1 %1", nullptr, pdf, true},
         {"a stopped job", "\"" + script + "\" %2 %1 %1",
-         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({3, copy, platform::kJobStatusError}); }, pdf},
-        {"no command", "\"" + dir.str() + "/nothing-here\" %1", nullptr, pdf},
-        {"a missing file", "\"" + script + "\" %2 %1 %1", nullptr, missing},
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({3, copy, platform::kJobStatusError}); }, pdf,
+         true},
+        // Held by its sender or the queue's policy, it may stay so for ever.
+        {"a held job", "\"" + script + "\" %2 %1 %1",
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({4, copy, platform::kJobStatusPaused}); },
+         pdf, true},
+        // Found only after the watch has given up.
+        {"a job too late", "\"" + script + "\" %2 %1 %1",
+         [this](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+             if (ticks >= 35)
+                 jobs.push_back({5, copy, platform::kJobStatusPrinting});
+         },
+         pdf, true},
+        {"no command", "\"" + dir.str() + "/nothing-here\" %1", nullptr, pdf, false},
+        {"a missing file", "\"" + script + "\" %2 %1 %1", nullptr, missing, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +228,13 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
         queue = c.queue;
         ticks = 0;
         EXPECT_EQ(client::PrintPDFFile(c.file, "Office"), 1);
-        EXPECT_LE(ticks, 40); // the watch gave up after its 30 seconds
+        if (c.watched) {
+            // The watch gave up after its 30 seconds, not before.
+            EXPECT_GT(ticks, 30);
+            EXPECT_LE(ticks, 32);
+        } else {
+            EXPECT_EQ(ticks, 0);
+        }
     }
     // No copy is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir.str())) {
