@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "client/PrintPDF.h"
 #include "support/ChildProcess.h"
+#include "support/PrivatePrintServer.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 #include "u3/StrLib.h"
@@ -20,8 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <csignal>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,8 +181,15 @@ TEST_F(PrintWatchTest, AJobFoundWithoutSpoolingIsPrintedAndTheCopyIsDeleted)
     EXPECT_EQ(ReadAll(pdf), "%PDF-1.4 test");              // the file stays
     EXPECT_EQ(printers, (std::set<std::string> {"Office"}));
 
-    // A job that has already finished counts as well.
+    // A job that has already finished counts as well, and so does one that
+    // turns up late within the watch's 30 seconds.
     queue = [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({9, copy, 0}); };
+    EXPECT_EQ(client::PrintPDFFile(pdf, "Office"), 0);
+    ticks = 0;
+    queue = [this](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+        if (ticks >= 29)
+            jobs.push_back({10, copy, platform::kJobStatusPrinting});
+    };
     EXPECT_EQ(client::PrintPDFFile(pdf, "Office"), 0);
 }
 
@@ -194,14 +200,27 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
         std::string command;
         std::function<void(const std::string&, JOB_INFO_ARRAY&)> queue;
         std::string file;
+        bool watched; // the watch ran out of time rather than ending at once
     };
     const std::string missing = dir.str() + "/missing.pdf";
     const Case cases[] = {
-        {"no job", "\"" + script + "\" %2 %1 %1", nullptr, pdf},
+        {"no job", "\"" + script + "\" %2 %1 %1", nullptr, pdf, true},
         {"a stopped job", "\"" + script + "\" %2 %1 %1",
-         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({3, copy, platform::kJobStatusError}); }, pdf},
-        {"no command", "\"" + dir.str() + "/nothing-here\" %1", nullptr, pdf},
-        {"a missing file", "\"" + script + "\" %2 %1 %1", nullptr, missing},
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({3, copy, platform::kJobStatusError}); }, pdf,
+         true},
+        // Held by its sender or the queue's policy, it may stay so for ever.
+        {"a held job", "\"" + script + "\" %2 %1 %1",
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({4, copy, platform::kJobStatusPaused}); },
+         pdf, true},
+        // Found only after the watch has given up.
+        {"a job too late", "\"" + script + "\" %2 %1 %1",
+         [this](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+             if (ticks >= 35)
+                 jobs.push_back({5, copy, platform::kJobStatusPrinting});
+         },
+         pdf, true},
+        {"no command", "\"" + dir.str() + "/nothing-here\" %1", nullptr, pdf, false},
+        {"a missing file", "\"" + script + "\" %2 %1 %1", nullptr, missing, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +228,13 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
         queue = c.queue;
         ticks = 0;
         EXPECT_EQ(client::PrintPDFFile(c.file, "Office"), 1);
-        EXPECT_LE(ticks, 40); // the watch gave up after its 30 seconds
+        if (c.watched) {
+            // The watch gave up after its 30 seconds, not before.
+            EXPECT_GT(ticks, 30);
+            EXPECT_LE(ticks, 32);
+        } else {
+            EXPECT_EQ(ticks, 0);
+        }
     }
     // No copy is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir.str())) {
@@ -279,38 +304,19 @@ TEST_F(PrintWatchTest, AfterAFailureTheRestIsOpenedForTheUserLastFirst)
     EXPECT_TRUE(opened.empty());
 }
 
-// A print server of its own in the test's folder, with one queue whose PDF
-// driver writes each job's PDF into a file.
-class PrivatePrintServer {
+// A print server of the test's own with one queue whose PDF driver writes
+// each job's PDF into a file.
+class PdfQueue : public e3test::PrivatePrintServer {
 public:
-    explicit PrivatePrintServer(const e3test::TempDir& dir) : root_(dir.str())
+    explicit PdfQueue(const e3test::TempDir& dir)
+        : PrivatePrintServer(dir, {{"/usr/sbin/lpadmin", "cups-client"},
+                                   {"/usr/bin/lp", "cups-client"},
+                                   {"/usr/lib/cups/filter/pdftopdf", "cups-filters"},
+                                   {"/usr/bin/pdfinfo", "poppler-utils"}})
     {
-        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lp",
-                                 "/usr/lib/cups/filter/pdftopdf", "/usr/bin/pdfinfo"})
-            if (::access(tool, X_OK) != 0) {
-                why_ = std::string(tool) + " is not installed (packages cups-daemon, cups-client, cups-filters, poppler-utils)";
-                return;
-            }
-        if (::geteuid() != 0) {
-            why_ = "the print server's filters run as the lp user, which only root can arrange";
+        if (!Ready())
             return;
-        }
-        // The filters run as lp and must reach the spool and output folders.
-        ::chmod(root_.c_str(), 0755);
-        for (const char* sub : {"spool", "cache", "state", "log", "out"})
-            std::filesystem::create_directories(root_ + "/" + sub);
-        ::chmod((root_ + "/out").c_str(), 01777);
-        socket_ = root_ + "/cups.sock";
-        WriteFile(root_ + "/cupsd.conf", "Listen " + socket_ +
-                                             "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
-        WriteFile(root_ + "/cups-files.conf",
-                  "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nCacheDir " + root_ +
-                      "/cache\nStateDir " + root_ + "/state\nTempDir " + root_ + "/spool\nErrorLog " + root_ +
-                      "/log/error_log\nAccessLog " + root_ + "/log/access_log\nPageLog " + root_ +
-                      "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n");
-        WriteFile(root_ + "/pdf.ppd",
+        WriteFile(Root() + "/pdf.ppd",
                   "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
                   "*LanguageEncoding: ISOLatin1\n*PCFileName: \"PDFOUT.PPD\"\n*Manufacturer: \"Test\"\n"
                   "*Product: \"(PDF Printer)\"\n*ModelName: \"PDF Printer\"\n*ShortNickName: \"PDF Printer\"\n"
@@ -321,58 +327,35 @@ public:
                   "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
                   "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
                   "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
-        server_ = std::make_unique<e3test::ChildProcess>(
-            std::vector<std::string> {"/usr/sbin/cupsd", "-f", "-c", root_ + "/cupsd.conf", "-s", root_ + "/cups-files.conf"},
-            SIGTERM);
-        const char* old = std::getenv("CUPS_SERVER");
-        oldServer_ = old ? old : "";
-        hadServer_ = old != nullptr;
-        ::setenv("CUPS_SERVER", socket_.c_str(), 1);
-        cupsSetServer(socket_.c_str());
-        // The server is ready once lpadmin can reach it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && !server_->Exited()) {
-            if (std::filesystem::exists(socket_) &&
-                e3test::RunProgram({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(),
-                                    "-P", root_ + "/pdf.ppd"}).first == 0) {
-                ready_ = true;
-                break;
-            }
-            ::usleep(100000);
-        }
-        if (!ready_)
-            why_ = "the private print server did not start: " + e3test::ReadWholeFile(root_ + "/log/error_log");
+        ready_ = Admin({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(), "-P", Root() + "/pdf.ppd"});
     }
-    ~PrivatePrintServer()
-    {
-        if (server_)
-            server_->Stop();
-        cupsSetServer(nullptr);
-        if (hadServer_)
-            ::setenv("CUPS_SERVER", oldServer_.c_str(), 1);
-        else
-            ::unsetenv("CUPS_SERVER");
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Why() const { return why_; }
-    std::string Output() const { return root_ + "/out/printed.pdf"; }
+    bool QueueReady() const { return ready_; }
+    std::string Output() const { return Root() + "/out/printed.pdf"; }
 
 private:
-    std::string root_, socket_, why_, oldServer_;
-    bool hadServer_ = false;
     bool ready_ = false;
-    std::unique_ptr<e3test::ChildProcess> server_;
 };
 
 TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
 {
     e3test::TempDir dir;
+    struct Restore {
+        ~Restore()
+        {
+            client::SetPrintWatch(client::PrintWatch());
+            u3::SetExeNameOverride("");
+        }
+    } restore;
     u3::SetExeNameOverride(dir.str() + "/front"); // no INI: the system's lp
-    PrivatePrintServer server(dir);
-    if (!server.Ready()) {
-        u3::SetExeNameOverride("");
+    PdfQueue server(dir);
+    if (!server.QueueReady())
         GTEST_SKIP() << "No print server for this test: " << server.Why();
-    }
+    // The watch's own time limit is the fake-clock tests' matter; here a loaded
+    // machine may be slow to run lp and the filters, and only a hang may end
+    // a wait.
+    client::PrintWatch watch;
+    watch.timeout = std::chrono::minutes(10);
+    client::SetPrintWatch(watch);
     const std::string pdf = dir.str() + "/claims.pdf";
     ASSERT_EQ(e3test::RunProgram({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
                                   "-sOutputFile=" + pdf, "-c",
@@ -382,17 +365,19 @@ TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
               0);
     EXPECT_EQ(client::PrintPDFFile(pdf, "TestPDF"), 0);
 
-    // The queue knows the job by the copy's name; it completes with the whole document.
+    // The queue knows the job by the copy's name, also once it is done; it
+    // completes with the whole document.
     JOB_INFO_ARRAY jobs;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool done = false;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (true) {
         platform::GetPrinterJobs("TestPDF", jobs);
-        done = jobs.size() == 1 && jobs[0].status == 0;
-        if (!done)
-            ::usleep(100000);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_EQ(jobs[0].status & platform::kJobStatusError, 0u) << "the job failed";
+        if (jobs[0].status == 0)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job never completed";
+        ::usleep(100000);
     }
-    ASSERT_TRUE(done);
     EXPECT_EQ(jobs[0].documentName.size(), 35u);
     EXPECT_EQ(jobs[0].documentName.substr(31), ".PDF");
     const auto [code, info] = e3test::RunProgram({"pdfinfo", server.Output()});
@@ -400,7 +385,6 @@ TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
     // No copy is left beside the file.
     EXPECT_FALSE(std::filesystem::exists(dir.str() + "/" + jobs[0].documentName.substr(0, 31) + ".pdf"));
-    u3::SetExeNameOverride("");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Printing.h"
 
 #include "support/ChildProcess.h"
+#include "support/PrivatePrintServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,99 +11,80 @@
 #include <cups/cups.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A print server in the test's folder with one queue "Watched". The queue
-// is stopped, so that every job stays in the state the test put it in.
-class PrivatePrintServer {
+// A print server of the test's own with one queue "Watched". The queue is
+// stopped, so that every job stays in the state the test put it in.
+class WatchedQueue : public e3test::PrivatePrintServer {
 public:
-    explicit PrivatePrintServer(const e3test::TempDir& dir) : root_(dir.str())
+    explicit WatchedQueue(const e3test::TempDir& dir)
+        : PrivatePrintServer(dir, {{"/usr/sbin/lpadmin", "cups-client"},
+                                   {"/usr/bin/lp", "cups-client"},
+                                   {"/usr/bin/cancel", "cups-client"},
+                                   {"/usr/sbin/cupsaccept", "cups-client"}})
     {
-        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lp", "/usr/bin/cancel", "/usr/sbin/cupsaccept"})
-            if (::access(tool, X_OK) != 0) {
-                why_ = std::string(tool) + " is not installed (packages cups-daemon, cups-client)";
-                return;
-            }
-        if (::geteuid() != 0) {
-            why_ = "the print server runs its helpers as the lp user, which only root can arrange";
-            return;
-        }
-        ::chmod(root_.c_str(), 0755);
-        for (const char* sub : {"spool", "cache", "state", "log"})
-            std::filesystem::create_directories(root_ + "/" + sub);
-        socket_ = root_ + "/cups.sock";
-        WriteFile(root_ + "/cupsd.conf", "Listen " + socket_ +
-                                             "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
-        WriteFile(root_ + "/cups-files.conf",
-                  "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nCacheDir " + root_ +
-                      "/cache\nStateDir " + root_ + "/state\nTempDir " + root_ + "/spool\nErrorLog " + root_ +
-                      "/log/error_log\nAccessLog " + root_ + "/log/access_log\nPageLog " + root_ +
-                      "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n");
-        server_ = std::make_unique<e3test::ChildProcess>(
-            std::vector<std::string> {"/usr/sbin/cupsd", "-f", "-c", root_ + "/cupsd.conf", "-s",
-                                      root_ + "/cups-files.conf"},
-            SIGTERM);
-        const char* old = std::getenv("CUPS_SERVER");
-        oldServer_ = old ? old : "";
-        hadServer_ = old != nullptr;
-        ::setenv("CUPS_SERVER", socket_.c_str(), 1);
-        cupsSetServer(socket_.c_str());
-        // Ready once lpadmin reaches it; the queue accepts jobs but does not print them.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && !server_->Exited()) {
-            if (std::filesystem::exists(socket_) &&
-                e3test::RunProgram({"/usr/sbin/lpadmin", "-p", "Watched", "-v", "file:///dev/null", "-m", "raw"})
-                        .first == 0 &&
-                e3test::RunProgram({"/usr/sbin/cupsaccept", "Watched"}).first == 0) {
-                ready_ = true;
-                break;
-            }
-            ::usleep(100000);
-        }
-        if (!ready_)
-            why_ = "the private print server did not start: " + e3test::ReadWholeFile(root_ + "/log/error_log");
+        ready_ = Ready() && Admin({"/usr/sbin/lpadmin", "-p", "Watched", "-v", "file:///dev/null", "-m", "raw"}) &&
+                 Admin({"/usr/sbin/cupsaccept", "Watched"});
     }
-    ~PrivatePrintServer()
-    {
-        if (server_)
-            server_->Stop();
-        cupsSetServer(nullptr);
-        if (hadServer_)
-            ::setenv("CUPS_SERVER", oldServer_.c_str(), 1);
-        else
-            ::unsetenv("CUPS_SERVER");
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Why() const { return why_; }
+    bool QueueReady() const { return ready_; }
 
 private:
-    std::string root_, socket_, why_, oldServer_;
-    bool hadServer_ = false;
     bool ready_ = false;
-    std::unique_ptr<e3test::ChildProcess> server_;
 };
+
+// The jobs of a queue as the server itself lists them when asked only for
+// what it keeps at hand: id, state and whether it named the job.
+struct ListedJob {
+    int id;
+    ipp_jstate_t state;
+    bool named;
+};
+std::vector<ListedJob> ListJobs(const std::string& printer)
+{
+    std::vector<ListedJob> listed;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const kAttributes[] = {"job-id", "job-name", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    // One group of attributes per job, in no fixed order.
+    bool inJob = false;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+            inJob = false;
+            continue;
+        }
+        if (!inJob)
+            listed.push_back({0, IPP_JSTATE_PENDING, false});
+        inJob = true;
+        const std::string name = ippGetName(a);
+        if (name == "job-id")
+            listed.back().id = ippGetInteger(a, 0);
+        else if (name == "job-state")
+            listed.back().state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
+        else if (name == "job-name")
+            listed.back().named = true;
+    }
+    ippDelete(response);
+    return listed;
+}
 
 TEST(GetPrinterJobs, HeldJobsAreSpoolingOnlyWhileTheirDocumentComesIn)
 {
     e3test::TempDir dir;
-    PrivatePrintServer server(dir);
-    if (!server.Ready())
+    WatchedQueue server(dir);
+    if (!server.QueueReady())
         GTEST_SKIP() << "No print server for this test: " << server.Why();
     const std::string file = dir.write("page.txt", "one page\n");
 
@@ -145,6 +127,32 @@ TEST(GetPrinterJobs, HeldJobsAreSpoolingOnlyWhileTheirDocumentComesIn)
 
     platform::GetPrinterJobs("NoSuchQueue", jobs);
     EXPECT_TRUE(jobs.empty());
+}
+
+TEST(GetPrinterJobs, AJobThatFinishedBeforeTheFirstLookKeepsItsName)
+{
+    e3test::TempDir dir;
+    WatchedQueue server(dir);
+    if (!server.QueueReady() || !server.Admin({"/usr/sbin/lpadmin", "-p", "Done", "-E", "-v", "file:///dev/null", "-m", "raw"}))
+        GTEST_SKIP() << "No print server for this test: " << server.Why();
+    const std::string file = dir.write("page.txt", "one page\n");
+    ASSERT_EQ(e3test::RunProgram({"/usr/bin/lp", "-d", "Done", "-t", "done.pdf", file}).first, 0);
+
+    // Soon after a job is done the server puts it aside, and lists it from a
+    // summary without its name. The bound only catches a server that hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::vector<ListedJob> listed;
+    while ((listed = ListJobs("Done")).size() != 1 || listed[0].state != IPP_JSTATE_COMPLETED || listed[0].named) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the job was never put aside";
+        ::usleep(50000);
+    }
+
+    platform::JOB_INFO_ARRAY jobs;
+    platform::GetPrinterJobs("Done", jobs);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, listed[0].id);
+    EXPECT_EQ(jobs[0].documentName, "DONE.PDF");
+    EXPECT_EQ(jobs[0].status, 0u);
 }
 
 } // namespace
