@@ -321,7 +321,7 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
 
     const FieldPlaces places = PlacesOf(format);
     auto field = [&](int from, int count) { return std::string_view(result.text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)); };
-    const int day = MaskedFieldValue(field(places.dayAt, 2));
+    int day = MaskedFieldValue(field(places.dayAt, 2));
     const int month = MaskedFieldValue(field(places.monthAt, 2));
     const int year = MaskedFieldValue(field(places.yearAt, 4));
     const char letter = format[static_cast<std::size_t>(at)];
@@ -330,8 +330,11 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
     // applies, so the day is left as typed.
     const int days = DaysInMonth(year, month);
 
-    if (letter == 'D' && firstOfField && day >= 32 && day <= 39)
+    if (letter == 'D' && firstOfField && day >= 32 && day <= 39) {
         result.text[static_cast<std::size_t>(at + 1)] = '_';
+        // The day is half typed now: no month is too short for it yet.
+        day = 0;
+    }
     if (letter == 'D' && days > 0 && day > days) {
         result.text[static_cast<std::size_t>(places.monthAt)] = '_';
         result.text[static_cast<std::size_t>(places.monthAt + 1)] = '_';

@@ -121,6 +121,10 @@ TEST(DateTexts, TypedDigitsFollowTheDayAndMonthRules)
         {DottedFormat, "__.__.____", 0, '4', false, "__.__.____"},
         {DottedFormat, "__.__.____", 0, '3', true, "3_.__.____"},
         {DottedFormat, "_5.__.____", 0, '3', true, "3_.__.____"},  // 35 is no day
+        // The day given up as 35 is "3_" now, which January can still hold:
+        // its month stays.
+        {DottedFormat, "_5.01.2024", 0, '3', true, "3_.01.2024"},
+        {DottedFormat, "_9.02.2024", 0, '3', true, "3_.02.2024"},
         {DottedFormat, "3_.__.____", 1, '2', false, "3_.__.____"},
         {DottedFormat, "0_.__.____", 1, '0', false, "0_.__.____"},
         {DottedFormat, "3_.02.2024", 1, '1', true, "31.__.2024"},  // 31 February: the month goes
