@@ -857,7 +857,15 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
     }
     if (key < U'0' || key > U'9' || static_cast<int>(text.size()) != static_cast<int>(dateFormat_.size()))
         return true;
-    const TypedDigit typed = TypeDateDigit(dateFormat_, text, caret, static_cast<char>(key));
+    // A selection of several places is emptied before the digit goes in, as
+    // the mask does; one selected place is only the overtype caret.
+    std::string base = text;
+    if (selLength > 1) {
+        for (int i = caret; i < caret + selLength && i < static_cast<int>(base.size()); ++i)
+            if (IsInputPlace(dateFormat_, i))
+                base[static_cast<std::size_t>(i)] = '_';
+    }
+    const TypedDigit typed = TypeDateDigit(dateFormat_, base, caret, static_cast<char>(key));
     if (!typed.accepted)
         return true;
     if (OnKeyPress) {

@@ -151,6 +151,39 @@ TEST_F(DateEditTest, ImpossibleDigitsAreRefused)
     EXPECT_EQ(Shown(), "30.04.____");
 }
 
+// A digit typed over a selection of several places replaces the selection:
+// the selected places are emptied first, as Delete would empty them.
+TEST_F(DateEditTest, DigitTypedOverASelectionReplacesIt)
+{
+    Dotted(e3::en);
+    WriteByName(edit, "_Date", std::string("25.12.2024"));
+    Enter();
+    EXPECT_EQ(Shown(), "25.12.2024");
+    const struct {
+        int start, length;
+        char digit;
+        const char* shown;
+    } cases[] = {
+        {0, 10, '3', "3_.__.____"}, // all of it
+        {3, 7, '0', "25.0_.____"},  // month and year
+        {6, 4, '1', "25.12.1___"},  // the year
+        {0, 10, '4', "25.12.2024"}, // refused: no day begins with 4, nothing is emptied
+        {3, 2, '1', "25.1_.2024"},  // the month, not just its first digit
+    };
+    for (const auto& c : cases) {
+        Window()->setText("25.12.2024");
+        Window()->setSelection(c.start, c.length);
+        Type(std::string(1, c.digit));
+        EXPECT_EQ(Shown(), c.shown) << c.start << "+" << c.length << " " << c.digit;
+    }
+    // What is left half typed is no date: without ErrMsg it is dropped.
+    Window()->setText("25.12.2024");
+    Window()->selectAll();
+    Type("1");
+    Leave();
+    EXPECT_EQ(Shown(), "dd.mm.aaaa");
+}
+
 TEST_F(DateEditTest, LanguageChangeKeepsTheDate)
 {
     // The display form used to be read back in the new language, which lost
