@@ -97,7 +97,6 @@ TEST_F(FormIPTest, ShownModallyTheButtonsCloseIt)
     QTimer::singleShot(20, [this] { QTest::mouseClick(form->spbCancel->Widget(), Qt::LeftButton); });
     EXPECT_EQ(form->ShowModal(), fw::mrCancel);
     EXPECT_EQ(Ini("Common", "CORBA"), "(missing)");
-    form->Widget()->grab().save(QString::fromStdString(std::string(E3_BUILD_DIR) + "/formip.png"));
 
     // Shown again: the user picks SOAP, types a host and presses Ok.
     QTimer::singleShot(20, [this] {
@@ -211,7 +210,6 @@ TEST_F(FormIPTranslation, TextsComeFromTheDictionaryByComponentPath)
     EXPECT_EQ(form->spbOk->GetText(), "Gut");
     EXPECT_EQ(form->lIPAddress->GetText(), "IP-Adresse");
     EXPECT_EQ(form->GetCaption(), "Serveradresse");
-    form->Widget()->grab().save(QString::fromStdString(std::string(E3_BUILD_DIR) + "/formip_de.png"));
 }
 
 TEST_F(FormIPTranslation, WithoutDictionaryTheTextsAreMarked)
