@@ -242,8 +242,9 @@ TFormSplash::TFormSplash(fw::TComponent* owner)
     Loaded();
     SetBorderStyle(fw::bsNone);
     SetPosition(fw::poScreenCenter);
-    SetClientWidth(497 + 4);
-    SetClientHeight(240 + 4);
+    SetBorderWidth(2);
+    SetClientWidth(497);
+    SetClientHeight(240);
     imgLogo = MakeFormPart<e3::Te3_Image>(this, this, "imgLogo", {{"Visible", "0"}});
     pnlSplashTop = MakeFormPart<e3::Te3_Panel>(this, this, "pnlSplashTop",
                                                {{"Align", "alClient"}, {"BevelOuter", "bvNone"}, {"Caption", ""}});

@@ -88,6 +88,10 @@ public:
     void BroadcastMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
                           const std::string& mid, const std::string& mString, const std::string& mType) override
     {
+        // A connection whose bus went away still takes messages and drops
+        // them: the loss must show as a failure, not as a sent message.
+        if (!connection_.isConnected())
+            throw EClientLinkError("Cannot broadcast a client message: the session bus is gone");
         QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kClientLinkPath),
                                                          QString::fromLatin1(kClientLinkInterface),
                                                          QString::fromLatin1(kClientLinkMember));

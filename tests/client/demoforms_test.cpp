@@ -108,7 +108,6 @@ TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
             EXPECT_EQ(client::GetPropertyText("", "Columns[1].Title.Caption", grid), "Applicant");
             EXPECT_EQ(client::GetPropertyText("", "TitleVisible", grid), "true");
         }
-        image.save(QString::fromStdString(std::string(E3_BUILD_DIR) + "/demo-" + name + ".png"));
         window->hide();
     }
 }

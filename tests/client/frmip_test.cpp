@@ -1,5 +1,6 @@
 #include "client/FrmIP.h"
 #include "e3/edits/Edit.h"
+#include "e3/containers/Panel.h"
 #include "e3/display/Image.h"
 #include "e3/buttons/RadioButton.h"
 #include "e3/buttons/SpeedButton.h"
@@ -97,7 +98,6 @@ TEST_F(FormIPTest, ShownModallyTheButtonsCloseIt)
     QTimer::singleShot(20, [this] { QTest::mouseClick(form->spbCancel->Widget(), Qt::LeftButton); });
     EXPECT_EQ(form->ShowModal(), fw::mrCancel);
     EXPECT_EQ(Ini("Common", "CORBA"), "(missing)");
-    form->Widget()->grab().save(QString::fromStdString(std::string(E3_BUILD_DIR) + "/formip.png"));
 
     // Shown again: the user picks SOAP, types a host and presses Ok.
     QTimer::singleShot(20, [this] {
@@ -125,9 +125,19 @@ TEST(FormSplash, ThePictureFollowsTheLanguage)
         for (e3::Te3_Image* image : {splash->imgSplashHeader, splash->imgFr, splash->imgDE})
             EXPECT_EQ(image->GetVisible(), image == c.shown) << c.language << " " << image->GetName();
     }
-    EXPECT_EQ(splash->ClientWidth(), 501);
     EXPECT_EQ(splash->GetBorderStyle(), fw::bsNone);
     EXPECT_EQ(splash->GetCaption(), "");
+}
+
+TEST(FormSplash, ATwoPixelBorderFramesTheClientAreaThePanelFills)
+{
+    std::unique_ptr<client::TFormSplash> splash(multilang::TMLForm::Create<client::TFormSplash>(nullptr));
+    splash->AlignTree();
+    EXPECT_EQ(splash->GetBorderWidth(), 2);
+    EXPECT_EQ(QSize(splash->ClientWidth(), splash->ClientHeight()), QSize(497, 240));
+    EXPECT_EQ(QSize(splash->GetWidth(), splash->GetHeight()), QSize(501, 244));
+    EXPECT_EQ(QSize(splash->pnlSplashTop->GetWidth(), splash->pnlSplashTop->GetHeight()), QSize(497, 240));
+    EXPECT_EQ(QSize(splash->imgDE->GetWidth(), splash->imgDE->GetHeight()), QSize(497, 240));
 }
 
 TEST(FormSplash, TheHeaderShowsAPictureOnlyTheOthersStayEmpty)
@@ -211,7 +221,6 @@ TEST_F(FormIPTranslation, TextsComeFromTheDictionaryByComponentPath)
     EXPECT_EQ(form->spbOk->GetText(), "Gut");
     EXPECT_EQ(form->lIPAddress->GetText(), "IP-Adresse");
     EXPECT_EQ(form->GetCaption(), "Serveradresse");
-    form->Widget()->grab().save(QString::fromStdString(std::string(E3_BUILD_DIR) + "/formip_de.png"));
 }
 
 TEST_F(FormIPTranslation, WithoutDictionaryTheTextsAreMarked)

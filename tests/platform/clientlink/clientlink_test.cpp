@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,73 @@ TEST(ClientLinkWithoutBus, CannotBeCreated)
     ASSERT_TRUE(peer.waitForFinished(20000));
     EXPECT_EQ(peer.exitCode(), 2);
     EXPECT_NE(peer.readAllStandardError().indexOf("No session bus"), -1);
+}
+
+// A bus that goes away under a registered client: the client lives on, its
+// broadcasts fail instead of vanishing, and it can still unregister.
+TEST(ClientLinkLostBus, BroadcastsFailAndTheClientLivesOn)
+{
+    const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemonProgram.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcess daemon;
+    daemon.start(daemonProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                                 QStringLiteral("--address=unix:dir=%1").arg(scratch.path())});
+    ASSERT_TRUE(daemon.waitForStarted(20000));
+    std::string address;
+    ASSERT_TRUE(WaitFor([&] {
+        address += daemon.readAllStandardOutput().toStdString();
+        return address.find('\n') != std::string::npos || daemon.state() == QProcess::NotRunning;
+    }));
+    ASSERT_NE(address.find('\n'), std::string::npos) << daemon.readAllStandardError().toStdString();
+    address.erase(address.find('\n'));
+
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral(CLIENTLINK_PEER), {QStringLiteral("--commands")});
+    ASSERT_TRUE(peer.waitForStarted(20000));
+    std::string out;
+    // The next line the peer prints.
+    auto nextLine = [&]() -> std::string {
+        WaitFor([&] {
+            out += peer.readAllStandardOutput().toStdString();
+            return out.find('\n') != std::string::npos || peer.state() == QProcess::NotRunning;
+        });
+        const auto end = out.find('\n');
+        if (end == std::string::npos)
+            return "(ended: " + out + ")";
+        std::string line = out.substr(0, end);
+        out.erase(0, end + 1);
+        return line;
+    };
+    auto command = [&](const char* text) {
+        peer.write(text);
+        peer.write("\n");
+        return nextLine();
+    };
+    const std::string ready = nextLine();
+    ASSERT_EQ(ready.rfind("READY ", 0), 0u) << ready << peer.readAllStandardError().toStdString();
+    EXPECT_EQ(command("broadcast"), "SENT");
+    EXPECT_EQ(nextLine(), "MSG PeerEngine||" + ready.substr(6) + "||Ping|1"); // its own message came back
+
+    daemon.kill();
+    ASSERT_TRUE(daemon.waitForFinished(20000));
+    // The peer learns of the loss a little later; the deadline is a safety net only.
+    std::string answer = command("broadcast");
+    for (const QDeadlineTimer deadline(20000); answer == "SENT" && !deadline.hasExpired();) {
+        QThread::msleep(10);
+        answer = command("broadcast");
+    }
+    EXPECT_EQ(answer.rfind("FAILED ", 0), 0u) << answer;
+    EXPECT_EQ(command("unregister"), "UNREGISTERED");
+    peer.write("quit\n");
+    ASSERT_TRUE(WaitFor([&] { return peer.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(peer.exitCode(), 0);
 }
 
 TEST_F(ClientLink, BroadcastReachesEveryRegisteredSinkItsOwnIncluded)
