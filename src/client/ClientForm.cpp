@@ -5,7 +5,9 @@
 #include "client/Globals.h"
 #include "e3/common/CollectionKeys.h"
 #include "e3/common/DateCheck.h"
+#include "e3/combos/ComboBox.h"
 #include "e3/common/EditCommands.h"
+#include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"
 #include "e3/menus/Menus.h"
@@ -194,8 +196,12 @@ void SetFontCharset(TComponent* component, const std::string& fontName, int32_t 
 
 // An edit that takes free text: the engine's own edit and a masked edit check
 // every key themselves, so an input method would only get in their way.
-bool IsPlainEdit(TComponent* component)
+// Where an Asian input method may write: a plain edit (neither masked nor the
+// engine's edit) or a combo box whose text can be typed.
+bool TakesInputMethod(TComponent* component)
 {
+    if (auto* combo = dynamic_cast<e3::Te3CustomComboBox*>(component))
+        return combo->GetStyle() == e3::csDropDown || combo->GetStyle() == e3::csSimple;
     auto* edit = dynamic_cast<e3::TAlignEdit*>(component);
     return edit && !dynamic_cast<e3::Te3_Edit*>(edit) && edit->GetEditType() != e3::etMasked;
 }
@@ -212,7 +218,7 @@ void ApplyFontCharset(TComponent* component, const std::string& fontName, int32_
         if (auto* windowed = dynamic_cast<TWinControl*>(owned)) {
             if (asian)
                 windowed->SetImeName(""); // the system's default input method
-            windowed->SetImeMode(asian && IsPlainEdit(owned) ? imOpen : imDisable);
+            windowed->SetImeMode(asian && TakesInputMethod(owned) ? imOpen : imDisable);
         }
     }
 }
@@ -736,9 +742,11 @@ void Te3ClientFrame::SetParent(TWinControl* parent)
         // leaving it would.
         if (auto* form = dynamic_cast<TCustomForm*>(top)) {
             TWinControl* focused = FocusedControl(form);
-            if (dynamic_cast<e3::Te3_Edit*>(focused) || dynamic_cast<e3::Te3_Memo*>(focused))
+            if (dynamic_cast<e3::Te3_Edit*>(focused) || dynamic_cast<e3::Te3_Memo*>(focused) ||
+                dynamic_cast<e3::Te3_DateEdit*>(focused)) {
                 if (focused->OnExit)
                     focused->OnExit(focused);
+            }
         }
         if (self && OnDeActivate)
             OnDeActivate(this);

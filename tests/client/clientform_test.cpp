@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 
 #include "e3/combos/ComboBox.h"
+#include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"
 #include "e3/edits/UnicodeEdit.h"
@@ -276,23 +277,33 @@ TEST_F(ClientFormTest, FrameAutoScrollReachesChildrenBeyondItsSize)
     EXPECT_EQ(frame->ClientWidget()->size(), QSize(400, 300)) << "never smaller than the frame";
 }
 
-TEST_F(ClientFormTest, FrameLeavingItsFormEndsTheFocusedMemoToo)
+TEST_F(ClientFormTest, FrameLeavingItsFormEndsTheFocusedMemoOrDateEditToo)
 {
-    auto* frame = new Te3_ClientFrame(mainForm);
-    frame->SetParent(mainForm);
-    auto* memo = new e3::Te3_Memo(mainForm);
-    memo->SetParent(mainForm);
-    std::vector<std::string> log;
-    memo->OnExit = [&](fw::TObject*) { log.push_back("exit"); };
-    frame->OnDeActivate = [&](fw::TObject*) { log.push_back("deactivate"); };
-    mainForm->Show();
-    QApplication::setActiveWindow(mainForm->Widget());
-    memo->Widget()->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(client::FocusedControl(mainForm), memo);
-    log.clear();
-    frame->SetParent(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string> {"exit", "deactivate"}));
+    const std::vector<std::function<fw::TWinControl*(fw::TComponent*)>> makers {
+        [](fw::TComponent* o) -> fw::TWinControl* { return new e3::Te3_Memo(o); },
+        [](fw::TComponent* o) -> fw::TWinControl* { return new e3::Te3_DateEdit(o); },
+    };
+    for (const auto& make : makers) {
+        auto* frame = new Te3_ClientFrame(mainForm);
+        frame->SetParent(mainForm);
+        fw::TWinControl* focused = make(mainForm);
+        focused->SetParent(mainForm);
+        SCOPED_TRACE(focused->ClassType().Name());
+        std::vector<std::string> log;
+        focused->OnExit = [&](fw::TObject*) { log.push_back("exit"); };
+        frame->OnDeActivate = [&](fw::TObject*) { log.push_back("deactivate"); };
+        mainForm->Show();
+        QApplication::setActiveWindow(mainForm->Widget());
+        focused->Widget()->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(client::FocusedControl(mainForm), focused);
+        log.clear();
+        frame->SetParent(nullptr);
+        EXPECT_EQ(log, (std::vector<std::string> {"exit", "deactivate"}));
+        focused->OnExit = nullptr;
+        delete frame;
+        delete focused;
+    }
 }
 
 // A child that publishes LockedEdit and notes what its container's Enabling
@@ -414,30 +425,36 @@ TEST_F(ClientFormTest, FontCharsetReachesEveryOwnedComponent)
     EXPECT_EQ(inner->GetFont()->GetName(), "MS Sans Serif"); // no name given: kept
 }
 
-TEST_F(ClientFormTest, AsianCharsetsOpenTheInputMethodOfPlainEditsOnly)
+TEST_F(ClientFormTest, AsianCharsetsOpenTheInputMethodOfPlainEditsAndTypedCombosOnly)
 {
     auto* plain = new e3::Te3Edit(mainForm);
     auto* masked = new e3::Te3Edit(mainForm);
     masked->SetEditMask("00:00;1;_");
     auto* engineEdit = new e3::Te3_Edit(mainForm);
     TTestEdit* other = NewEdit(mainForm, "Other");
+    auto* typedCombo = new e3::Te3_ComboBox(mainForm);
+    auto* listCombo = new e3::Te3_ComboBox(mainForm);
+    listCombo->SetStyle(e3::csDropDownList);
     struct Case {
         int32_t charset;
-        fw::TImeMode plain, masked, engineEdit, other;
+        fw::TImeMode plain, masked, engineEdit, other, typedCombo, listCombo;
     };
     const Case cases[] = {
-        {128, fw::imOpen, fw::imDisable, fw::imDisable, fw::imDisable},
-        {134, fw::imOpen, fw::imDisable, fw::imDisable, fw::imDisable},
-        {0, fw::imDisable, fw::imDisable, fw::imDisable, fw::imDisable},
+        {128, fw::imOpen, fw::imDisable, fw::imDisable, fw::imDisable, fw::imOpen, fw::imDisable},
+        {134, fw::imOpen, fw::imDisable, fw::imDisable, fw::imDisable, fw::imOpen, fw::imDisable},
+        {0, fw::imDisable, fw::imDisable, fw::imDisable, fw::imDisable, fw::imDisable, fw::imDisable},
     };
     for (const Case& c : cases) {
-        for (fw::TWinControl* w : std::vector<fw::TWinControl*> {plain, masked, engineEdit, other})
+        for (fw::TWinControl* w :
+             std::vector<fw::TWinControl*> {plain, masked, engineEdit, other, typedCombo, listCombo})
             w->SetImeMode(fw::imDontCare);
         client::ApplyFontCharset(mainForm, "Arial", c.charset);
         EXPECT_EQ(plain->GetImeMode(), c.plain) << c.charset;
         EXPECT_EQ(masked->GetImeMode(), c.masked) << c.charset;
         EXPECT_EQ(engineEdit->GetImeMode(), c.engineEdit) << c.charset;
         EXPECT_EQ(other->GetImeMode(), c.other) << c.charset;
+        EXPECT_EQ(typedCombo->GetImeMode(), c.typedCombo) << c.charset;
+        EXPECT_EQ(listCombo->GetImeMode(), c.listCombo) << c.charset;
         EXPECT_EQ(plain->GetFont()->GetName(), "Arial");
         EXPECT_EQ(plain->GetFont()->GetCharset(), c.charset);
     }
