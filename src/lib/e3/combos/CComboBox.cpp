@@ -798,6 +798,7 @@ const fw::TClassInfo& Te3_CComboBox::StaticClass()
             sp::Align(),
             sp::Ctl3D(),
             fw::prop::Boolean("DroppedDown", &C::GetDroppedDown, &C::SetDroppedDown),
+            sp::HelpContext(),
             sp::ImeMode(),
             sp::Parent(),
             sp::ParentBiDiMode(),

@@ -133,6 +133,29 @@ TEST(CComboBoxTest, PairGeometryTabOrderAndCodeEdit)
     EXPECT_EQ(codeAt + 1, listAt);
 }
 
+// The engine reaches the pair only through the names its engine class lists:
+// each one answers in any case and keeps what was written; the design class
+// has none of them.
+TEST(CComboBoxTest, EngineClassAnswersToEachOfItsNames)
+{
+    const fw::TClassInfo& engine = e3::Te3_CComboBox::StaticClass();
+    const fw::TClassInfo& design = e3::Te3CComboBox::StaticClass();
+    for (const char* name : {"Align", "CTL3D", "DroppedDown", "helpcontext", "ImeMode", "Parent", "ParentBiDiMode",
+                             "ParentColor", "ParentCtl3D", "ParentShowHint", "ParentFont", "PopupMenu", "ShowHint",
+                             "_SetFocus", "_Items", "_SetDroppedWidth", "LockedEdit", "ItemsString", "OnKeyDown",
+                             "OnKeyUp", "OnKeyPress", "OnChange", "OnMouseDown", "OnMouseMove", "OnMouseUp",
+                             "OnEnter", "OnExit"}) {
+        EXPECT_NE(engine.FindProperty(name), nullptr) << name;
+        EXPECT_EQ(design.FindProperty(name), nullptr) << name;
+    }
+    for (const char* name : {"Tag", "Hint", "Color"})
+        EXPECT_NE(engine.FindProperty(name), nullptr) << name;
+
+    e3::Te3_CComboBox box(nullptr);
+    WriteByName(box, "HelpContext", int64_t {417});
+    EXPECT_EQ(OrdinalByName(box, "HelpContext"), 417);
+}
+
 // The code edit follows its list part whatever a container passes to it.
 TEST(CComboBoxTest, CodeEditFollowsTheListPart)
 {
