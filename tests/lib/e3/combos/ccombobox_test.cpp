@@ -2,6 +2,7 @@
 #include "e3/combos/CComboBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCollator>
 #include <QLineEdit>
 #include <QTest>
@@ -238,6 +239,24 @@ TEST_F(CComboBoxInputTest, TypedCodeSelectsItsTextWithoutRegardToCase)
     QCoreApplication::processEvents();
     QTest::keyClick(CodeLine(), Qt::Key_B);
     EXPECT_EQ(CodeLine()->text(), "B");
+    EXPECT_EQ(box.GetText(), "Beta");
+    EXPECT_EQ(changes, 1);
+    Leave();
+    EXPECT_EQ(box.GetCode(), "B");
+    EXPECT_EQ(changes, 1);
+}
+
+// The code edit holds capitals only, however its text got there: a code
+// pasted in small letters is read back, and selects, in capitals.
+TEST_F(CComboBoxInputTest, PastedCodeTurnsToCapitals)
+{
+    CodeLine()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QApplication::clipboard()->setText("b");
+    QTest::keyClick(CodeLine(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CodeLine()->text(), "B");
+    EXPECT_EQ(box.GetCode(), "B");
+    EXPECT_EQ(TextByName(box, "Code"), "B");
     EXPECT_EQ(box.GetText(), "Beta");
     EXPECT_EQ(changes, 1);
     Leave();
