@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -603,8 +604,21 @@ void Te3CustomCComboBox::SelectByCode(const std::string& code)
 
 void Te3CustomCComboBox::CodeEditChanged()
 {
-    if (TComboCodeEdit* edit = codeEdit_.get())
-        SelectByCode(edit->GetText());
+    TComboCodeEdit* edit = codeEdit_.get();
+    if (!edit)
+        return;
+    const std::string text = edit->GetText();
+    // Typed keys come as capitals already; a pasted or dropped code does
+    // not. The edit shows it in capitals, and that change selects.
+    if (const std::string code = UpperCode(text); code != text) {
+        QLineEdit* line = edit->LineEdit();
+        const int caret = line ? line->cursorPosition() : 0;
+        edit->SetText(code);
+        if (line && codeEdit_)
+            line->setCursorPosition(caret);
+        return;
+    }
+    SelectByCode(text);
 }
 
 void Te3CustomCComboBox::CodeEditExited()
@@ -798,6 +812,7 @@ const fw::TClassInfo& Te3_CComboBox::StaticClass()
             sp::Align(),
             sp::Ctl3D(),
             fw::prop::Boolean("DroppedDown", &C::GetDroppedDown, &C::SetDroppedDown),
+            sp::HelpContext(),
             sp::ImeMode(),
             sp::Parent(),
             sp::ParentBiDiMode(),

@@ -2,6 +2,7 @@
 #include "e3/combos/CComboBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCollator>
 #include <QLineEdit>
 #include <QTest>
@@ -133,6 +134,29 @@ TEST(CComboBoxTest, PairGeometryTabOrderAndCodeEdit)
     EXPECT_EQ(codeAt + 1, listAt);
 }
 
+// The engine reaches the pair only through the names its engine class lists:
+// each one answers in any case and keeps what was written; the design class
+// has none of them.
+TEST(CComboBoxTest, EngineClassAnswersToEachOfItsNames)
+{
+    const fw::TClassInfo& engine = e3::Te3_CComboBox::StaticClass();
+    const fw::TClassInfo& design = e3::Te3CComboBox::StaticClass();
+    for (const char* name : {"Align", "CTL3D", "DroppedDown", "helpcontext", "ImeMode", "Parent", "ParentBiDiMode",
+                             "ParentColor", "ParentCtl3D", "ParentShowHint", "ParentFont", "PopupMenu", "ShowHint",
+                             "_SetFocus", "_Items", "_SetDroppedWidth", "LockedEdit", "ItemsString", "OnKeyDown",
+                             "OnKeyUp", "OnKeyPress", "OnChange", "OnMouseDown", "OnMouseMove", "OnMouseUp",
+                             "OnEnter", "OnExit"}) {
+        EXPECT_NE(engine.FindProperty(name), nullptr) << name;
+        EXPECT_EQ(design.FindProperty(name), nullptr) << name;
+    }
+    for (const char* name : {"Tag", "Hint", "Color"})
+        EXPECT_NE(engine.FindProperty(name), nullptr) << name;
+
+    e3::Te3_CComboBox box(nullptr);
+    WriteByName(box, "HelpContext", int64_t {417});
+    EXPECT_EQ(OrdinalByName(box, "HelpContext"), 417);
+}
+
 // The code edit follows its list part whatever a container passes to it.
 TEST(CComboBoxTest, CodeEditFollowsTheListPart)
 {
@@ -215,6 +239,24 @@ TEST_F(CComboBoxInputTest, TypedCodeSelectsItsTextWithoutRegardToCase)
     QCoreApplication::processEvents();
     QTest::keyClick(CodeLine(), Qt::Key_B);
     EXPECT_EQ(CodeLine()->text(), "B");
+    EXPECT_EQ(box.GetText(), "Beta");
+    EXPECT_EQ(changes, 1);
+    Leave();
+    EXPECT_EQ(box.GetCode(), "B");
+    EXPECT_EQ(changes, 1);
+}
+
+// The code edit holds capitals only, however its text got there: a code
+// pasted in small letters is read back, and selects, in capitals.
+TEST_F(CComboBoxInputTest, PastedCodeTurnsToCapitals)
+{
+    CodeLine()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QApplication::clipboard()->setText("b");
+    QTest::keyClick(CodeLine(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CodeLine()->text(), "B");
+    EXPECT_EQ(box.GetCode(), "B");
+    EXPECT_EQ(TextByName(box, "Code"), "B");
     EXPECT_EQ(box.GetText(), "Beta");
     EXPECT_EQ(changes, 1);
     Leave();
