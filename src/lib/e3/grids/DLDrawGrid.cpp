@@ -645,7 +645,7 @@ int32_t Te3CustomDLDrawGrid::Get_Row() const
 
 void Te3CustomDLDrawGrid::Set_Row(int32_t value)
 {
-    FocusCell(GetCol(), titleVisible_ ? value + 1 : value);
+    FocusCell(GetCol(), titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
 }
 
 int32_t Te3CustomDLDrawGrid::Get_RowCount() const
@@ -655,7 +655,12 @@ int32_t Te3CustomDLDrawGrid::Get_RowCount() const
 
 void Te3CustomDLDrawGrid::Set_RowCount(int32_t value)
 {
-    SetRowCount(titleVisible_ ? value + 1 : value);
+    SetRowCount(titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
+    // An empty list leaves the title row alone, which can then be fixed no
+    // longer; once data rows come back, the title is the fixed row above them
+    // again, as TitleVisible made it.
+    if (titleVisible_ && GetFixedRows() < 1 && GetRowCount() >= 2)
+        SetFixedRows(1);
 }
 
 // --- actions ------------------------------------------------------------------------

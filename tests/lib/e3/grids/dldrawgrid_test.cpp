@@ -272,6 +272,43 @@ TEST_F(GridFixture, RowAndRowCountCountDataRowsWithATitle)
     EXPECT_EQ(grid->GetRowCount(), 5);
 }
 
+TEST_F(GridFixture, TheTitleRowStaysFixedThroughAnEmptyRowCount)
+{
+    // The engine empties the list and fills it again: the title row must come
+    // back as the fixed row above the data rows, not as a first data row.
+    Build(10);
+    int sorts = 0;
+    list->OnSort = [&](fw::TObject*, int32_t, char32_t, bool& sort) {
+        ++sorts;
+        sort = true;
+    };
+    grid->Set_RowCount(0);
+    EXPECT_EQ(grid->Get_RowCount(), 0);
+    grid->Set_RowCount(5);
+    EXPECT_EQ(grid->GetRowCount(), 6);
+    EXPECT_EQ(grid->GetFixedRows(), 1);
+    EXPECT_EQ(grid->Get_RowCount(), 5);
+    EXPECT_EQ(grid->Get_Row(), 0);
+    grid->Set_Row(4);
+    EXPECT_EQ(grid->GetRow(), 5);
+    // Numbers beyond the rows end at the last one, the largest included.
+    grid->Set_Row(2147483647);
+    EXPECT_EQ(grid->GetRow(), 5);
+    grid->Set_RowCount(2147483647);
+    EXPECT_EQ(grid->Get_RowCount(), 2147483646);
+    grid->Set_RowCount(5);
+    Press(1, 0);
+    EXPECT_EQ(sorts, 1) << "a click on the title sorts";
+    EXPECT_EQ(grid->GetRowSelectList(), "");
+
+    // Without a title nothing is fixed and nothing comes back.
+    grid->SetTitleVisible(false);
+    grid->Set_RowCount(0);
+    grid->Set_RowCount(3);
+    EXPECT_EQ(grid->GetFixedRows(), 0);
+    EXPECT_EQ(grid->Get_RowCount(), 3);
+}
+
 TEST_F(GridFixture, AFreedDataListLeavesNoHooksBehind)
 {
     Build(10);
