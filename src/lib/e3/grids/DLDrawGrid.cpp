@@ -5,6 +5,7 @@
 #include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/numbers/RegNoEdit.h"
+#include "framework/ApplicationException.h"
 #include "framework/Drag.h"
 #include "framework/StandardProps.h"
 #include "u3/Exceptions.h"
@@ -1025,11 +1026,15 @@ void Te3CustomDLDrawGrid::ScheduleFetch()
         return;
     fetchPending_ = true;
     fw::Guard<Te3CustomDLDrawGrid> self(this);
+    // The request is an engine call made from the event loop: its failure is
+    // reported there and goes no further.
     QTimer::singleShot(0, Viewport(), [self] {
-        if (Te3CustomDLDrawGrid* grid = self.get()) {
-            grid->fetchPending_ = false;
-            grid->FetchVisibleRows();
-        }
+        fw::RunFromEventLoop([&self] {
+            if (Te3CustomDLDrawGrid* grid = self.get()) {
+                grid->fetchPending_ = false;
+                grid->FetchVisibleRows();
+            }
+        });
     });
 }
 

@@ -4,7 +4,9 @@
 #include "e3/grids/DLDrawGrid.h"
 
 #include "../TestContainer.h"
+#include "framework/ApplicationException.h"
 #include "framework/Drag.h"
+#include "u3/Exceptions.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -399,6 +401,44 @@ TEST_F(GridFixture, AWrappedCellGrowsItsRowInWholeRowHeights)
     EXPECT_EQ(grid->RowHeights(2), h);
     EXPECT_EQ(grid->RowHeights(3), h);
     EXPECT_EQ(grid->RowHeights(0), grid->GetTitleHeight());
+}
+
+TEST_F(GridFixture, ARowRequestThatFailsIsReportedAndAskedAgainByTheNextPaint)
+{
+    // The rows a paint lacks are asked for from the event loop: a failing
+    // engine call ends there, reported as any event's failure, and a silent
+    // abort is not reported at all.
+    Build(5);
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    struct Case {
+        bool silent;
+        size_t reports;
+    };
+    for (const Case c : {Case {false, 1}, Case {true, 0}}) {
+        reported.clear();
+        int calls = 0;
+        list->OnGetData = [&](fw::TObject*, int32_t, int32_t, int32_t) {
+            ++calls;
+            if (c.silent)
+                throw u3::EAbort();
+            throw u3::Exception("engine gone");
+        };
+        Render(*grid);
+        EXPECT_NO_THROW(QApplication::processEvents());
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(reported.size(), c.reports);
+        if (!reported.empty()) {
+            EXPECT_EQ(reported.front(), "engine gone");
+        }
+        Render(*grid);
+        EXPECT_NO_THROW(QApplication::processEvents());
+        EXPECT_EQ(calls, 2) << "nothing came, so the next paint asks again";
+    }
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(list->Cache().Count(), 0u);
 }
 
 TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)
