@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,22 @@ TEST_F(GridFixture, ARowRequestThatFailsIsReportedAndAskedAgainByTheNextPaint)
     }
     fw::ApplicationExceptionHandler = savedHandler;
     EXPECT_EQ(list->Cache().Count(), 0u);
+}
+
+TEST_F(GridFixture, AScrollWhoseTopLeftEventFailsIsReportedThere)
+{
+    // Moving the scroll bar is the user's doing: the engine's OnTopLeftChanged
+    // failing is reported from there, and the grid has scrolled all the same.
+    Build(100);
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    grid->OnTopLeftChanged = [](fw::TObject*) { throw u3::Exception("engine gone"); };
+    EXPECT_NO_THROW(grid->ScrollArea()->verticalScrollBar()->setValue(10));
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(grid->GetTopRow(), 11);
+    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
 }
 
 TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)
