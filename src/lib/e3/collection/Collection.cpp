@@ -4,6 +4,7 @@
 #include "e3/display/Bevel.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/menus/Menus.h"
+#include "framework/ApplicationException.h"
 #include "framework/KeyCodes.h"
 #include "framework/StandardProps.h"
 #include "u3/StrLib.h"
@@ -502,9 +503,13 @@ bool Te3CustomCollection::TakeChildKey(fw::TWinControl* focused, uint16_t key, f
         || (key == VkDelete && dynamic_cast<Te3CustomDLDrawGrid*>(focused) != nullptr);
     if (!command)
         return false;
+    // The press is an engine call made from the event loop: its failure is
+    // reported there and goes no further.
     QTimer::singleShot(0, [guard = fw::Guard<Te3CustomCollection>(this), key] {
-        if (Te3CustomCollection* collection = guard.get())
-            collection->KeyCommand(key);
+        fw::RunFromEventLoop([&guard, key] {
+            if (Te3CustomCollection* collection = guard.get())
+                collection->KeyCommand(key);
+        });
     });
     return true;
 }

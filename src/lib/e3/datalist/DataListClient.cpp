@@ -202,11 +202,23 @@ void TDGDataListClient::EnsureRows(int32_t beginRow, int32_t count)
     if (fetching_)
         return;
     fw::Guard<TDGDataListClient> self(this);
-    for (const TDLRowRun& run : MissingRowRuns(cache_, beginRow, count)) {
-        FetchRows(run.begin, run.count);
-        if (!self || !grid_)
-            return;
+    // A run is asked for as soon as the walk reaches its end, and the rows
+    // after it are looked at only then: a reply may deliver more rows than
+    // asked for, or drop rows further on.
+    int32_t runStart = -1;
+    for (int32_t k = 0; k < count; ++k) {
+        const bool cached = cache_.IsCached(static_cast<int32_t>(int64_t {beginRow} + k));
+        if (!cached && runStart < 0)
+            runStart = k;
+        if (cached && runStart >= 0) {
+            FetchRows(beginRow + runStart, k - runStart);
+            if (!self || !grid_)
+                return;
+            runStart = -1;
+        }
     }
+    if (runStart >= 0)
+        FetchRows(beginRow + runStart, count - runStart);
 }
 
 void TDGDataListClient::EnsureVisibleRows()

@@ -63,7 +63,8 @@ public:
     // this data list runs: a reply that makes the grid repaint must not start
     // another one, whose rows would mix with this one's.
     void FetchRows(int32_t beginRow, int32_t count);
-    // Requests the rows in that range that are not cached, one request per run.
+    // Requests the rows in that range that are not cached, one request per
+    // run, each run as the walk through the range reaches its end.
     void EnsureRows(int32_t beginRow, int32_t count);
     // Requests what a paint of the attached grid needs; nothing for an empty
     // grid or without a grid. The grid calls this before it paints data cells.

@@ -5,6 +5,7 @@
 #include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/numbers/RegNoEdit.h"
+#include "framework/ApplicationException.h"
 #include "framework/Drag.h"
 #include "framework/StandardProps.h"
 #include "u3/Exceptions.h"
@@ -645,7 +646,7 @@ int32_t Te3CustomDLDrawGrid::Get_Row() const
 
 void Te3CustomDLDrawGrid::Set_Row(int32_t value)
 {
-    FocusCell(GetCol(), titleVisible_ ? value + 1 : value);
+    FocusCell(GetCol(), titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
 }
 
 int32_t Te3CustomDLDrawGrid::Get_RowCount() const
@@ -655,7 +656,12 @@ int32_t Te3CustomDLDrawGrid::Get_RowCount() const
 
 void Te3CustomDLDrawGrid::Set_RowCount(int32_t value)
 {
-    SetRowCount(titleVisible_ ? value + 1 : value);
+    SetRowCount(titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
+    // An empty list leaves the title row alone, which can then be fixed no
+    // longer; once data rows come back, the title is the fixed row above them
+    // again, as TitleVisible made it.
+    if (titleVisible_ && GetFixedRows() < 1 && GetRowCount() >= 2)
+        SetFixedRows(1);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -1020,11 +1026,15 @@ void Te3CustomDLDrawGrid::ScheduleFetch()
         return;
     fetchPending_ = true;
     fw::Guard<Te3CustomDLDrawGrid> self(this);
+    // The request is an engine call made from the event loop: its failure is
+    // reported there and goes no further.
     QTimer::singleShot(0, Viewport(), [self] {
-        if (Te3CustomDLDrawGrid* grid = self.get()) {
-            grid->fetchPending_ = false;
-            grid->FetchVisibleRows();
-        }
+        fw::RunFromEventLoop([&self] {
+            if (Te3CustomDLDrawGrid* grid = self.get()) {
+                grid->fetchPending_ = false;
+                grid->FetchVisibleRows();
+            }
+        });
     });
 }
 

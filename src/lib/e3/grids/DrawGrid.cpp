@@ -2,6 +2,7 @@
 
 #include "e3/grids/InplaceEdit.h"
 
+#include "framework/ApplicationException.h"
 #include "framework/InputBridge.h"
 #include "framework/StandardProps.h"
 
@@ -108,13 +109,15 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setMouseTracking(true);
         viewport()->setAutoFillBackground(false);
+        // A scroll by the user tells the engine (OnTopLeftChanged) from the
+        // event loop.
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
             if (owner_ && !owner_->updatingBars_)
-                owner_->SetTopRow(owner_->fixedRows_ + value);
+                fw::RunFromEventLoop([&] { owner_->SetTopRow(owner_->fixedRows_ + value); });
         });
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
             if (owner_ && !owner_->updatingBars_)
-                owner_->SetLeftCol(owner_->fixedCols_ + value);
+                fw::RunFromEventLoop([&] { owner_->SetLeftCol(owner_->fixedCols_ + value); });
         });
     }
 

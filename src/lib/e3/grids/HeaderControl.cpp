@@ -1,5 +1,6 @@
 #include "e3/grids/HeaderControl.h"
 
+#include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 
 #include <QStandardItemModel>
@@ -25,13 +26,14 @@ public:
         : QHeaderView(Qt::Horizontal)
         , owner_(owner)
     {
+        // Clicks and sizing come from the event loop and may call the engine.
         connect(this, &QHeaderView::sectionClicked, this, [this](int logical) {
             if (owner_)
-                owner_->SectionClicked(logical);
+                fw::RunFromEventLoop([&] { owner_->SectionClicked(logical); });
         });
         connect(this, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
             if (owner_)
-                owner_->SectionResized(logical, newSize);
+                fw::RunFromEventLoop([&] { owner_->SectionResized(logical, newSize); });
         });
     }
 

@@ -6,6 +6,8 @@
 #include "e3/common/EngineImages.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/menus/Menus.h"
+#include "framework/ApplicationException.h"
+#include "u3/Exceptions.h"
 
 #include <QApplication>
 #include <QImage>
@@ -232,6 +234,32 @@ TEST_F(CollectionFixture, TakesTheFormsKeysForItsButtonsAndMenu)
     EXPECT_TRUE(coll->TakeChildKey(grid, 'M', 1u << fw::ssCtrl));
     EXPECT_FALSE(coll->TakeChildKey(grid, 'M', 0));
     EXPECT_EQ(fired, (std::vector<Fired> {{"New", 0, 1}}));
+}
+
+TEST_F(CollectionFixture, AKeyWhoseButtonClickFailsIsReportedWhereTheKeyEnds)
+{
+    // The key's button is pressed from the event loop: its engine call's
+    // failure is reported there, a silent abort not at all.
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    bool silent = false;
+    coll->OnCollButtonClick = [&](fw::TObject*, const std::string& name, int32_t, int32_t) {
+        fired.emplace_back(name, 0, 0);
+        if (silent)
+            throw u3::EAbort();
+        throw u3::Exception("engine gone");
+    };
+    fw::TWinControl* grid = coll->GetDrawGrid();
+    EXPECT_TRUE(coll->TakeChildKey(grid, 46, 0));
+    EXPECT_NO_THROW(QApplication::processEvents());
+    silent = true;
+    EXPECT_TRUE(coll->TakeChildKey(grid, 45, 0));
+    EXPECT_NO_THROW(QApplication::processEvents());
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(fired, (std::vector<Fired> {{"Delete", 0, 0}, {"New", 0, 0}}));
+    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
 }
 
 TEST_F(CollectionFixture, ButtonsJoinLeaveAndAreNamedByTheCollection)

@@ -125,6 +125,58 @@ TEST(DataListClient, OneRequestPerRunOfMissingRowsAsTheGridScrolls)
     EXPECT_EQ(list.Cache().Count(), 11u);
 }
 
+TEST(DataListClient, EachRunIsLookedAtAfterTheRequestsBeforeIt)
+{
+    // The range is walked in order and a run is asked for as the walk reaches
+    // its end, so a reply that delivers more rows than asked for, or drops
+    // rows further on, changes what the rest of the walk asks for.
+    struct Case {
+        const char* what;
+        const char* drop;     // rows missing before the walk: _RefreshData values, ";" between
+        int32_t page;         // rows each reply delivers (0: as many as asked for)
+        const char* dropInReply;
+        Requests expected;
+    };
+    const Case cases[] = {
+        {"a reply of a whole page fills the next gap", "0<|>3;4<|>6", 8, "", {{0, 3}, {8, 2}}},
+        {"rows as asked", "0<|>3;4<|>6", 0, "", {{0, 3}, {4, 6}}},
+        {"a row the first reply drops is asked for in the same walk", "1<|>1;5<|>1", 0, "7<|>1",
+         {{1, 1}, {5, 1}, {7, 1}}},
+    };
+    for (const Case& c : cases) {
+        FakeGrid grid;
+        grid.title = false;
+        grid.topRow = 0;
+        grid.rowCount = 100;
+        TDGDataListClient list(nullptr);
+        Requests requests;
+        std::string dropInReply;
+        list.OnGetData = [&](fw::TObject*, int32_t begin, int32_t count, int32_t) {
+            requests.push_back({begin, count});
+            std::string text;
+            for (int32_t r = begin; r < begin + (c.page > 0 ? c.page : count); ++r)
+                text += "r" + std::to_string(r) + ">|<";
+            list.SetTempData(text);
+            if (!dropInReply.empty())
+                list._RefreshData(std::exchange(dropInReply, std::string()));
+        };
+        list.AttachGrid(&grid);
+        list.EnsureRows(0, 10);
+        std::string drops = c.drop;
+        for (size_t at = 0; at != std::string::npos;) {
+            const size_t bar = drops.find(';', at);
+            list._RefreshData(drops.substr(at, bar == std::string::npos ? bar : bar - at));
+            at = bar == std::string::npos ? bar : bar + 1;
+        }
+        requests.clear();
+        dropInReply = c.dropInReply;
+        list.EnsureRows(0, 10);
+        EXPECT_EQ(requests, c.expected) << c.what;
+        for (int32_t r = 0; r < 10; ++r)
+            EXPECT_EQ(CellText(list, r), "r" + std::to_string(r)) << c.what << ", row " << r;
+    }
+}
+
 TEST(DataListClient, TitleRowIsNotAskedForAsData)
 {
     FakeGrid grid;

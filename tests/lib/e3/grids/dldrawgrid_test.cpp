@@ -4,13 +4,16 @@
 #include "e3/grids/DLDrawGrid.h"
 
 #include "../TestContainer.h"
+#include "framework/ApplicationException.h"
 #include "framework/Drag.h"
+#include "u3/Exceptions.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +275,43 @@ TEST_F(GridFixture, RowAndRowCountCountDataRowsWithATitle)
     EXPECT_EQ(grid->GetRowCount(), 5);
 }
 
+TEST_F(GridFixture, TheTitleRowStaysFixedThroughAnEmptyRowCount)
+{
+    // The engine empties the list and fills it again: the title row must come
+    // back as the fixed row above the data rows, not as a first data row.
+    Build(10);
+    int sorts = 0;
+    list->OnSort = [&](fw::TObject*, int32_t, char32_t, bool& sort) {
+        ++sorts;
+        sort = true;
+    };
+    grid->Set_RowCount(0);
+    EXPECT_EQ(grid->Get_RowCount(), 0);
+    grid->Set_RowCount(5);
+    EXPECT_EQ(grid->GetRowCount(), 6);
+    EXPECT_EQ(grid->GetFixedRows(), 1);
+    EXPECT_EQ(grid->Get_RowCount(), 5);
+    EXPECT_EQ(grid->Get_Row(), 0);
+    grid->Set_Row(4);
+    EXPECT_EQ(grid->GetRow(), 5);
+    // Numbers beyond the rows end at the last one, the largest included.
+    grid->Set_Row(2147483647);
+    EXPECT_EQ(grid->GetRow(), 5);
+    grid->Set_RowCount(2147483647);
+    EXPECT_EQ(grid->Get_RowCount(), 2147483646);
+    grid->Set_RowCount(5);
+    Press(1, 0);
+    EXPECT_EQ(sorts, 1) << "a click on the title sorts";
+    EXPECT_EQ(grid->GetRowSelectList(), "");
+
+    // Without a title nothing is fixed and nothing comes back.
+    grid->SetTitleVisible(false);
+    grid->Set_RowCount(0);
+    grid->Set_RowCount(3);
+    EXPECT_EQ(grid->GetFixedRows(), 0);
+    EXPECT_EQ(grid->Get_RowCount(), 3);
+}
+
 TEST_F(GridFixture, AFreedDataListLeavesNoHooksBehind)
 {
     Build(10);
@@ -362,6 +402,60 @@ TEST_F(GridFixture, AWrappedCellGrowsItsRowInWholeRowHeights)
     EXPECT_EQ(grid->RowHeights(2), h);
     EXPECT_EQ(grid->RowHeights(3), h);
     EXPECT_EQ(grid->RowHeights(0), grid->GetTitleHeight());
+}
+
+TEST_F(GridFixture, ARowRequestThatFailsIsReportedAndAskedAgainByTheNextPaint)
+{
+    // The rows a paint lacks are asked for from the event loop: a failing
+    // engine call ends there, reported as any event's failure, and a silent
+    // abort is not reported at all.
+    Build(5);
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    struct Case {
+        bool silent;
+        size_t reports;
+    };
+    for (const Case c : {Case {false, 1}, Case {true, 0}}) {
+        reported.clear();
+        int calls = 0;
+        list->OnGetData = [&](fw::TObject*, int32_t, int32_t, int32_t) {
+            ++calls;
+            if (c.silent)
+                throw u3::EAbort();
+            throw u3::Exception("engine gone");
+        };
+        Render(*grid);
+        EXPECT_NO_THROW(QApplication::processEvents());
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(reported.size(), c.reports);
+        if (!reported.empty()) {
+            EXPECT_EQ(reported.front(), "engine gone");
+        }
+        Render(*grid);
+        EXPECT_NO_THROW(QApplication::processEvents());
+        EXPECT_EQ(calls, 2) << "nothing came, so the next paint asks again";
+    }
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(list->Cache().Count(), 0u);
+}
+
+TEST_F(GridFixture, AScrollWhoseTopLeftEventFailsIsReportedThere)
+{
+    // Moving the scroll bar is the user's doing: the engine's OnTopLeftChanged
+    // failing is reported from there, and the grid has scrolled all the same.
+    Build(100);
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    grid->OnTopLeftChanged = [](fw::TObject*) { throw u3::Exception("engine gone"); };
+    EXPECT_NO_THROW(grid->ScrollArea()->verticalScrollBar()->setValue(10));
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(grid->GetTopRow(), 11);
+    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
 }
 
 TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)

@@ -4,6 +4,8 @@
 #include "e3/grids/HeaderControl.h"
 
 #include "../TestContainer.h"
+#include "framework/ApplicationException.h"
+#include "u3/Exceptions.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -102,6 +104,32 @@ TEST_F(HeaderFixture, ClickOnASectionReportsItsIndex)
     }
     EXPECT_EQ(clicked, (std::vector<int32_t> {2, 0}));
     EXPECT_EQ(sender, header);
+}
+
+TEST_F(HeaderFixture, ASectionClickWhoseEventFailsIsReportedThere)
+{
+    // The click reaches the engine from the event loop: a failure is reported
+    // as any event's, a silent abort not at all, and neither leaves the click.
+    WriteByName(*header, "_SectionsAdd", std::string("A"));
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto savedHandler = fw::ApplicationExceptionHandler;
+    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    int clicks = 0;
+    header->OnSectionClick = [&](fw::TObject*, int32_t) {
+        if (++clicks == 1)
+            throw u3::Exception("engine gone");
+        throw u3::EAbort();
+    };
+    form->Widget()->show();
+    QApplication::processEvents();
+    QHeaderView* view = header->Header();
+    const QPoint at(view->sectionViewportPosition(0) + view->sectionSize(0) / 2, view->height() / 2);
+    EXPECT_NO_THROW(Click(view->viewport(), Qt::LeftButton, at));
+    EXPECT_NO_THROW(Click(view->viewport(), Qt::LeftButton, at));
+    fw::ApplicationExceptionHandler = savedHandler;
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
 }
 
 TEST(HeaderControl, ContractAndRegistration)
