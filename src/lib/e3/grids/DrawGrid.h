@@ -76,6 +76,12 @@ using TSetEditEvent = std::function<void(fw::TObject* sender, int32_t col, int32
 extern const fw::TEventType DrawCellEventType;
 extern const fw::TEventType FixedCellClickEventType;
 extern const fw::TEventType FixedCellCheckEventType;
+extern const fw::TEventType AcceptKeyEventType;
+extern const fw::TEventType EditLimitEventType;
+extern const fw::TEventType EditShowEventType;
+extern const fw::TEventType EditAlignEventType;
+extern const fw::TEventType EditStyleEventType;
+extern const fw::TEventType PicklistEventType;
 
 // The widths of columns scaled to an available width. Invisible columns get 0,
 // columns marked fixed keep their width, the others share what is left in the

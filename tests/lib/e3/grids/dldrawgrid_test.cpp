@@ -2,6 +2,7 @@
 // way replies do (by setting TempData), and mouse input given as the input
 // bridge passes it on.
 #include "e3/grids/DLDrawGrid.h"
+#include "e3/grids/InplaceEdit.h"
 
 #include "../TestContainer.h"
 #include "framework/ApplicationException.h"
@@ -13,7 +14,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -669,6 +672,79 @@ TEST_F(GridFixture, FixedCellsActAsButtonsWhenAllowed)
     grid->DoMouseMove(0, to.x(), to.y());
     grid->DoMouseUp(fw::mbLeft, 0, to.x(), to.y());
     EXPECT_EQ(clicked.size(), 1u);
+}
+
+// The draw grid's own cell editor stays dormant in a data-list grid until the
+// options allow editing; then what the engine binds by name decides whether
+// and how it opens and hears what the user does in it.
+TEST_F(GridFixture, TheDrawGridsCellEditorAnswersHandlersBoundByName)
+{
+    using e3test::WriteByName;
+    Build(5);
+    WriteByName(*grid, "Options", static_cast<int64_t>(grid->GetOptions() | GridOption(goEditing)));
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    TEditStyle style = esEllipsis;
+    int changes = 0, buttonClicks = 0, cancelled = 0;
+    std::vector<std::pair<int32_t, int32_t>> pickListsFor;
+    WriteByName(*grid, "OnShowEditor", std::any(TEditShowEvent([&](fw::TObject*, int32_t col, int32_t row, bool& allow) {
+                    asked.emplace_back(col, row);
+                    allow = col != 2;
+                })));
+    WriteByName(*grid, "OnGetEditStyle",
+                std::any(TEditStyleEvent([&](fw::TObject*, int32_t, int32_t, TEditStyle& s) { s = style; })));
+    WriteByName(*grid, "OnGetEditAlign", std::any(TEditAlignEvent([](fw::TObject*, int32_t, int32_t, TAlignment& a) {
+                    a = taRightJustify;
+                })));
+    WriteByName(*grid, "OnGetEditLimit", std::any(TEditLimitEvent([](fw::TObject*, int32_t& max) { max = 4; })));
+    WriteByName(*grid, "OnAcceptEditKey", std::any(TAcceptKeyEvent([](fw::TObject*, char32_t& key) {
+                    if (key == U'a')
+                        key = U'A';
+                    return key != U'x';
+                })));
+    WriteByName(*grid, "OnEditChange", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++changes; })));
+    WriteByName(*grid, "OnEditButtonClick", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++buttonClicks; })));
+    WriteByName(*grid, "OnCancelEdit", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++cancelled; })));
+    WriteByName(*grid, "OnGetPicklist",
+                std::any(TPicklistEvent([&](fw::TObject*, int32_t col, int32_t row, std::vector<std::string>& items) {
+                    pickListsFor.emplace_back(col, row);
+                    items = {"alpha", "beta", "gamma"};
+                })));
+    constexpr uint16_t vkF2 = 0x71;
+
+    // Refused for column 2: no editor.
+    grid->FocusCell(2, 2);
+    uint16_t key = vkF2;
+    grid->DoKeyDown(key, 0);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>> {{2, 2}}));
+
+    grid->FocusCell(1, 2);
+    key = vkF2;
+    grid->DoKeyDown(key, 0);
+    ASSERT_TRUE(grid->EditorMode());
+    TRxInplaceEdit* editor = grid->InplaceEditor();
+    EXPECT_EQ(editor->Style(), esEllipsis);
+    EXPECT_EQ(editor->Alignment(), taRightJustify);
+    // x is refused, a comes as A, and the limit stops the text at four.
+    QTest::keyClicks(editor->Line(), "xabcde");
+    EXPECT_EQ(editor->Text(), "Abcd");
+    EXPECT_GT(changes, 0);
+    QTest::keyClick(editor->Line(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(buttonClicks, 1);
+    QTest::keyClick(editor->Line(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(cancelled, 1);
+
+    style = esPickList;
+    key = vkF2;
+    grid->DoKeyDown(key, 0);
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(editor->Line(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(editor->PickList()->count(), 3);
+    EXPECT_EQ(pickListsFor, (std::vector<std::pair<int32_t, int32_t>> {{1, 2}}));
+    editor->CloseUp(false);
+    grid->HideEditor(false);
 }
 
 TEST_F(GridFixture, BeginDragStartsAtOnceOrOnceAHeldPressHasMoved)
