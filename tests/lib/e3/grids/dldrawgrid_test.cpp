@@ -747,6 +747,38 @@ TEST_F(GridFixture, TheDrawGridsCellEditorAnswersHandlersBoundByName)
     grid->HideEditor(false);
 }
 
+TEST_F(GridFixture, RowsSizedOrMovedInTheFixedColumnReachHandlersBoundByName)
+{
+    using e3test::WriteByName;
+    Build(6);
+    grid->SetFixedCols(1);
+    grid->SetOptions(grid->GetOptions() | GridOption(goRowSizing) | GridOption(goRowMoving));
+    int sized = 0;
+    std::vector<std::pair<int32_t, int32_t>> moved;
+    WriteByName(*grid, "OnRowSized", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++sized; })));
+    WriteByName(*grid, "OnRowMoved", std::any(fw::TMovedEvent([&](fw::TObject*, int32_t from, int32_t to) {
+                    moved.emplace_back(from, to);
+                })));
+    constexpr fw::TShiftState leftHeld = 1u << fw::ssLeft;
+    auto drag = [&](QPoint from, QPoint to) {
+        const QPoint a = grid->Viewport()->mapTo(grid->ScrollArea(), from);
+        const QPoint b = grid->Viewport()->mapTo(grid->ScrollArea(), to);
+        grid->DoMouseDown(fw::mbLeft, 0, a.x(), a.y());
+        grid->DoMouseMove(leftHeld, b.x(), b.y());
+        grid->DoMouseUp(fw::mbLeft, 0, b.x(), b.y());
+    };
+
+    const QRect row2 = grid->CellRect(0, 2);
+    drag(QPoint(row2.center().x(), row2.bottom() + 1), QPoint(row2.center().x(), row2.bottom() + 11));
+    EXPECT_EQ(sized, 1);
+    EXPECT_EQ(grid->RowHeights(2), 28);
+    EXPECT_TRUE(moved.empty());
+
+    drag(grid->CellRect(0, 4).center(), grid->CellRect(0, 1).center());
+    EXPECT_EQ(moved, (std::vector<std::pair<int32_t, int32_t>> {{4, 1}}));
+    EXPECT_EQ(sized, 1);
+}
+
 TEST_F(GridFixture, BeginDragStartsAtOnceOrOnceAHeldPressHasMoved)
 {
     constexpr fw::TShiftState LeftHeld = 1u << fw::ssLeft;
