@@ -201,6 +201,8 @@ Te3CustomNavigationBar::Te3CustomNavigationBar(fw::TComponent* owner)
     QObject::connect(large, &QAction::triggered, surface_, [this] { fw::RunFromEventLoop([this] { SetSmallIcons(false); }); });
     savedWidth_ = GetWidth();
     savedHeight_ = GetHeight();
+    SetCtl3D(false);
+    SetParentCtl3D(false);
 }
 
 TOutLookItem* Te3CustomNavigationBar::GetItem(int32_t index) const
@@ -643,14 +645,59 @@ void Te3CustomNavigationBar::SetBounds(int32_t left, int32_t top, int32_t width,
     savedHeight_ = height;
 }
 
+QRect Te3CustomNavigationBar::PaintFrame(QPainter& painter)
+{
+    QRect r = surface_->rect();
+    painter.fillRect(r, fw::ToQColor(GetColor()));
+    if (borderStyle_ == pbsSingle) {
+        if (GetCtl3D()) {
+            // The sunken two-pixel edge of a 3D window border.
+            fw::DrawEdgeLines(painter, r, fw::ToQColor(fw::clBtnShadow), fw::ToQColor(fw::clBtnHighlight));
+            fw::DrawEdgeLines(painter, r.adjusted(1, 1, -1, -1), fw::ToQColor(fw::cl3DDkShadow),
+                              fw::ToQColor(fw::cl3DLight));
+            r.adjust(2, 2, -2, -2);
+        } else {
+            painter.setPen(fw::ToQColor(fw::clWindowFrame));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+            r.adjust(1, 1, -1, -1);
+        }
+    }
+    const QRect inside = r;
+    auto bevel = [&](fw::TBevelCut cut) {
+        if (cut == fw::bvNone)
+            return;
+        if (cut != fw::bvSpace) {
+            const QColor light = fw::ToQColor(fw::clBtnHighlight);
+            const QColor dark = fw::ToQColor(fw::clBtnShadow);
+            for (int i = 0; i < bevelWidth_; ++i)
+                fw::DrawEdgeLines(painter, r.adjusted(i, i, -i, -i), cut == fw::bvRaised ? light : dark,
+                                  cut == fw::bvRaised ? dark : light);
+        }
+        r.adjust(bevelWidth_, bevelWidth_, -bevelWidth_, -bevelWidth_);
+    };
+    bevel(bevelOuter_);
+    r.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+    bevel(bevelInner_);
+    const std::string caption = GetText();
+    if (!caption.empty()) {
+        const Qt::Alignment align = Qt::AlignVCenter
+                                    | (alignment_ == palLeftJustify    ? Qt::AlignLeft
+                                       : alignment_ == palRightJustify ? Qt::AlignRight
+                                                                       : Qt::AlignHCenter);
+        painter.setFont(GetFont()->ToQFont());
+        painter.setPen(fw::ToQColor(GetEnabled() ? GetFont()->GetColor() : fw::clGrayText));
+        painter.drawText(r, static_cast<int>(align), QString::fromStdString(caption));
+    }
+    return inside;
+}
+
 void Te3CustomNavigationBar::Paint(QPainter& painter)
 {
-    const QRect r = surface_->rect();
+    const QRect r = PaintFrame(painter);
     const QColor color = fw::ToQColor(GetColor());
-    if (style_ != lbsNavigator) {
-        painter.fillRect(r, color);
+    if (style_ != lbsNavigator)
         return;
-    }
     const int gradient = static_cast<int>(r.height() * 0.75);
     const QColor top = fw::ToQColor(selectedColor_);
     // 255 bands from the selected colour down to the bar's colour.
@@ -660,11 +707,11 @@ void Te3CustomNavigationBar::Paint(QPainter& painter)
         if (y1 <= y0)
             continue;
         const auto mix = [&](int a, int b) { return a + (b - a) * i / 254; };
-        painter.fillRect(QRect(0, y0, r.width(), y1 - y0),
+        painter.fillRect(QRect(r.left(), r.top() + y0, r.width(), y1 - y0),
                          QColor(mix(top.red(), color.red()), mix(top.green(), color.green()),
                                 mix(top.blue(), color.blue())));
     }
-    painter.fillRect(QRect(0, gradient, r.width(), r.height() - gradient), color);
+    painter.fillRect(QRect(r.left(), r.top() + gradient, r.width(), r.height() - gradient), color);
     for (const auto& item : groups_)
         item->mainButton_->SetTransparent(!item->mainButton_->GetDown());
 }
@@ -673,8 +720,78 @@ void Te3CustomNavigationBar::SetStyle(TLookBarStyle value)
 {
     if (!groups_.empty())
         return;
+    if (value == lbsNavigator) {
+        SetBevelInner(fw::bvNone);
+        SetBevelOuter(fw::bvNone);
+        SetBorderStyle(pbsSingle);
+        SetCtl3D(false);
+    } else {
+        SetBorderStyle(pbsNone);
+        SetCtl3D(true);
+    }
+    SetBevelWidth(1);
+    SetBorderWidth(1);
+    SetParentCtl3D(false);
+    if (value == lbsNavigator && style_ != lbsNavigator)
+        SetBevelInner(fw::bvLowered);
     style_ = value;
     surface_->update();
+}
+
+void Te3CustomNavigationBar::SetText(const std::string& text)
+{
+    Te3Control::SetText(text);
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetAlignment(TPanelAlignment value)
+{
+    alignment_ = value;
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetBevelInner(fw::TBevelCut value)
+{
+    bevelInner_ = value;
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetBevelOuter(fw::TBevelCut value)
+{
+    bevelOuter_ = value;
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetBevelWidth(int32_t value)
+{
+    // A bevel is at least one pixel wide.
+    bevelWidth_ = std::max(1, value);
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetBorderWidth(int32_t value)
+{
+    borderWidth_ = std::max(0, value);
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetBorderStyle(TPanelBorderStyle value)
+{
+    borderStyle_ = value;
+    surface_->update();
+}
+
+void Te3CustomNavigationBar::SetFullRepaint(bool value)
+{
+    fullRepaint_ = value;
+    // Qt's static contents are exactly a window without full redraw on resize.
+    surface_->setAttribute(Qt::WA_StaticContents, !value);
+}
+
+void Te3CustomNavigationBar::Ctl3DChanged()
+{
+    if (surface_)
+        surface_->update();
 }
 
 void Te3CustomNavigationBar::SetAutoWidthStyle(TAutoWidthStyle value)
@@ -799,9 +916,12 @@ const fw::TClassInfo& Te3NavigationBar::StaticClass()
         fw::TRows<Te3NavigationBar> {
             fw::prop::Integer("HeightButtons", &C::GetHeightButtons, &C::SetHeightButtons),
             fw::prop::Integer("SelectedColor", &C::GetSelectedColor, &C::SetSelectedColor),
+            sp::Caption(),
             sp::Color(),
             sp::Enabled(),
+            fw::prop::Boolean("FullRepaint", &C::GetFullRepaint, &C::SetFullRepaint),
             sp::Font(),
+            fw::prop::Boolean("Locked", &C::GetLocked, &C::SetLocked),
             fw::prop::Boolean("SmallIcons", &C::GetSmallIcons, &C::SetSmallIcons),
             sp::TabOrder(),
             sp::TabStop(),
@@ -826,9 +946,12 @@ const fw::TClassInfo& Te3_NavigationBar::StaticClass()
             sp::Align(),
             sp::Anchors(),
             sp::Constraints(),
-            sp::BevelInner(),
-            sp::BevelOuter(),
-            sp::BevelWidth(),
+            fw::prop::Enum("Alignment", PanelAlignmentType, &C::GetAlignment, &C::SetAlignment),
+            fw::prop::Enum("BevelInner", fw::BevelCutType, &C::GetBevelInner, &C::SetBevelInner),
+            fw::prop::Enum("BevelOuter", fw::BevelCutType, &C::GetBevelOuter, &C::SetBevelOuter),
+            fw::prop::Integer("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
+            fw::prop::Integer("BorderWidth", &C::GetBorderWidth, &C::SetBorderWidth),
+            fw::prop::Enum("BorderStyle", PanelBorderStyleType, &C::GetBorderStyle, &C::SetBorderStyle),
             sp::DockSite(),
             sp::DragMembers(),
             sp::Parent(),

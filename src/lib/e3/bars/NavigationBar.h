@@ -9,6 +9,7 @@
 #include "e3/buttons/SpeedButton.h"
 #include "e3/common/ControlBase.h"
 #include "e3/common/PathItems.h"
+#include "e3/containers/Panel.h"
 
 #include <QImage>
 
@@ -108,6 +109,30 @@ public:
     void SetSelectedColor(fw::TColor value);
     void SetEnabled(bool value) override;
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    void SetText(const std::string& text) override;
+
+    // The panel's frame, drawn by the bar itself: a border line, the outer
+    // bevel, BorderWidth pixels of the bar's colour, the inner bevel, and the
+    // caption inside. The navigator's gradient covers all but the border.
+    TPanelAlignment GetAlignment() const { return alignment_; }
+    void SetAlignment(TPanelAlignment value);
+    fw::TBevelCut GetBevelInner() const { return bevelInner_; }
+    void SetBevelInner(fw::TBevelCut value);
+    fw::TBevelCut GetBevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(fw::TBevelCut value);
+    int32_t GetBevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int32_t value);
+    int32_t GetBorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int32_t value);
+    TPanelBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TPanelBorderStyle value);
+    // False: a resize repaints only the newly uncovered parts.
+    bool GetFullRepaint() const { return fullRepaint_; }
+    void SetFullRepaint(bool value);
+    // Whether an in-place server may replace the bar by its own tool bar;
+    // this program hosts no such server, so it is only kept, as the panels do.
+    bool GetLocked() const { return locked_; }
+    void SetLocked(bool value) { locked_ = value; }
 
     // The engine's actions.
     void ActAddButton(const std::string& value);
@@ -145,6 +170,9 @@ private:
     void CheckGroup(int32_t group) const;
     void NormaliseWidths();
     void Paint(QPainter& painter);
+    // Border, bevels and caption; returns the area inside the border.
+    QRect PaintFrame(QPainter& painter);
+    void Ctl3DChanged() override;
 
     Surface* surface_;
     fw::TWinControl* area_;
@@ -167,6 +195,14 @@ private:
     int32_t captionMargin_ = 0;
     int32_t savedWidth_ = 0;
     int32_t savedHeight_ = 0;
+    TPanelAlignment alignment_ = palCenter;
+    fw::TBevelCut bevelInner_ = fw::bvNone;
+    fw::TBevelCut bevelOuter_ = fw::bvNone;
+    int32_t bevelWidth_ = 1;
+    int32_t borderWidth_ = 1;
+    TPanelBorderStyle borderStyle_ = pbsSingle;
+    bool fullRepaint_ = true;
+    bool locked_ = false;
 };
 
 class Te3NavigationBar : public Te3CustomNavigationBar {

@@ -3,6 +3,9 @@
 #include "e3/common/EngineImages.h"
 #include "u3/Exceptions.h"
 
+#include "framework/Graphics.h"
+
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -235,6 +238,146 @@ TEST_F(NavigationBarTest, DisablingGreysTheHeaderCaptions)
     WriteByName(bar, "HeightButtons", int64_t {25});
     EXPECT_EQ(Group(1).GetMainButton()->GetHeight(), 25);
     bar.SetParent(nullptr);
+}
+
+TEST_F(NavigationBarTest, StyleSetsTheFrameItWants)
+{
+    // A new bar has the navigator's frame but a plain inner side.
+    struct Frame {
+        int64_t inner, outer, bevelWidth, borderWidth, borderStyle, ctl3D, parentCtl3D;
+        bool operator==(const Frame&) const = default;
+    };
+    const auto frame = [this] {
+        return Frame {OrdinalByName(bar, "BevelInner"),  OrdinalByName(bar, "BevelOuter"),
+                      OrdinalByName(bar, "BevelWidth"),  OrdinalByName(bar, "BorderWidth"),
+                      OrdinalByName(bar, "BorderStyle"), bar.GetCtl3D(),
+                      bar.GetParentCtl3D()};
+    };
+    EXPECT_EQ(frame(), (Frame {fw::bvNone, fw::bvNone, 1, 1, e3::pbsSingle, false, false}));
+    EXPECT_EQ(OrdinalByName(bar, "Alignment"), e3::palCenter);
+    EXPECT_EQ(OrdinalByName(bar, "FullRepaint"), 1);
+    EXPECT_EQ(OrdinalByName(bar, "Locked"), 0);
+
+    struct Step {
+        const char* what;
+        e3::TLookBarStyle style;
+        Frame expected;
+    };
+    const std::vector<Step> steps {
+        // Navigator to navigator is no change: no inner bevel.
+        {"navigator again", e3::lbsNavigator, {fw::bvNone, fw::bvNone, 1, 1, e3::pbsSingle, false, false}},
+        // The panes drop the border, keep the bevels the engine set and take
+        // back the widths.
+        {"buttons pane", e3::lbsButtonsPane, {fw::bvRaised, fw::bvRaised, 1, 1, e3::pbsNone, true, false}},
+        {"outlook pane", e3::lbsOutlookPane, {fw::bvRaised, fw::bvRaised, 1, 1, e3::pbsNone, true, false}},
+        // Into the navigator: no outer bevel, a lowered inner one.
+        {"into navigator", e3::lbsNavigator, {fw::bvLowered, fw::bvNone, 1, 1, e3::pbsSingle, false, false}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        WriteByName(bar, "BevelInner", int64_t {fw::bvRaised});
+        WriteByName(bar, "BevelOuter", int64_t {fw::bvRaised});
+        WriteByName(bar, "BevelWidth", int64_t {4});
+        WriteByName(bar, "BorderWidth", int64_t {6});
+        bar.SetParentCtl3D(true);
+        WriteByName(bar, "Style", int64_t {step.style});
+        EXPECT_EQ(frame(), step.expected);
+    }
+
+    // With groups the style, and with it the frame, stays.
+    WriteByName(bar, "_AddButton", std::string("Group<|>2"));
+    WriteByName(bar, "BorderStyle", int64_t {e3::pbsNone});
+    WriteByName(bar, "Style", int64_t {e3::lbsButtonsPane});
+    EXPECT_EQ(bar.GetStyle(), e3::lbsNavigator);
+    EXPECT_EQ(OrdinalByName(bar, "BorderStyle"), e3::pbsNone);
+    EXPECT_FALSE(bar.GetCtl3D());
+}
+
+TEST_F(NavigationBarTest, TheFramePaintsBorderBevelsAndCaption)
+{
+    const QColor face(0, 128, 0);
+    // As the 32-bit picture holds them.
+    const auto system = [](fw::TColor color) { return QColor(fw::ToQColor(color).rgb()); };
+    const QColor light = system(fw::clBtnHighlight);
+    const QColor dark = system(fw::clBtnShadow);
+    const QColor frameLine = system(fw::clWindowFrame);
+    bar.SetBounds(0, 0, 200, 60);
+    WriteByName(bar, "Style", int64_t {e3::lbsOutlookPane});
+    WriteByName(bar, "Color", int64_t {0x008000});
+    WriteByName(bar, "BorderStyle", int64_t {e3::pbsSingle});
+    bar.SetCtl3D(false);
+    WriteByName(bar, "BevelOuter", int64_t {fw::bvRaised});
+    WriteByName(bar, "BevelWidth", int64_t {2});
+    WriteByName(bar, "BorderWidth", int64_t {3});
+    WriteByName(bar, "BevelInner", int64_t {fw::bvLowered});
+    QImage image = bar.Widget()->grab().toImage();
+    const auto at = [&](int x) { return QColor(image.pixel(x, 30)); };
+    // The border line, two raised lines, three pixels of face, two lowered
+    // lines; the same from the right.
+    const std::vector<QColor> fromLeft {frameLine, light, light, face, face, face, dark, dark, face};
+    const std::vector<QColor> fromRight {frameLine, dark, dark, face, face, face, light, light, face};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(at(i), fromLeft[i]);
+        EXPECT_EQ(at(199 - i), fromRight[i]);
+    }
+
+    // The caption sits where Alignment puts it.
+    const auto inkIn = [&](int from, int to) {
+        const QImage shot = bar.Widget()->grab().toImage();
+        for (int x = from; x < to; ++x)
+            for (int y = 10; y < 50; ++y)
+                if (QColor(shot.pixel(x, y)) != face)
+                    return true;
+        return false;
+    };
+    WriteByName(bar, "Caption", std::string("WWWW"));
+    WriteByName(bar, "Alignment", int64_t {e3::palLeftJustify});
+    EXPECT_TRUE(inkIn(10, 40));
+    EXPECT_FALSE(inkIn(120, 190));
+    WriteByName(bar, "Alignment", int64_t {e3::palRightJustify});
+    EXPECT_FALSE(inkIn(10, 80));
+    EXPECT_TRUE(inkIn(160, 190));
+
+    // A 3D border is a sunken double line; no border leaves the bevel outermost.
+    bar.SetCtl3D(true);
+    image = bar.Widget()->grab().toImage();
+    EXPECT_EQ(at(0), dark);
+    EXPECT_EQ(at(199), light);
+    EXPECT_EQ(at(2), light); // the outer bevel moves in by one
+    WriteByName(bar, "BorderStyle", int64_t {e3::pbsNone});
+    image = bar.Widget()->grab().toImage();
+    EXPECT_EQ(at(0), light);
+}
+
+TEST_F(NavigationBarTest, TheNavigatorGradientCoversAllButTheBorder)
+{
+    bar.SetBounds(0, 0, 200, 40);
+    WriteByName(bar, "Color", int64_t {0x008000});
+    WriteByName(bar, "SelectedColor", int64_t {0x0000FF});
+    WriteByName(bar, "BevelOuter", int64_t {fw::bvRaised});
+    WriteByName(bar, "Caption", std::string("WWWWWWWW"));
+    const QImage image = bar.Widget()->grab().toImage();
+    EXPECT_EQ(image.pixel(0, 0), fw::ToQColor(fw::clWindowFrame).rgb());
+    // The raised bevel is painted over: the gradient starts near the selected
+    // colour and ends in the bar's.
+    const QColor top(image.pixel(1, 1));
+    EXPECT_GT(top.red(), 200);
+    EXPECT_LT(top.green(), 40);
+    EXPECT_EQ(QColor(image.pixel(100, 38)), QColor(0, 128, 0));
+    // No caption ink over the gradient's middle row.
+    const QRgb middle = image.pixel(5, 15);
+    for (int x = 5; x < 195; ++x)
+        EXPECT_EQ(image.pixel(x, 15), middle) << x;
+}
+
+TEST_F(NavigationBarTest, WithoutFullRepaintAResizeRepaintsOnlyWhatItUncovers)
+{
+    EXPECT_FALSE(bar.Widget()->testAttribute(Qt::WA_StaticContents));
+    WriteByName(bar, "FullRepaint", int64_t {0});
+    EXPECT_TRUE(bar.Widget()->testAttribute(Qt::WA_StaticContents));
+    WriteByName(bar, "FullRepaint", int64_t {1});
+    EXPECT_FALSE(bar.Widget()->testAttribute(Qt::WA_StaticContents));
 }
 
 } // namespace
