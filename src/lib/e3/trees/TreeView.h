@@ -17,6 +17,8 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
+class QStyleOptionViewItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -108,6 +110,33 @@ public:
     bool GetMultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool value);
     bool GetIsIconClick() const { return iconClick_; }
+    bool GetShowLines() const { return showLines_; }
+    void SetShowLines(bool value);
+    bool GetHideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool value);
+    bool GetHotTrack() const { return hotTrack_; }
+    void SetHotTrack(bool value);
+    // Windows ignores a whole-row selection while lines are drawn; so do we.
+    bool GetRowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool value);
+    bool GetAutoExpand() const { return autoExpand_; }
+    void SetAutoExpand(bool value) { autoExpand_ = value; }
+    // Milliseconds between a change of the selection and OnChangeNode; 0
+    // reports at once.
+    int32_t GetChangeDelay() const { return changeDelay_; }
+    void SetChangeDelay(int32_t value) { changeDelay_ = std::max(0, value); }
+    TSortType GetSortType() const { return sortType_; }
+    void SetSortType(TSortType value);
+    TMultiSelectStyle GetMultiSelectStyle() const { return multiSelectStyle_; }
+    void SetMultiSelectStyle(TMultiSelectStyle value) { multiSelectStyle_ = value; }
+    bool GetToolTips() const { return toolTips_; }
+    void SetToolTips(bool value) { toolTips_ = value; }
+    // The order the framework sorts by: OnCompare when it is assigned, else
+    // the texts, locale-aware and case-sensitive.
+    int32_t CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+    // The text of the node that the tree's width cuts off, which its tool
+    // tip shows; empty when the node shows whole.
+    std::string HiddenText(QTreeWidgetItem* node) const;
 
     // --- the engine's actions ----------------------------------------------------
     void ActAddChild(const std::string& value);
@@ -142,6 +171,17 @@ public:
     TNodeAllowEvent OnCollapsing;
     TNodeEvent OnExpanded;
     TNodeAllowEvent OnExpanding;
+    TNodeCompareEvent OnCompare;
+    TNodeEvent OnAddition;
+    // Each deleted node, its children before it.
+    TNodeEvent OnDeletion;
+    // The picture a node is drawn with, and the one it shows while selected.
+    TNodeImageEvent OnGetImageIndex;
+    TNodeImageEvent OnGetSelectedIndex;
+    // Before and after the tree's nodes are painted, and for each node after
+    // its look is chosen; the handler may change the look.
+    TTreeCustomDrawEvent OnCustomDraw;
+    TNodeCustomDrawEvent OnCustomDrawItem;
 
 protected:
     QLineEdit* CommandLine() const override { return NodeLineEditor(); }
@@ -163,7 +203,22 @@ private:
                       int32_t missingRank, bool ranked);
     // A user's or the engine's selection: OnChangingNode may refuse it.
     bool AllowChange(QTreeWidgetItem* node);
-    void CurrentChanged(QTreeWidgetItem* node);
+    void CurrentChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+    void ReportChange();
+    bool SortsByText() const { return sortType_ == TSortType::stText || sortType_ == TSortType::stBoth; }
+    // Sorts the children of parent (of every node below it with recursive)
+    // by CompareNodes; the selection moves with its node unreported.
+    void SortLevels(QTreeWidgetItem* parent, bool recursive);
+    void SetNodeText(QTreeWidgetItem* node, const QString& text);
+    bool RowSelects() const { return rowSelect_ && !showLines_; }
+    bool HidesSelectionNow() const;
+    // The picture indexes OnGetImageIndex and OnGetSelectedIndex give a node
+    // about to be drawn; false when a handler deleted it.
+    bool AskImages(QTreeWidgetItem* node, bool selected);
+    // OnCustomDrawItem's say on a node's look; false: leave it undrawn.
+    bool CustomDrawNode(QTreeWidgetItem* node, QStyleOptionViewItem& option);
+    // OnDeletion for a node and everything below it, children first.
+    void ReportDeletion(QTreeWidgetItem* node);
     void NodeEdited(QTreeWidgetItem* node, const std::string& text);
     void EditCancelled(QTreeWidgetItem* node);
     void EditStarted(QTreeWidgetItem* node);
@@ -198,6 +253,16 @@ private:
     bool rightClickSelect_ = false;
     bool showButtons_ = true;
     bool multiSelect_ = false;
+    bool showLines_ = true;
+    bool hideSelection_ = true;
+    bool hotTrack_ = false;
+    bool rowSelect_ = false;
+    bool autoExpand_ = false;
+    bool toolTips_ = true;
+    int32_t changeDelay_ = 0;
+    TSortType sortType_ = TSortType::stNone;
+    TMultiSelectStyle multiSelectStyle_ = MultiSelectControl;
+    QTimer* changeTimer_ = nullptr;
     // Set while code moves the selection without telling the engine.
     int quiet_ = 0;
 };
