@@ -106,7 +106,7 @@ int Depth(const QTreeWidgetItem* node)
 
 // The arrows that stand for expanded and collapsed nodes: dark triangles on
 // white, white being transparent.
-QPixmap Arrow(bool down)
+QImage Arrow(bool down)
 {
     QImage image(ArrowSize, ArrowSize, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -119,9 +119,13 @@ QPixmap Arrow(bool down)
                                        : QPolygon({QPoint(6, 4), QPoint(10, 8), QPoint(6, 12)});
         p.drawPolygon(triangle);
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
-    return pixmap;
+    return image;
+}
+
+QPixmap Picture(const fw::TCustomImageList* list, int32_t index)
+{
+    const QImage image = list ? list->GetImage(index) : QImage();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 // A node keeps its id and picture index as members: they are set once per
@@ -233,12 +237,13 @@ public:
     }
     QRect IconRect(QTreeWidgetItem* item) const
     {
-        if (!owner_ || !owner_->showImages_ || NodeImage(item) < 0)
+        const fw::TCustomImageList* images = owner_ ? owner_->GetImages() : nullptr;
+        if (!images || NodeImage(item) < 0)
             return {};
         QRect r = visualRect(IndexOf(item));
-        if (owner_->showState_)
-            r.setLeft(r.left() + ArrowSize);
-        return QRect(r.left() + 3, r.top(), owner_->imageWidth_, r.height());
+        if (const fw::TCustomImageList* states = owner_->GetStateImages())
+            r.setLeft(r.left() + states->GetWidth());
+        return QRect(r.left() + 3, r.top(), images->GetWidth(), r.height());
     }
 
 protected:
@@ -575,14 +580,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
-        if (tree_->showState_) {
-            const int state = index.data(StateRole).toInt();
-            const QPixmap* arrow = state == 1   ? &tree_->StateArrow(true)
-                                   : state == 2 ? &tree_->StateArrow(false)
-                                                : nullptr;
-            if (arrow)
-                painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - ArrowSize) / 2, *arrow);
-            opt.rect.setLeft(opt.rect.left() + ArrowSize);
+        if (const fw::TCustomImageList* states = tree_->GetStateImages()) {
+            const QPixmap state = Picture(states, index.data(StateRole).toInt());
+            if (!state.isNull())
+                painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - state.height()) / 2, state);
+            opt.rect.setLeft(opt.rect.left() + states->GetWidth());
         }
         QTreeWidgetItem* item = tree_->view_->ItemOf(index);
         if (item && !tree_->AskImages(item, opt.state & QStyle::State_Selected))
@@ -605,8 +607,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (tree_->showState_)
-            size.rwidth() += ArrowSize;
+        if (const fw::TCustomImageList* states = tree_->GetStateImages())
+            size.rwidth() += states->GetWidth();
         return size;
     }
 
@@ -644,12 +646,13 @@ protected:
                 option->state &= ~QStyle::State_MouseOver;
             }
         }
-        if (tree_->showImages_) {
+        if (const fw::TCustomImageList* images = tree_->GetImages()) {
             const int image = index.data(option->state & QStyle::State_Selected ? SelectedImageRole : ImageRole).toInt();
-            if (image >= 0 && image < static_cast<int>(tree_->icons_.size())) {
+            const QPixmap picture = Picture(images, image);
+            if (!picture.isNull()) {
                 option->features |= QStyleOptionViewItem::HasDecoration;
-                option->icon = tree_->icons_[static_cast<size_t>(image)];
-                option->decorationSize = QSize(tree_->imageWidth_, tree_->imageHeight_);
+                option->icon = QIcon(picture);
+                option->decorationSize = QSize(images->GetWidth(), images->GetHeight());
             }
         }
         const QTreeWidgetItem* item = tree_->view_->ItemOf(index);
@@ -686,7 +689,10 @@ const fw::TClassInfo& Te3CustomTreeView::StaticClass()
 Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
+    , nodeImages_(std::make_unique<fw::TImageList>(nullptr))
 {
+    nodeImages_->SetWidth(20);
+    nodeImages_->SetHeight(20);
     // The colour first, so that the window gets its palette once, under its
     // parent when the reader places it at once.
     SetColor(fw::clWindow);
@@ -710,12 +716,18 @@ Te3CustomTreeView::~Te3CustomTreeView()
     QObject::disconnect(changeTimer_, nullptr, nullptr, nullptr);
 }
 
-const QPixmap& Te3CustomTreeView::StateArrow(bool down) const
+void Te3CustomTreeView::SetImages(fw::TCustomImageList* value)
 {
-    QPixmap& arrow = down ? arrowDown_ : arrowRight_;
-    if (arrow.isNull())
-        arrow = Arrow(down);
-    return arrow;
+    images_ = value;
+    Relayout();
+}
+
+void Te3CustomTreeView::SetStateImages(fw::TCustomImageList* value)
+{
+    stateImages_ = value;
+    if (ShowsStateArrows())
+        UpdateStates(view_->invisibleRootItem());
+    Relayout();
 }
 
 QTreeWidget* Te3CustomTreeView::Tree() const
@@ -1184,7 +1196,7 @@ bool Te3CustomTreeView::HidesSelectionNow() const
 
 bool Te3CustomTreeView::AskImages(QTreeWidgetItem* node, bool selected)
 {
-    if (!showImages_ || (!OnGetImageIndex && !(selected && OnGetSelectedIndex)))
+    if (!GetImages() || (!OnGetImageIndex && !(selected && OnGetSelectedIndex)))
         return true;
     const QPersistentModelIndex index(view_->IndexOf(node));
     fw::Guard<Te3CustomTreeView> alive(this);
@@ -1240,27 +1252,16 @@ int32_t Te3CustomTreeView::ImageIndexOf(const std::string& name)
     const QImage picture = EngineImage(name);
     if (picture.isNull())
         return -1;
-    QImage canvas(imageWidth_, imageHeight_, QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    {
-        QPainter p(&canvas);
-        p.drawImage(0, 0, picture);
-    }
-    QPixmap pixmap = QPixmap::fromImage(canvas);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
-    images_.push_back(pixmap);
-    icons_.emplace_back(pixmap);
-    const auto index = static_cast<int32_t>(images_.size() - 1);
+    const int32_t index = nodeImages_->AddMasked(picture, 0xFFFFFF);
     imageNames_.emplace(key, index);
     return index;
 }
 
 void Te3CustomTreeView::SetImageSize(int32_t width, int32_t height)
 {
-    imageWidth_ = width;
-    imageHeight_ = height;
-    images_.clear();
-    icons_.clear();
+    nodeImages_->Clear();
+    nodeImages_->SetWidth(width);
+    nodeImages_->SetHeight(height);
     imageNames_.clear();
     Relayout();
 }
@@ -1277,7 +1278,7 @@ void Te3CustomTreeView::SetNodeImage(QTreeWidgetItem* node, int32_t index)
 
 void Te3CustomTreeView::UpdateState(QTreeWidgetItem* node)
 {
-    if (!showState_ || !node)
+    if (!node || !ShowsStateArrows())
         return;
     const int state = node->childCount() == 0 ? 3 : node->isExpanded() ? 1 : 2;
     if (node->data(0, StateRole).toInt() != state)
@@ -1299,7 +1300,8 @@ void Te3CustomTreeView::UpdateStates(QTreeWidgetItem* node)
 
 void Te3CustomTreeView::Relayout()
 {
-    view_->setIconSize(QSize(imageWidth_, imageHeight_));
+    const fw::TCustomImageList* images = GetImages();
+    view_->setIconSize(images ? QSize(images->GetWidth(), images->GetHeight()) : QSize());
     view_->doItemsLayout();
     view_->viewport()->update();
 }
@@ -1543,23 +1545,27 @@ void Te3CustomTreeView::ActImage(const std::string& value)
 
 void Te3CustomTreeView::ActImageWidth(const std::string& value)
 {
-    SetImageSize(IntegerOr(value, imageWidth_), imageHeight_);
+    SetImageSize(IntegerOr(value, GetImageWidth()), GetImageHeight());
 }
 
 void Te3CustomTreeView::ActImageHeight(const std::string& value)
 {
-    SetImageSize(imageWidth_, IntegerOr(value, imageHeight_));
+    SetImageSize(GetImageWidth(), IntegerOr(value, GetImageHeight()));
 }
 
 void Te3CustomTreeView::ActShowImages(const std::string& value)
 {
-    showState_ = !Field(value, 0).empty();
-    showImages_ = !Field(value, 1).empty();
-    showButtons_ = false;
-    showLines_ = false;
-    if (showState_)
-        UpdateStates(view_->invisibleRootItem());
-    Relayout();
+    if (!Field(value, 0).empty() && !stateArrows_) {
+        stateArrows_ = std::make_unique<fw::TImageList>(nullptr);
+        stateArrows_->SetWidth(ArrowSize);
+        stateArrows_->SetHeight(ArrowSize);
+        for (const bool down : {true, true, false})
+            stateArrows_->AddMasked(Arrow(down), 0xFFFFFF);
+    }
+    SetStateImages(Field(value, 0).empty() ? nullptr : stateArrows_.get());
+    SetImages(Field(value, 1).empty() ? nullptr : nodeImages_.get());
+    SetShowButtons(false);
+    SetShowLines(false);
 }
 
 void Te3CustomTreeView::ActBoldRoots(const std::string& value)
@@ -1618,6 +1624,7 @@ const fw::TClassInfo& Te3TreeView::StaticClass()
             sp::Font(),
             fw::prop::Boolean("HideSelection", &C::GetHideSelection, &C::SetHideSelection),
             fw::prop::Boolean("HotTrack", &C::GetHotTrack, &C::SetHotTrack),
+            fw::prop::Object("Images", fw::TCustomImageList::StaticClass(), &C::GetImages, &C::SetImages),
             fw::prop::Integer("Indent", &C::GetIndent, &C::SetIndent),
             fw::prop::Boolean("MultiSelect", &C::GetMultiSelect, &C::SetMultiSelect),
             fw::prop::Set("MultiSelectStyle", MultiSelectStyleType, &C::GetMultiSelectStyle, &C::SetMultiSelectStyle),
@@ -1628,6 +1635,8 @@ const fw::TClassInfo& Te3TreeView::StaticClass()
             fw::prop::Boolean("ShowLines", &C::GetShowLines, &C::SetShowLines),
             fw::prop::Boolean("ShowRoot", &C::GetShowRoot, &C::SetShowRoot),
             fw::prop::Enum("SortType", SortTypeType, &C::GetSortType, &C::SetSortType),
+            fw::prop::Object("StateImages", fw::TCustomImageList::StaticClass(), &C::GetStateImages,
+                             &C::SetStateImages),
             sp::TabOrder(),
             sp::TabStop(),
             sp::Visible(),

@@ -6,11 +6,13 @@
 #include "e3/common/ControlBase.h"
 #include "e3/common/EditCommands.h"
 #include "e3/trees/TreeEvents.h"
+#include "framework/Actions.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,17 +70,24 @@ public:
     // The picture index of an image name, fetching and adding the picture on
     // first use; -1 for none.
     int32_t ImageIndexOf(const std::string& name);
-    int32_t ImageCount() const { return static_cast<int32_t>(images_.size()); }
-    const QPixmap& ImageAt(int32_t index) const { return images_.at(static_cast<size_t>(index)); }
+    // The node images: the pictures fetched by name.
+    int32_t ImageCount() const { return nodeImages_->GetCount(); }
+    QImage ImageAt(int32_t index) const { return nodeImages_->GetImage(index); }
     static int32_t NodeImage(const QTreeWidgetItem* node);
     // The state arrow index of a node: 1 expanded, 2 collapsed, 3 no children;
     // 0 while the arrows are not shown.
     static int32_t NodeState(const QTreeWidgetItem* node);
-    int32_t GetImageWidth() const { return imageWidth_; }
-    int32_t GetImageHeight() const { return imageHeight_; }
+    int32_t GetImageWidth() const { return nodeImages_->GetWidth(); }
+    int32_t GetImageHeight() const { return nodeImages_->GetHeight(); }
     void SetImageSize(int32_t width, int32_t height);
-    bool ShowsStateArrows() const { return showState_; }
-    bool ShowsImages() const { return showImages_; }
+    // The lists nodes draw their pictures and state images from; the
+    // engine's pictures and the state arrows, or any image list.
+    fw::TCustomImageList* GetImages() const { return images_.get(); }
+    void SetImages(fw::TCustomImageList* value);
+    fw::TCustomImageList* GetStateImages() const { return stateImages_.get(); }
+    void SetStateImages(fw::TCustomImageList* value);
+    bool ShowsStateArrows() const { return stateArrows_ && GetStateImages() == stateArrows_.get(); }
+    bool ShowsImages() const { return GetImages() == nodeImages_.get(); }
 
     // --- drawing -----------------------------------------------------------
     int32_t BoldRoots() const { return boldRoots_; }
@@ -226,23 +235,18 @@ private:
     // a field that is no number raises.
     QTreeWidgetItem* NodeOfField(const std::string& field) const;
     void Relayout();
-    const QPixmap& StateArrow(bool down) const;
 
     View* view_;
     // id -> the nodes that carry it, in no particular order.
     std::unordered_multimap<int32_t, QTreeWidgetItem*> byId_;
-    std::vector<QPixmap> images_;
-    std::vector<QIcon> icons_;
+    std::unique_ptr<fw::TImageList> nodeImages_;
     std::unordered_map<std::string, int32_t> imageNames_; // upper-cased name -> index
+    // Made when first shown.
+    std::unique_ptr<fw::TImageList> stateArrows_;
+    fw::Guard<fw::TCustomImageList> images_;
+    fw::Guard<fw::TCustomImageList> stateImages_;
     std::vector<std::string> folderOrder_;
     std::unordered_set<std::string> greyIds_;
-    // The state arrows, drawn when a node first shows one.
-    mutable QPixmap arrowDown_;
-    mutable QPixmap arrowRight_;
-    int32_t imageWidth_ = 20;
-    int32_t imageHeight_ = 20;
-    bool showState_ = false;
-    bool showImages_ = false;
     bool canCollapse_ = true;
     int32_t maxTextLen_ = 0;
     int32_t boldRoots_ = 0;

@@ -20,6 +20,7 @@ namespace {
 
 using e3::Te3_TreeView;
 using e3test::OrdinalByName;
+using e3test::ReadByName;
 using e3test::TextByName;
 using e3test::WriteByName;
 
@@ -351,7 +352,7 @@ TEST(TreeViewPictures, PicturesAreFetchedOnceByNameAndCutToTheNodeSize)
     EXPECT_EQ(Te3_TreeView::NodeImage(tree.FindNode(4)), -1);
     // The node picture is 20 x 20: the red cut at the right, white (now
     // transparent) below; the cached picture is untouched.
-    const QImage node = tree.ImageAt(0).toImage();
+    const QImage node = tree.ImageAt(0);
     EXPECT_EQ(node.size(), QSize(20, 20));
     EXPECT_EQ(node.pixelColor(19, 7), QColor(Qt::red));
     EXPECT_EQ(node.pixelColor(5, 15).alpha(), 0);
@@ -771,6 +772,60 @@ TEST_F(TreeFixture, DrawnPicturesMayBeChosenByHandlers)
     EXPECT_NE(std::find(asked.begin(), asked.end(), "selected 2"), asked.end());
     EXPECT_EQ(std::find(asked.begin(), asked.end(), "selected 1"), asked.end());
     EXPECT_EQ(Te3_TreeView::NodeImage(tree.FindNode(1)), 1);
+    e3::SetEngineImageSource(nullptr);
+}
+
+TEST_F(TreeLookFixture, NodesDrawFromTheImageListsTheTreeIsGiven)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    e3::SetEngineImageSource([&](const std::string& name) { return name == "red" ? red : QImage(); });
+    Act(tree, "_AddChild", "0<|>1<|>One<|>red");
+    Act(tree, "_AddChild", "1<|>2<|>Two<|>");
+    Show();
+    const auto redPixels = [&](const QRect& rect) {
+        const QImage image = Grab();
+        int n = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                n += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    const auto row = [&] { return RowOf(1).adjusted(-tree.Tree()->indentation(), 0, 0, 0); };
+    EXPECT_EQ(std::get<fw::TObject*>(ReadByName(tree, "Images")), nullptr);
+    EXPECT_EQ(redPixels(row()), 0);
+
+    Act(tree, "_ShowImages", "1<|>1");
+    auto* pictures = dynamic_cast<fw::TCustomImageList*>(std::get<fw::TObject*>(ReadByName(tree, "Images")));
+    auto* arrows = dynamic_cast<fw::TCustomImageList*>(std::get<fw::TObject*>(ReadByName(tree, "StateImages")));
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(arrows, nullptr);
+    EXPECT_EQ(pictures->GetCount(), 1);
+    EXPECT_EQ(arrows->GetCount(), 3);
+    EXPECT_GT(redPixels(row()), 0);
+    EXPECT_EQ(Te3_TreeView::NodeState(tree.FindNode(1)), 2);
+
+    // A list of the form's: index 0 is blue there.
+    {
+        fw::TImageList list(nullptr);
+        QImage blue(16, 16, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        list.Add(blue);
+        WriteByName(tree, "Images", static_cast<fw::TObject*>(&list));
+        WriteByName(tree, "StateImages", static_cast<fw::TObject*>(nullptr));
+        EXPECT_EQ(redPixels(row()), 0);
+        const QImage image = Grab();
+        int blues = 0;
+        const QRect r = row();
+        for (int x = r.left(); x <= r.right(); ++x)
+            blues += image.pixelColor(x, r.center().y()) == QColor(Qt::blue);
+        EXPECT_GT(blues, 0);
+        // No arrows now: the states are left as they are.
+        Act(tree, "_FullExpand", "");
+        EXPECT_EQ(Te3_TreeView::NodeState(tree.FindNode(1)), 2);
+    }
+    // A freed list is let go.
+    EXPECT_EQ(std::get<fw::TObject*>(ReadByName(tree, "Images")), nullptr);
     e3::SetEngineImageSource(nullptr);
 }
 
