@@ -680,6 +680,85 @@ void Te3CustomTreeView::View::rowsInserted(const QModelIndex& parent, int start,
 
 // ---------------------------------------------------------------------------
 
+const fw::TClassInfo& TTreeNodes::StaticClass()
+{
+    static const fw::TClassInfo info {"TTreeNodes", &fw::TPersistent::StaticClass(), {}};
+    return info;
+}
+
+int32_t TTreeNodes::GetCount() const
+{
+    int32_t count = 0;
+    std::vector<QTreeWidgetItem*> stack {tree_.Tree()->invisibleRootItem()};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        count += n->childCount();
+        for (int i = 0; i < n->childCount(); ++i)
+            stack.push_back(n->child(i));
+    }
+    return count;
+}
+
+void TTreeNodes::Assign(const TTreeNodes& source)
+{
+    if (&source == this)
+        return;
+    fw::Guard<Te3CustomTreeView> alive(&tree_);
+    tree_.ClearNodes();
+    if (!alive)
+        return;
+    // Copied first, so that handlers running while nodes are added see
+    // neither a half-copied source nor a source they changed.
+    struct Copy {
+        int32_t id;
+        std::string text;
+        int32_t image;
+        int32_t selectedImage;
+        bool expanded;
+        int parent; // index into the copies, -1 for the top level
+    };
+    std::vector<Copy> copies;
+    std::vector<std::pair<QTreeWidgetItem*, int>> stack;
+    QTreeWidgetItem* root = source.tree_.Tree()->invisibleRootItem();
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        stack.emplace_back(root->child(i), -1);
+    while (!stack.empty()) {
+        auto [n, parent] = stack.back();
+        stack.pop_back();
+        copies.push_back({Te3CustomTreeView::NodeId(n), n->text(0).toStdString(), Te3CustomTreeView::NodeImage(n),
+                          n->data(0, SelectedImageRole).toInt(), n->isExpanded(), parent});
+        const int self = static_cast<int>(copies.size() - 1);
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            stack.emplace_back(n->child(i), self);
+    }
+    std::vector<QPersistentModelIndex> made;
+    made.reserve(copies.size());
+    for (const Copy& c : copies) {
+        QTreeWidgetItem* parent = nullptr;
+        if (c.parent >= 0) {
+            const QPersistentModelIndex& p = made[static_cast<size_t>(c.parent)];
+            parent = p.isValid() ? tree_.view_->ItemOf(p) : nullptr;
+            if (!parent) { // a handler deleted it meanwhile
+                made.emplace_back();
+                continue;
+            }
+        }
+        QTreeWidgetItem* node = tree_.AddNode(parent, c.id, c.text, c.image);
+        if (!alive)
+            return;
+        made.emplace_back(node ? tree_.view_->IndexOf(node) : QModelIndex());
+        if (node)
+            node->setData(0, SelectedImageRole, c.selectedImage);
+    }
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (copies[i].expanded && made[i].isValid()) {
+            QTreeWidgetItem* node = tree_.view_->ItemOf(made[i]);
+            node->setExpanded(true);
+            tree_.UpdateState(node);
+        }
+}
+
 const fw::TClassInfo& Te3CustomTreeView::StaticClass()
 {
     static const fw::TClassInfo info {"Te3CustomTreeView", &fw::TWinControl::StaticClass(), {}};
@@ -690,6 +769,7 @@ Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
     , nodeImages_(std::make_unique<fw::TImageList>(nullptr))
+    , items_(std::make_unique<TTreeNodes>(*this))
 {
     nodeImages_->SetWidth(20);
     nodeImages_->SetHeight(20);
@@ -714,6 +794,12 @@ Te3CustomTreeView::~Te3CustomTreeView()
     QObject::disconnect(view_, &QTreeWidget::currentItemChanged, view_, nullptr);
     changeTimer_->stop();
     QObject::disconnect(changeTimer_, nullptr, nullptr, nullptr);
+}
+
+void Te3CustomTreeView::SetItems(TTreeNodes* value)
+{
+    if (value)
+        items_->Assign(*value);
 }
 
 void Te3CustomTreeView::SetImages(fw::TCustomImageList* value)
@@ -1659,6 +1745,7 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             sp::DragMembers(),
             sp::ParentMembers(),
             fw::prop::Boolean("IsIconClick", &C::GetIsIconClick, nullptr),
+            fw::prop::Object("Items", TTreeNodes::StaticClass(), &C::GetItems, &C::SetItems),
             fw::prop::Boolean("ToolTips", &C::GetToolTips, &C::SetToolTips),
             fw::prop::StringAction("_AddChild", &C::ActAddChild),
             fw::prop::StringAction("_SelectNode", &C::ActSelectNode),

@@ -26,6 +26,28 @@ class QTreeWidgetItem;
 
 namespace e3 {
 
+class Te3CustomTreeView;
+
+// A tree's nodes as one object: writing a tree's Items copies another
+// tree's nodes into it.
+class TTreeNodes : public fw::TPersistent {
+    FW_CLASS()
+public:
+    explicit TTreeNodes(Te3CustomTreeView& tree)
+        : tree_(tree)
+    {
+    }
+    Te3CustomTreeView& Tree() const { return tree_; }
+    // All nodes, at every level.
+    int32_t GetCount() const;
+    // Replaces the nodes with copies of source's: texts, ids, pictures and
+    // expansion, at the same places.
+    void Assign(const TTreeNodes& source);
+
+private:
+    Te3CustomTreeView& tree_;
+};
+
 // While a node is being edited, the node's editor takes the Edit menu's
 // commands; otherwise the tree has no text to edit.
 class Te3CustomTreeView : public Te3Control<fw::TWinControl>, public LineEditCommands {
@@ -138,6 +160,8 @@ public:
     void SetSortType(TSortType value);
     TMultiSelectStyle GetMultiSelectStyle() const { return multiSelectStyle_; }
     void SetMultiSelectStyle(TMultiSelectStyle value) { multiSelectStyle_ = value; }
+    TTreeNodes* GetItems() const { return items_.get(); }
+    void SetItems(TTreeNodes* value);
     bool GetToolTips() const { return toolTips_; }
     void SetToolTips(bool value) { toolTips_ = value; }
     // The order the framework sorts by: OnCompare when it is assigned, else
@@ -202,6 +226,7 @@ private:
     class Delegate;
     friend class View;
     friend class Delegate;
+    friend class TTreeNodes;
 
     void Index(QTreeWidgetItem* node, int32_t id);
     void Unindex(QTreeWidgetItem* node);
@@ -267,6 +292,7 @@ private:
     TSortType sortType_ = TSortType::stNone;
     TMultiSelectStyle multiSelectStyle_ = MultiSelectControl;
     QTimer* changeTimer_ = nullptr;
+    std::unique_ptr<TTreeNodes> items_;
     // Set while code moves the selection without telling the engine.
     int quiet_ = 0;
 };

@@ -829,4 +829,31 @@ TEST_F(TreeLookFixture, NodesDrawFromTheImageListsTheTreeIsGiven)
     e3::SetEngineImageSource(nullptr);
 }
 
+TEST_F(TreeFixture, WritingItemsCopiesAnotherTreesNodes)
+{
+    Build();
+    Act(tree, "_FullExpand", "");
+    Act(tree, "_Delete", "5");
+    Act(tree, "_AddChild", "0<|>5<|>Nuts<|>");
+    auto* items = dynamic_cast<e3::TTreeNodes*>(std::get<fw::TObject*>(ReadByName(tree, "Items")));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->GetCount(), 5);
+
+    Te3_TreeView copy(nullptr);
+    Act(copy, "_AddChild", "0<|>9<|>Old<|>");
+    std::vector<int32_t> added;
+    copy.OnAddition = [&](fw::TObject*, int32_t id) { added.push_back(id); };
+    WriteByName(copy, "Items", static_cast<fw::TObject*>(items));
+    EXPECT_EQ(Outline(copy), "Fruit(1)[Apple(2) Pear(3)[Nashi(4)]] Nuts(5)");
+    EXPECT_EQ(added, (std::vector<int32_t> {1, 2, 3, 4, 5}));
+    EXPECT_TRUE(copy.FindNode(3)->isExpanded());
+    EXPECT_FALSE(copy.FindNode(5)->isExpanded());
+    // The copies are the copy's own: the original is untouched by changes.
+    Act(copy, "_SetNodeText", "2<|>Cox");
+    EXPECT_EQ(TextOf(tree.FindNode(2)), "Apple");
+    // Writing a tree's own nodes to it changes nothing.
+    WriteByName(tree, "Items", static_cast<fw::TObject*>(items));
+    EXPECT_EQ(Outline(tree), "Fruit(1)[Apple(2) Pear(3)[Nashi(4)]] Nuts(5)");
+}
+
 } // namespace
