@@ -10,6 +10,7 @@ const fw::TEventType NodeCompareEventType {"TNodeCompareEvent", typeid(TNodeComp
 const fw::TEventType NodeImageEventType {"TNodeImageEvent", typeid(TNodeImageEvent)};
 const fw::TEventType TreeCustomDrawEventType {"TTreeCustomDrawEvent", typeid(TTreeCustomDrawEvent)};
 const fw::TEventType NodeCustomDrawEventType {"TNodeCustomDrawEvent", typeid(TNodeCustomDrawEvent)};
+const fw::TEventType NodeClassEventType {"TNodeClassEvent", typeid(TNodeClassEvent)};
 
 const fw::TEnumType SortTypeType {"TSortType", {"stNone", "stData", "stText", "stBoth"}};
 const fw::TEnumType MultiSelectStyleType {"TMultiSelectStyles",

@@ -35,6 +35,10 @@ using TTreeCustomDrawEvent = std::function<void(fw::TObject* sender, const QRect
 using TNodeCustomDrawEvent = std::function<void(fw::TObject* sender, int32_t nodeId, TNodeDrawLook& look,
                                                 bool& defaultDraw)>;
 
+// Asked before each node is made; the tree makes nodes of one class only,
+// "TTreeNode", so a handler may only leave nodeClass as it is.
+using TNodeClassEvent = std::function<void(fw::TObject* sender, std::string& nodeClass)>;
+
 enum class TSortType { stNone, stData, stText, stBoth };
 extern const fw::TEnumType SortTypeType;
 // A set of TMultiSelectStyles ordinals.
@@ -50,6 +54,7 @@ extern const fw::TEventType NodeCompareEventType;
 extern const fw::TEventType NodeImageEventType;
 extern const fw::TEventType TreeCustomDrawEventType;
 extern const fw::TEventType NodeCustomDrawEventType;
+extern const fw::TEventType NodeClassEventType;
 extern const fw::TEventType NodeAllowEventType;
 extern const fw::TEventType NodeEditedEventType;
 

@@ -912,6 +912,16 @@ void Te3CustomTreeView::Unindex(QTreeWidgetItem* node)
 QTreeWidgetItem* Te3CustomTreeView::AddNode(QTreeWidgetItem* parent, int32_t id, const std::string& text,
                                             int32_t imageIndex)
 {
+    if (OnCreateNodeClass) {
+        const QPersistentModelIndex above(parent ? view_->IndexOf(parent) : QModelIndex());
+        fw::Guard<Te3CustomTreeView> alive(this);
+        std::string nodeClass = "TTreeNode";
+        OnCreateNodeClass(this, nodeClass);
+        if (!alive || (parent && !above.isValid()))
+            return nullptr;
+        if (u3::UpperCase(nodeClass) != "TTREENODE")
+            throw u3::Exception("Class " + nodeClass + " not found");
+    }
     auto* node = new Node(id, imageIndex);
     node->setText(0, QString::fromStdString(text));
     QTreeWidgetItem* level = parent ? parent : view_->invisibleRootItem();
@@ -1788,6 +1798,7 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             fw::prop::Event("OnGetSelectedIndex", NodeImageEventType, &C::OnGetSelectedIndex),
             fw::prop::Event("OnCustomDraw", TreeCustomDrawEventType, &C::OnCustomDraw),
             fw::prop::Event("OnCustomDrawItem", NodeCustomDrawEventType, &C::OnCustomDrawItem),
+            fw::prop::Event("OnCreateNodeClass", NodeClassEventType, &C::OnCreateNodeClass),
             sp::OnClick(),
             sp::OnContextPopup(),
             sp::OnDblClick(),

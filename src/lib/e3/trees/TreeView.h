@@ -67,7 +67,8 @@ public:
     // The first node in pre-order with that id; nullptr when none has it.
     QTreeWidgetItem* FindNode(int32_t id) const;
     static int32_t NodeId(const QTreeWidgetItem* node);
-    // A child appended under parent (at the top level for nullptr).
+    // A child appended under parent (at the top level for nullptr); nullptr
+    // when an OnAddition or OnCreateNodeClass handler deleted it or its parent.
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int32_t id, const std::string& text, int32_t imageIndex);
     void DeleteNode(QTreeWidgetItem* node);
     // Every node goes; no change event.
@@ -215,6 +216,7 @@ public:
     // its look is chosen; the handler may change the look.
     TTreeCustomDrawEvent OnCustomDraw;
     TNodeCustomDrawEvent OnCustomDrawItem;
+    TNodeClassEvent OnCreateNodeClass;
 
 protected:
     QLineEdit* CommandLine() const override { return NodeLineEditor(); }

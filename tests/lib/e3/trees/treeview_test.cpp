@@ -856,4 +856,23 @@ TEST_F(TreeFixture, WritingItemsCopiesAnotherTreesNodes)
     EXPECT_EQ(Outline(tree), "Fruit(1)[Apple(2) Pear(3)[Nashi(4)]] Nuts(5)");
 }
 
+TEST_F(TreeFixture, NodesAreOfTheOneClassTheTreeMakes)
+{
+    std::string answer;
+    int asked = 0;
+    tree.OnCreateNodeClass = [&](fw::TObject*, std::string& nodeClass) {
+        ++asked;
+        EXPECT_EQ(nodeClass, "TTreeNode");
+        if (!answer.empty())
+            nodeClass = answer;
+    };
+    Act(tree, "_AddChild", "0<|>1<|>One<|>");
+    answer = "ttreenode";
+    Act(tree, "_AddChild", "1<|>2<|>Two<|>");
+    answer = "TMyNode";
+    EXPECT_THROW(Act(tree, "_AddChild", "1<|>3<|>Three<|>"), u3::Exception);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Outline(tree), "One(1)[Two(2)]");
+}
+
 } // namespace
