@@ -8,6 +8,7 @@
 #include "u3/Exceptions.h"
 #include "u3/StrLib.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,10 +17,13 @@
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +34,7 @@ namespace {
 constexpr int IdRole = Qt::UserRole + 50;
 constexpr int ImageRole = Qt::UserRole + 51;
 constexpr int StateRole = Qt::UserRole + 52;
+constexpr int SelectedImageRole = Qt::UserRole + 53;
 
 constexpr fw::TColor GreyNode = 8421504;
 constexpr int ArrowSize = 16;
@@ -101,7 +106,7 @@ int Depth(const QTreeWidgetItem* node)
 
 // The arrows that stand for expanded and collapsed nodes: dark triangles on
 // white, white being transparent.
-QPixmap Arrow(bool down)
+QImage Arrow(bool down)
 {
     QImage image(ArrowSize, ArrowSize, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -114,9 +119,13 @@ QPixmap Arrow(bool down)
                                        : QPolygon({QPoint(6, 4), QPoint(10, 8), QPoint(6, 12)});
         p.drawPolygon(triangle);
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
-    return pixmap;
+    return image;
+}
+
+QPixmap Picture(const fw::TCustomImageList* list, int32_t index)
+{
+    const QImage image = list ? list->GetImage(index) : QImage();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 // A node keeps its id and picture index as members: they are set once per
@@ -128,6 +137,7 @@ public:
         : QTreeWidgetItem(UserType)
         , id_(id)
         , image_(image)
+        , selected_(image)
     {
         setFlags(flags() | Qt::ItemIsEditable);
     }
@@ -138,16 +148,18 @@ public:
             return id_;
         if (column == 0 && role == ImageRole)
             return image_;
+        if (column == 0 && role == SelectedImageRole)
+            return selected_;
         return QTreeWidgetItem::data(column, role);
     }
 
     void setData(int column, int role, const QVariant& value) override
     {
-        if (column != 0 || (role != IdRole && role != ImageRole)) {
+        if (column != 0 || (role != IdRole && role != ImageRole && role != SelectedImageRole)) {
             QTreeWidgetItem::setData(column, role, value);
             return;
         }
-        int32_t& field = role == IdRole ? id_ : image_;
+        int32_t& field = role == IdRole ? id_ : role == ImageRole ? image_ : selected_;
         const int32_t v = value.toInt();
         if (v == field)
             return;
@@ -155,9 +167,26 @@ public:
         emitDataChanged();
     }
 
+    // The picture drawn normally and while selected, told to the view once.
+    void SetImages(int32_t image)
+    {
+        if (image == image_ && image == selected_)
+            return;
+        image_ = selected_ = image;
+        emitDataChanged();
+    }
+
+    // Sorting a level asks the order in force, set for the sort's length.
+    static inline std::function<bool(const QTreeWidgetItem&, const QTreeWidgetItem&)> order;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        return order ? order(*this, other) : QTreeWidgetItem::operator<(other);
+    }
+
 private:
     int32_t id_;
     int32_t image_;
+    int32_t selected_;
 };
 
 std::string CleanBlanks(const QString& text)
@@ -208,12 +237,13 @@ public:
     }
     QRect IconRect(QTreeWidgetItem* item) const
     {
-        if (!owner_ || !owner_->showImages_ || NodeImage(item) < 0)
+        const fw::TCustomImageList* images = owner_ ? owner_->GetImages() : nullptr;
+        if (!images || NodeImage(item) < 0)
             return {};
         QRect r = visualRect(IndexOf(item));
-        if (owner_->showState_)
-            r.setLeft(r.left() + ArrowSize);
-        return QRect(r.left() + 3, r.top(), owner_->imageWidth_, r.height());
+        if (const fw::TCustomImageList* states = owner_->GetStateImages())
+            r.setLeft(r.left() + states->GetWidth());
+        return QRect(r.left() + 3, r.top(), images->GetWidth(), r.height());
     }
 
 protected:
@@ -327,6 +357,7 @@ protected:
         focusing_ = true;
         QTreeWidget::focusInEvent(event);
         focusing_ = false;
+        viewport()->update();
     }
 
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -346,8 +377,163 @@ protected:
 
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override
     {
+        if (owner_) {
+            if (owner_->RowSelects() && selectionModel()->isSelected(index) && !owner_->HidesSelectionNow())
+                painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                                         QPalette::Highlight));
+            if (owner_->showLines_)
+                DrawLines(painter, rect, itemFromIndex(index));
+        }
         if (!owner_ || owner_->showButtons_)
             QTreeWidget::drawBranches(painter, rect, index);
+    }
+
+    // Dotted lines join each node to its parent and its siblings: through
+    // the indentation column of every ancestor that has a later sibling, and
+    // into the node's own column.
+    void DrawLines(QPainter* painter, const QRect& rect, QTreeWidgetItem* item) const
+    {
+        if (!item)
+            return;
+        const int indent = indentation();
+        if (indent <= 0)
+            return;
+        const auto hasNext = [this](QTreeWidgetItem* n) {
+            QTreeWidgetItem* p = n->parent();
+            return p ? p->indexOfChild(n) < p->childCount() - 1 : indexOfTopLevelItem(n) < topLevelItemCount() - 1;
+        };
+        painter->save();
+        painter->setPen(QPen(fw::ToQColor(fw::clGrayText), 1, Qt::DotLine));
+        const int midY = rect.top() + rect.height() / 2;
+        int column = rect.width() / indent - 1;
+        for (QTreeWidgetItem* n = item; n && column >= 0; n = n->parent(), --column) {
+            const int x = rect.left() + column * indent + indent / 2;
+            if (n == item) {
+                painter->drawLine(x, midY, rect.left() + (column + 1) * indent - 1, midY);
+                const bool first = !n->parent() && indexOfTopLevelItem(n) == 0;
+                painter->drawLine(x, first ? midY : rect.top(), x, hasNext(n) ? rect.bottom() : midY);
+            } else if (hasNext(n)) {
+                painter->drawLine(x, rect.top(), x, rect.bottom());
+            }
+        }
+        painter->restore();
+    }
+
+    // Control and Shift extend a selection only as the multi-select style
+    // allows, and only among siblings of the current node when it says so.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        const auto* input = dynamic_cast<const QInputEvent*>(event);
+        if (!owner_ || !owner_->multiSelect_ || !input)
+            return QTreeWidget::selectionCommand(index, event);
+        const TMultiSelectStyle style = owner_->multiSelectStyle_;
+        Qt::KeyboardModifiers mods = input->modifiers();
+        if (!(style & MultiSelectControl))
+            mods &= ~Qt::ControlModifier;
+        if (!(style & MultiSelectShift))
+            mods &= ~Qt::ShiftModifier;
+        if ((style & MultiSelectSiblingOnly) && currentIndex().isValid() && index.parent() != currentIndex().parent())
+            mods &= ~(Qt::ControlModifier | Qt::ShiftModifier);
+        if (mods == input->modifiers())
+            return QTreeWidget::selectionCommand(index, event);
+        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event)) {
+            const QMouseEvent plain(mouse->type(), mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
+                                    mouse->button(), mouse->buttons(), mods);
+            return QTreeWidget::selectionCommand(index, &plain);
+        }
+        if (const auto* key = dynamic_cast<const QKeyEvent*>(event)) {
+            const QKeyEvent plain(key->type(), key->key(), mods, key->text());
+            return QTreeWidget::selectionCommand(index, &plain);
+        }
+        return QTreeWidget::selectionCommand(index, event);
+    }
+
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        QTreeWidget::setSelection(rect, command);
+        if (!owner_ || !owner_->multiSelect_)
+            return;
+        const TMultiSelectStyle style = owner_->multiSelectStyle_;
+        const QModelIndex current = currentIndex();
+        // A range reaches the nodes inside collapsed ones unless only
+        // visible nodes may be selected; only siblings of the current node
+        // stay selected when selections keep to one level.
+        if (!(style & MultiSelectVisibleOnly) && (command & QItemSelectionModel::Current)) {
+            QItemSelection hidden;
+            for (const QModelIndex& i : selectionModel()->selectedRows()) {
+                QTreeWidgetItem* item = itemFromIndex(i);
+                if (!item || item->isExpanded())
+                    continue;
+                std::vector<QTreeWidgetItem*> stack;
+                for (int c = 0; c < item->childCount(); ++c)
+                    stack.push_back(item->child(c));
+                while (!stack.empty()) {
+                    QTreeWidgetItem* n = stack.back();
+                    stack.pop_back();
+                    const QModelIndex ni = indexFromItem(n);
+                    hidden.select(ni, ni);
+                    for (int c = 0; c < n->childCount(); ++c)
+                        stack.push_back(n->child(c));
+                }
+            }
+            if (!hidden.isEmpty())
+                selectionModel()->select(hidden, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        if ((style & MultiSelectSiblingOnly) && current.isValid()) {
+            QItemSelection strangers;
+            for (const QModelIndex& i : selectionModel()->selectedRows())
+                if (i.parent() != current.parent())
+                    strangers.select(i, i);
+            if (!strangers.isEmpty())
+                selectionModel()->select(strangers, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    }
+
+    bool viewportEvent(QEvent* event) override
+    {
+        if (owner_ && event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QString tip = owner_->toolTips_ ? HiddenText(itemAt(help->pos())) : QString();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexFromItem(itemAt(help->pos()))));
+            return true;
+        }
+        return QTreeWidget::viewportEvent(event);
+    }
+
+public:
+    // The text of a node that the tree's width cuts off; empty when it shows whole.
+    QString HiddenText(QTreeWidgetItem* item) const
+    {
+        if (!item)
+            return {};
+        const QModelIndex index = indexFromItem(item);
+        const QRect shown = visualRect(index).intersected(viewport()->rect());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int wanted = visualRect(index).left() + itemDelegateForIndex(index)->sizeHint(option, index).width();
+        return wanted > shown.right() + 1 ? item->text(0) : QString();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (owner_ && owner_->OnCustomDraw) {
+            bool defaultDraw = true;
+            fw::Guard<Te3CustomTreeView> alive(owner_);
+            fw::RunFromEventLoop([&] { owner_->OnCustomDraw(owner_, viewport()->rect(), defaultDraw); });
+            if (!alive || !owner_ || !defaultDraw)
+                return;
+        }
+        QTreeWidget::paintEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeWidget::focusOutEvent(event);
+        viewport()->update();
     }
 
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
@@ -394,23 +580,35 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
-        if (tree_->showState_) {
-            const int state = index.data(StateRole).toInt();
-            const QPixmap* arrow = state == 1   ? &tree_->StateArrow(true)
-                                   : state == 2 ? &tree_->StateArrow(false)
-                                                : nullptr;
-            if (arrow)
-                painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - ArrowSize) / 2, *arrow);
-            opt.rect.setLeft(opt.rect.left() + ArrowSize);
+        if (const fw::TCustomImageList* states = tree_->GetStateImages()) {
+            const QPixmap state = Picture(states, index.data(StateRole).toInt());
+            if (!state.isNull())
+                painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - state.height()) / 2, state);
+            opt.rect.setLeft(opt.rect.left() + states->GetWidth());
         }
-        QStyledItemDelegate::paint(painter, opt, index);
+        QTreeWidgetItem* item = tree_->view_->ItemOf(index);
+        if (item && !tree_->AskImages(item, opt.state & QStyle::State_Selected))
+            return;
+        initStyleOption(&opt, index);
+        if (item && !tree_->CustomDrawNode(item, opt))
+            return;
+        // Without a whole-row selection only the node's picture and text
+        // are highlighted.
+        if (!tree_->RowSelects()) {
+            const int wanted = QStyledItemDelegate::sizeHint(option, index).width();
+            if (wanted < opt.rect.width())
+                opt.rect.setWidth(wanted);
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (tree_->showState_)
-            size.rwidth() += ArrowSize;
+        if (const fw::TCustomImageList* states = tree_->GetStateImages())
+            size.rwidth() += states->GetWidth();
         return size;
     }
 
@@ -438,12 +636,23 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->features &= ~QStyleOptionViewItem::HasDecoration;
         option->icon = QIcon();
-        if (tree_->showImages_) {
-            const int image = index.data(ImageRole).toInt();
-            if (image >= 0 && image < static_cast<int>(tree_->icons_.size())) {
+        if (tree_->HidesSelectionNow())
+            option->state &= ~QStyle::State_Selected;
+        if (option->state & QStyle::State_MouseOver) {
+            if (tree_->hotTrack_) {
+                option->font.setUnderline(true);
+                option->palette.setColor(QPalette::Text, fw::ToQColor(fw::clHotLight));
+            } else {
+                option->state &= ~QStyle::State_MouseOver;
+            }
+        }
+        if (const fw::TCustomImageList* images = tree_->GetImages()) {
+            const int image = index.data(option->state & QStyle::State_Selected ? SelectedImageRole : ImageRole).toInt();
+            const QPixmap picture = Picture(images, image);
+            if (!picture.isNull()) {
                 option->features |= QStyleOptionViewItem::HasDecoration;
-                option->icon = tree_->icons_[static_cast<size_t>(image)];
-                option->decorationSize = QSize(tree_->imageWidth_, tree_->imageHeight_);
+                option->icon = QIcon(picture);
+                option->decorationSize = QSize(images->GetWidth(), images->GetHeight());
             }
         }
         const QTreeWidgetItem* item = tree_->view_->ItemOf(index);
@@ -471,6 +680,85 @@ void Te3CustomTreeView::View::rowsInserted(const QModelIndex& parent, int start,
 
 // ---------------------------------------------------------------------------
 
+const fw::TClassInfo& TTreeNodes::StaticClass()
+{
+    static const fw::TClassInfo info {"TTreeNodes", &fw::TPersistent::StaticClass(), {}};
+    return info;
+}
+
+int32_t TTreeNodes::GetCount() const
+{
+    int32_t count = 0;
+    std::vector<QTreeWidgetItem*> stack {tree_.Tree()->invisibleRootItem()};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        count += n->childCount();
+        for (int i = 0; i < n->childCount(); ++i)
+            stack.push_back(n->child(i));
+    }
+    return count;
+}
+
+void TTreeNodes::Assign(const TTreeNodes& source)
+{
+    if (&source == this)
+        return;
+    fw::Guard<Te3CustomTreeView> alive(&tree_);
+    tree_.ClearNodes();
+    if (!alive)
+        return;
+    // Copied first, so that handlers running while nodes are added see
+    // neither a half-copied source nor a source they changed.
+    struct Copy {
+        int32_t id;
+        std::string text;
+        int32_t image;
+        int32_t selectedImage;
+        bool expanded;
+        int parent; // index into the copies, -1 for the top level
+    };
+    std::vector<Copy> copies;
+    std::vector<std::pair<QTreeWidgetItem*, int>> stack;
+    QTreeWidgetItem* root = source.tree_.Tree()->invisibleRootItem();
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        stack.emplace_back(root->child(i), -1);
+    while (!stack.empty()) {
+        auto [n, parent] = stack.back();
+        stack.pop_back();
+        copies.push_back({Te3CustomTreeView::NodeId(n), n->text(0).toStdString(), Te3CustomTreeView::NodeImage(n),
+                          n->data(0, SelectedImageRole).toInt(), n->isExpanded(), parent});
+        const int self = static_cast<int>(copies.size() - 1);
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            stack.emplace_back(n->child(i), self);
+    }
+    std::vector<QPersistentModelIndex> made;
+    made.reserve(copies.size());
+    for (const Copy& c : copies) {
+        QTreeWidgetItem* parent = nullptr;
+        if (c.parent >= 0) {
+            const QPersistentModelIndex& p = made[static_cast<size_t>(c.parent)];
+            parent = p.isValid() ? tree_.view_->ItemOf(p) : nullptr;
+            if (!parent) { // a handler deleted it meanwhile
+                made.emplace_back();
+                continue;
+            }
+        }
+        QTreeWidgetItem* node = tree_.AddNode(parent, c.id, c.text, c.image);
+        if (!alive)
+            return;
+        made.emplace_back(node ? tree_.view_->IndexOf(node) : QModelIndex());
+        if (node)
+            node->setData(0, SelectedImageRole, c.selectedImage);
+    }
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (copies[i].expanded && made[i].isValid()) {
+            QTreeWidgetItem* node = tree_.view_->ItemOf(made[i]);
+            node->setExpanded(true);
+            tree_.UpdateState(node);
+        }
+}
+
 const fw::TClassInfo& Te3CustomTreeView::StaticClass()
 {
     static const fw::TClassInfo info {"Te3CustomTreeView", &fw::TWinControl::StaticClass(), {}};
@@ -480,7 +768,11 @@ const fw::TClassInfo& Te3CustomTreeView::StaticClass()
 Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     : Te3Control(owner, {kHintWords, &Te3TreeView::StaticClass}, EnabledRule::plain)
     , view_(new View(this))
+    , nodeImages_(std::make_unique<fw::TImageList>(nullptr))
+    , items_(std::make_unique<TTreeNodes>(*this))
 {
+    nodeImages_->SetWidth(20);
+    nodeImages_->SetHeight(20);
     // The colour first, so that the window gets its palette once, under its
     // parent when the reader places it at once.
     SetColor(fw::clWindow);
@@ -489,7 +781,10 @@ Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     SetTabStop(true);
     SetBounds(0, 0, 121, 97);
     QObject::connect(view_, &QTreeWidget::currentItemChanged, view_,
-                     [this](QTreeWidgetItem* current) { CurrentChanged(current); });
+                     [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { CurrentChanged(current, previous); });
+    changeTimer_ = new QTimer(view_);
+    changeTimer_->setSingleShot(true);
+    QObject::connect(changeTimer_, &QTimer::timeout, changeTimer_, [this] { ReportChange(); });
 }
 
 Te3CustomTreeView::~Te3CustomTreeView()
@@ -497,14 +792,28 @@ Te3CustomTreeView::~Te3CustomTreeView()
     // The window outlives this object by a moment; what it still reports
     // (clearing its items moves the current one) reaches no one.
     QObject::disconnect(view_, &QTreeWidget::currentItemChanged, view_, nullptr);
+    changeTimer_->stop();
+    QObject::disconnect(changeTimer_, nullptr, nullptr, nullptr);
 }
 
-const QPixmap& Te3CustomTreeView::StateArrow(bool down) const
+void Te3CustomTreeView::SetItems(TTreeNodes* value)
 {
-    QPixmap& arrow = down ? arrowDown_ : arrowRight_;
-    if (arrow.isNull())
-        arrow = Arrow(down);
-    return arrow;
+    if (value)
+        items_->Assign(*value);
+}
+
+void Te3CustomTreeView::SetImages(fw::TCustomImageList* value)
+{
+    images_ = value;
+    Relayout();
+}
+
+void Te3CustomTreeView::SetStateImages(fw::TCustomImageList* value)
+{
+    stateImages_ = value;
+    if (ShowsStateArrows())
+        UpdateStates(view_->invisibleRootItem());
+    Relayout();
 }
 
 QTreeWidget* Te3CustomTreeView::Tree() const
@@ -603,23 +912,73 @@ void Te3CustomTreeView::Unindex(QTreeWidgetItem* node)
 QTreeWidgetItem* Te3CustomTreeView::AddNode(QTreeWidgetItem* parent, int32_t id, const std::string& text,
                                             int32_t imageIndex)
 {
+    if (OnCreateNodeClass) {
+        const QPersistentModelIndex above(parent ? view_->IndexOf(parent) : QModelIndex());
+        fw::Guard<Te3CustomTreeView> alive(this);
+        std::string nodeClass = "TTreeNode";
+        OnCreateNodeClass(this, nodeClass);
+        if (!alive || (parent && !above.isValid()))
+            return nullptr;
+        if (u3::UpperCase(nodeClass) != "TTREENODE")
+            throw u3::Exception("Class " + nodeClass + " not found");
+    }
     auto* node = new Node(id, imageIndex);
     node->setText(0, QString::fromStdString(text));
-    if (parent)
-        parent->addChild(node);
-    else
-        view_->addTopLevelItem(node);
+    QTreeWidgetItem* level = parent ? parent : view_->invisibleRootItem();
+    int at = level->childCount();
+    if (SortsByText()) {
+        // Among its siblings by text, after those that equal it.
+        const QString& t = node->text(0);
+        at = 0;
+        while (at < level->childCount() && QString::localeAwareCompare(level->child(at)->text(0), t) <= 0)
+            ++at;
+    }
+    level->insertChild(at, node);
     Index(node, id);
     UpdateState(node);
     if (parent)
         UpdateState(parent);
+    if (OnAddition) {
+        const QPersistentModelIndex index(view_->IndexOf(node));
+        OnAddition(this, id);
+        if (!index.isValid())
+            return nullptr;
+    }
     return node;
+}
+
+void Te3CustomTreeView::ReportDeletion(QTreeWidgetItem* node)
+{
+    if (!OnDeletion)
+        return;
+    std::vector<int32_t> ids;
+    const std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* n) {
+        for (int i = 0; i < n->childCount(); ++i)
+            collect(n->child(i));
+        if (n != view_->invisibleRootItem())
+            ids.push_back(NodeId(n));
+    };
+    collect(node);
+    fw::Guard<Te3CustomTreeView> alive(this);
+    for (const int32_t id : ids) {
+        if (!alive || !OnDeletion)
+            return;
+        OnDeletion(this, id);
+    }
 }
 
 void Te3CustomTreeView::DeleteNode(QTreeWidgetItem* node)
 {
     if (!node)
         return;
+    if (OnDeletion) {
+        const QPersistentModelIndex index(view_->IndexOf(node));
+        fw::Guard<Te3CustomTreeView> alive(this);
+        ReportDeletion(node);
+        if (!alive || !index.isValid())
+            return;
+        node = view_->ItemOf(index);
+    }
     QTreeWidgetItem* parent = node->parent();
     // The selection does not wander to another node on its own.
     for (QTreeWidgetItem* p = view_->currentItem(); p; p = p->parent())
@@ -639,6 +998,12 @@ void Te3CustomTreeView::DeleteNode(QTreeWidgetItem* node)
 
 void Te3CustomTreeView::ClearNodes()
 {
+    if (OnDeletion) {
+        fw::Guard<Te3CustomTreeView> alive(this);
+        ReportDeletion(view_->invisibleRootItem());
+        if (!alive)
+            return;
+    }
     ++quiet_;
     view_->clear();
     --quiet_;
@@ -658,14 +1023,42 @@ bool Te3CustomTreeView::AllowChange(QTreeWidgetItem* node)
     return allow;
 }
 
-void Te3CustomTreeView::CurrentChanged(QTreeWidgetItem* node)
+void Te3CustomTreeView::CurrentChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous)
 {
     if (quiet_ || !node)
         return;
     fw::RunFromEventLoop([&] {
+        if (autoExpand_) {
+            // The node selected opens; the one left closes unless the new
+            // one lies inside it.
+            const QPersistentModelIndex index(view_->IndexOf(node));
+            fw::Guard<Te3CustomTreeView> alive(this);
+            bool inside = false;
+            for (QTreeWidgetItem* p = node->parent(); p && previous; p = p->parent())
+                inside = inside || p == previous;
+            if (previous && !inside && previous != node)
+                CollapseNode(previous);
+            if (!alive || !index.isValid())
+                return;
+            ExpandNode(node);
+            if (!alive || !index.isValid())
+                return;
+        }
+        if (changeDelay_ > 0) {
+            changeTimer_->start(changeDelay_);
+            return;
+        }
         if (OnChangeNode)
             OnChangeNode(this, NodeId(node));
     });
+}
+
+void Te3CustomTreeView::ReportChange()
+{
+    QTreeWidgetItem* node = Selected();
+    if (!node || !OnChangeNode)
+        return;
+    fw::RunFromEventLoop([&] { OnChangeNode(this, NodeId(node)); });
 }
 
 bool Te3CustomTreeView::SelectNode(QTreeWidgetItem* node)
@@ -825,14 +1218,119 @@ std::string Te3CustomTreeView::EditedText(const std::string& text) const
 void Te3CustomTreeView::NodeEdited(QTreeWidgetItem* node, const std::string& text)
 {
     std::string edited = EditedText(text);
-    node->setText(0, QString::fromStdString(edited));
+    SetNodeText(node, QString::fromStdString(edited));
     if (!OnEditedNode)
         return;
     const QPersistentModelIndex index(view_->IndexOf(node));
     fw::Guard<Te3CustomTreeView> alive(this);
     OnEditedNode(this, NodeId(node), edited);
     if (alive && index.isValid())
-        node->setText(0, QString::fromStdString(edited));
+        SetNodeText(view_->ItemOf(index), QString::fromStdString(edited));
+}
+
+void Te3CustomTreeView::SetNodeText(QTreeWidgetItem* node, const QString& text)
+{
+    if (node->text(0) == text)
+        return;
+    node->setText(0, text);
+    if (SortsByText())
+        SortLevels(node->parent() ? node->parent() : view_->invisibleRootItem(), false);
+}
+
+int32_t Te3CustomTreeView::CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
+{
+    if (OnCompare) {
+        int32_t compare = 0;
+        OnCompare(this, NodeId(a), NodeId(b), 0, compare);
+        return compare;
+    }
+    return QString::localeAwareCompare(a->text(0), b->text(0));
+}
+
+void Te3CustomTreeView::SortLevels(QTreeWidgetItem* parent, bool recursive)
+{
+    // The model's own sort keeps the selection, the expanded nodes and
+    // every index held meanwhile.
+    const auto previous = std::exchange(Node::order, [this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) {
+        return CompareNodes(&a, &b) < 0;
+    });
+    struct Restore {
+        decltype(Node::order) saved;
+        ~Restore() { Node::order = std::move(saved); }
+    } restore {previous};
+    ++quiet_;
+    std::vector<QTreeWidgetItem*> levels {parent};
+    while (!levels.empty()) {
+        QTreeWidgetItem* level = levels.back();
+        levels.pop_back();
+        if (level->childCount() > 1)
+            level->sortChildren(0, Qt::AscendingOrder);
+        if (recursive)
+            for (int i = 0; i < level->childCount(); ++i)
+                levels.push_back(level->child(i));
+    }
+    --quiet_;
+}
+
+void Te3CustomTreeView::SetSortType(TSortType value)
+{
+    sortType_ = value;
+    const bool byData = value == TSortType::stData || value == TSortType::stBoth;
+    if (SortsByText() || (byData && OnCompare))
+        SortLevels(view_->invisibleRootItem(), true);
+}
+
+std::string Te3CustomTreeView::HiddenText(QTreeWidgetItem* node) const
+{
+    return view_->HiddenText(node).toStdString();
+}
+
+bool Te3CustomTreeView::HidesSelectionNow() const
+{
+    return hideSelection_ && !view_->hasFocus();
+}
+
+bool Te3CustomTreeView::AskImages(QTreeWidgetItem* node, bool selected)
+{
+    if (!GetImages() || (!OnGetImageIndex && !(selected && OnGetSelectedIndex)))
+        return true;
+    const QPersistentModelIndex index(view_->IndexOf(node));
+    fw::Guard<Te3CustomTreeView> alive(this);
+    const auto ask = [&](const TNodeImageEvent& handler, int role) {
+        int32_t image = node->data(0, role).toInt();
+        fw::RunFromEventLoop([&] { handler(this, NodeId(node), image); });
+        if (!alive || !index.isValid())
+            return false;
+        node->setData(0, role, image);
+        return true;
+    };
+    if (OnGetImageIndex && !ask(OnGetImageIndex, ImageRole))
+        return false;
+    if (selected && OnGetSelectedIndex && !ask(OnGetSelectedIndex, SelectedImageRole))
+        return false;
+    return true;
+}
+
+bool Te3CustomTreeView::CustomDrawNode(QTreeWidgetItem* node, QStyleOptionViewItem& option)
+{
+    if (!OnCustomDrawItem)
+        return true;
+    const QPersistentModelIndex index(view_->IndexOf(node));
+    fw::Guard<Te3CustomTreeView> alive(this);
+    const NodeLook usual = LookOf(node);
+    TNodeDrawLook look;
+    look.bold = option.font.bold();
+    look.ownColor = usual.ownColor;
+    look.textColor = usual.color;
+    look.selected = option.state & QStyle::State_Selected;
+    bool defaultDraw = true;
+    fw::RunFromEventLoop([&] { OnCustomDrawItem(this, NodeId(node), look, defaultDraw); });
+    if (!alive || !index.isValid() || !defaultDraw)
+        return false;
+    option.font.setBold(look.bold);
+    if (look.ownColor && !(option.state & QStyle::State_Selected))
+        option.palette.setColor(QPalette::Text, fw::ToQColor(look.textColor));
+    return true;
 }
 
 // --- pictures --------------------------------------------------------------------
@@ -850,39 +1348,33 @@ int32_t Te3CustomTreeView::ImageIndexOf(const std::string& name)
     const QImage picture = EngineImage(name);
     if (picture.isNull())
         return -1;
-    QImage canvas(imageWidth_, imageHeight_, QImage::Format_ARGB32);
-    canvas.fill(Qt::white);
-    {
-        QPainter p(&canvas);
-        p.drawImage(0, 0, picture);
-    }
-    QPixmap pixmap = QPixmap::fromImage(canvas);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white));
-    images_.push_back(pixmap);
-    icons_.emplace_back(pixmap);
-    const auto index = static_cast<int32_t>(images_.size() - 1);
+    const int32_t index = nodeImages_->AddMasked(picture, 0xFFFFFF);
     imageNames_.emplace(key, index);
     return index;
 }
 
 void Te3CustomTreeView::SetImageSize(int32_t width, int32_t height)
 {
-    imageWidth_ = width;
-    imageHeight_ = height;
-    images_.clear();
-    icons_.clear();
+    nodeImages_->Clear();
+    nodeImages_->SetWidth(width);
+    nodeImages_->SetHeight(height);
     imageNames_.clear();
     Relayout();
 }
 
 void Te3CustomTreeView::SetNodeImage(QTreeWidgetItem* node, int32_t index)
 {
-    node->setData(0, ImageRole, index);
+    if (auto* n = dynamic_cast<Node*>(node)) {
+        n->SetImages(index);
+    } else {
+        node->setData(0, ImageRole, index);
+        node->setData(0, SelectedImageRole, index);
+    }
 }
 
 void Te3CustomTreeView::UpdateState(QTreeWidgetItem* node)
 {
-    if (!showState_ || !node)
+    if (!node || !ShowsStateArrows())
         return;
     const int state = node->childCount() == 0 ? 3 : node->isExpanded() ? 1 : 2;
     if (node->data(0, StateRole).toInt() != state)
@@ -904,7 +1396,8 @@ void Te3CustomTreeView::UpdateStates(QTreeWidgetItem* node)
 
 void Te3CustomTreeView::Relayout()
 {
-    view_->setIconSize(QSize(imageWidth_, imageHeight_));
+    const fw::TCustomImageList* images = GetImages();
+    view_->setIconSize(images ? QSize(images->GetWidth(), images->GetHeight()) : QSize());
     view_->doItemsLayout();
     view_->viewport()->update();
 }
@@ -945,6 +1438,31 @@ void Te3CustomTreeView::SetReadOnly(bool value)
 void Te3CustomTreeView::SetShowButtons(bool value)
 {
     showButtons_ = value;
+    view_->viewport()->update();
+}
+
+void Te3CustomTreeView::SetShowLines(bool value)
+{
+    showLines_ = value;
+    view_->viewport()->update();
+}
+
+void Te3CustomTreeView::SetHideSelection(bool value)
+{
+    hideSelection_ = value;
+    view_->viewport()->update();
+}
+
+void Te3CustomTreeView::SetHotTrack(bool value)
+{
+    hotTrack_ = value;
+    view_->viewport()->setAttribute(Qt::WA_Hover, value);
+    view_->viewport()->update();
+}
+
+void Te3CustomTreeView::SetRowSelect(bool value)
+{
+    rowSelect_ = value;
     view_->viewport()->update();
 }
 
@@ -1001,13 +1519,13 @@ void Te3CustomTreeView::ActSelectNode(const std::string& value)
 void Te3CustomTreeView::ActSelNodeText(const std::string& value)
 {
     if (QTreeWidgetItem* node = Selected())
-        node->setText(0, QString::fromStdString(value));
+        SetNodeText(node, QString::fromStdString(value));
 }
 
 void Te3CustomTreeView::ActSetNodeText(const std::string& value)
 {
     if (QTreeWidgetItem* node = FindNode(IntegerOr(Field(value, 0), -1)))
-        node->setText(0, QString::fromStdString(Field(value, 1)));
+        SetNodeText(node, QString::fromStdString(Field(value, 1)));
 }
 
 void Te3CustomTreeView::ActDelete(const std::string& value)
@@ -1123,22 +1641,27 @@ void Te3CustomTreeView::ActImage(const std::string& value)
 
 void Te3CustomTreeView::ActImageWidth(const std::string& value)
 {
-    SetImageSize(IntegerOr(value, imageWidth_), imageHeight_);
+    SetImageSize(IntegerOr(value, GetImageWidth()), GetImageHeight());
 }
 
 void Te3CustomTreeView::ActImageHeight(const std::string& value)
 {
-    SetImageSize(imageWidth_, IntegerOr(value, imageHeight_));
+    SetImageSize(GetImageWidth(), IntegerOr(value, GetImageHeight()));
 }
 
 void Te3CustomTreeView::ActShowImages(const std::string& value)
 {
-    showState_ = !Field(value, 0).empty();
-    showImages_ = !Field(value, 1).empty();
-    showButtons_ = false;
-    if (showState_)
-        UpdateStates(view_->invisibleRootItem());
-    Relayout();
+    if (!Field(value, 0).empty() && !stateArrows_) {
+        stateArrows_ = std::make_unique<fw::TImageList>(nullptr);
+        stateArrows_->SetWidth(ArrowSize);
+        stateArrows_->SetHeight(ArrowSize);
+        for (const bool down : {true, true, false})
+            stateArrows_->AddMasked(Arrow(down), 0xFFFFFF);
+    }
+    SetStateImages(Field(value, 0).empty() ? nullptr : stateArrows_.get());
+    SetImages(Field(value, 1).empty() ? nullptr : nodeImages_.get());
+    SetShowButtons(false);
+    SetShowLines(false);
 }
 
 void Te3CustomTreeView::ActBoldRoots(const std::string& value)
@@ -1190,15 +1713,26 @@ const fw::TClassInfo& Te3TreeView::StaticClass()
         "Te3TreeView",
         &Te3CustomTreeView::StaticClass(),
         fw::TRows<Te3TreeView> {
+            fw::prop::Boolean("AutoExpand", &C::GetAutoExpand, &C::SetAutoExpand),
+            fw::prop::Integer("ChangeDelay", &C::GetChangeDelay, &C::SetChangeDelay),
             sp::Color(),
             sp::Enabled(),
             sp::Font(),
+            fw::prop::Boolean("HideSelection", &C::GetHideSelection, &C::SetHideSelection),
+            fw::prop::Boolean("HotTrack", &C::GetHotTrack, &C::SetHotTrack),
+            fw::prop::Object("Images", fw::TCustomImageList::StaticClass(), &C::GetImages, &C::SetImages),
             fw::prop::Integer("Indent", &C::GetIndent, &C::SetIndent),
             fw::prop::Boolean("MultiSelect", &C::GetMultiSelect, &C::SetMultiSelect),
+            fw::prop::Set("MultiSelectStyle", MultiSelectStyleType, &C::GetMultiSelectStyle, &C::SetMultiSelectStyle),
             fw::prop::Boolean("ReadOnly", &C::GetReadOnly, &C::SetReadOnly),
             fw::prop::Boolean("RightClickSelect", &C::GetRightClickSelect, &C::SetRightClickSelect),
+            fw::prop::Boolean("RowSelect", &C::GetRowSelect, &C::SetRowSelect),
             fw::prop::Boolean("ShowButtons", &C::GetShowButtons, &C::SetShowButtons),
+            fw::prop::Boolean("ShowLines", &C::GetShowLines, &C::SetShowLines),
             fw::prop::Boolean("ShowRoot", &C::GetShowRoot, &C::SetShowRoot),
+            fw::prop::Enum("SortType", SortTypeType, &C::GetSortType, &C::SetSortType),
+            fw::prop::Object("StateImages", fw::TCustomImageList::StaticClass(), &C::GetStateImages,
+                             &C::SetStateImages),
             sp::TabOrder(),
             sp::TabStop(),
             sp::Visible(),
@@ -1221,6 +1755,8 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             sp::DragMembers(),
             sp::ParentMembers(),
             fw::prop::Boolean("IsIconClick", &C::GetIsIconClick, nullptr),
+            fw::prop::Object("Items", TTreeNodes::StaticClass(), &C::GetItems, &C::SetItems),
+            fw::prop::Boolean("ToolTips", &C::GetToolTips, &C::SetToolTips),
             fw::prop::StringAction("_AddChild", &C::ActAddChild),
             fw::prop::StringAction("_SelectNode", &C::ActSelectNode),
             fw::prop::StringAction("_SelNodeText", &C::ActSelNodeText),
@@ -1255,6 +1791,14 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             fw::prop::Event("OnCollapsing", NodeAllowEventType, &C::OnCollapsing),
             fw::prop::Event("OnExpanded", NodeEventType, &C::OnExpanded),
             fw::prop::Event("OnExpanding", NodeAllowEventType, &C::OnExpanding),
+            fw::prop::Event("OnCompare", NodeCompareEventType, &C::OnCompare),
+            fw::prop::Event("OnAddition", NodeEventType, &C::OnAddition),
+            fw::prop::Event("OnDeletion", NodeEventType, &C::OnDeletion),
+            fw::prop::Event("OnGetImageIndex", NodeImageEventType, &C::OnGetImageIndex),
+            fw::prop::Event("OnGetSelectedIndex", NodeImageEventType, &C::OnGetSelectedIndex),
+            fw::prop::Event("OnCustomDraw", TreeCustomDrawEventType, &C::OnCustomDraw),
+            fw::prop::Event("OnCustomDrawItem", NodeCustomDrawEventType, &C::OnCustomDrawItem),
+            fw::prop::Event("OnCreateNodeClass", NodeClassEventType, &C::OnCreateNodeClass),
             sp::OnClick(),
             sp::OnContextPopup(),
             sp::OnDblClick(),

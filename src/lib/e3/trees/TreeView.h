@@ -6,21 +6,47 @@
 #include "e3/common/ControlBase.h"
 #include "e3/common/EditCommands.h"
 #include "e3/trees/TreeEvents.h"
+#include "framework/Actions.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class QLineEdit;
+class QTimer;
+class QStyleOptionViewItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace e3 {
+
+class Te3CustomTreeView;
+
+// A tree's nodes as one object: writing a tree's Items copies another
+// tree's nodes into it.
+class TTreeNodes : public fw::TPersistent {
+    FW_CLASS()
+public:
+    explicit TTreeNodes(Te3CustomTreeView& tree)
+        : tree_(tree)
+    {
+    }
+    Te3CustomTreeView& Tree() const { return tree_; }
+    // All nodes, at every level.
+    int32_t GetCount() const;
+    // Replaces the nodes with copies of source's: texts, ids, pictures and
+    // expansion, at the same places.
+    void Assign(const TTreeNodes& source);
+
+private:
+    Te3CustomTreeView& tree_;
+};
 
 // While a node is being edited, the node's editor takes the Edit menu's
 // commands; otherwise the tree has no text to edit.
@@ -41,7 +67,8 @@ public:
     // The first node in pre-order with that id; nullptr when none has it.
     QTreeWidgetItem* FindNode(int32_t id) const;
     static int32_t NodeId(const QTreeWidgetItem* node);
-    // A child appended under parent (at the top level for nullptr).
+    // A child appended under parent (at the top level for nullptr); nullptr
+    // when an OnAddition or OnCreateNodeClass handler deleted it or its parent.
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int32_t id, const std::string& text, int32_t imageIndex);
     void DeleteNode(QTreeWidgetItem* node);
     // Every node goes; no change event.
@@ -66,17 +93,24 @@ public:
     // The picture index of an image name, fetching and adding the picture on
     // first use; -1 for none.
     int32_t ImageIndexOf(const std::string& name);
-    int32_t ImageCount() const { return static_cast<int32_t>(images_.size()); }
-    const QPixmap& ImageAt(int32_t index) const { return images_.at(static_cast<size_t>(index)); }
+    // The node images: the pictures fetched by name.
+    int32_t ImageCount() const { return nodeImages_->GetCount(); }
+    QImage ImageAt(int32_t index) const { return nodeImages_->GetImage(index); }
     static int32_t NodeImage(const QTreeWidgetItem* node);
     // The state arrow index of a node: 1 expanded, 2 collapsed, 3 no children;
     // 0 while the arrows are not shown.
     static int32_t NodeState(const QTreeWidgetItem* node);
-    int32_t GetImageWidth() const { return imageWidth_; }
-    int32_t GetImageHeight() const { return imageHeight_; }
+    int32_t GetImageWidth() const { return nodeImages_->GetWidth(); }
+    int32_t GetImageHeight() const { return nodeImages_->GetHeight(); }
     void SetImageSize(int32_t width, int32_t height);
-    bool ShowsStateArrows() const { return showState_; }
-    bool ShowsImages() const { return showImages_; }
+    // The lists nodes draw their pictures and state images from; the
+    // engine's pictures and the state arrows, or any image list.
+    fw::TCustomImageList* GetImages() const { return images_.get(); }
+    void SetImages(fw::TCustomImageList* value);
+    fw::TCustomImageList* GetStateImages() const { return stateImages_.get(); }
+    void SetStateImages(fw::TCustomImageList* value);
+    bool ShowsStateArrows() const { return stateArrows_ && GetStateImages() == stateArrows_.get(); }
+    bool ShowsImages() const { return GetImages() == nodeImages_.get(); }
 
     // --- drawing -----------------------------------------------------------
     int32_t BoldRoots() const { return boldRoots_; }
@@ -108,6 +142,35 @@ public:
     bool GetMultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool value);
     bool GetIsIconClick() const { return iconClick_; }
+    bool GetShowLines() const { return showLines_; }
+    void SetShowLines(bool value);
+    bool GetHideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool value);
+    bool GetHotTrack() const { return hotTrack_; }
+    void SetHotTrack(bool value);
+    // Windows ignores a whole-row selection while lines are drawn; so do we.
+    bool GetRowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool value);
+    bool GetAutoExpand() const { return autoExpand_; }
+    void SetAutoExpand(bool value) { autoExpand_ = value; }
+    // Milliseconds between a change of the selection and OnChangeNode; 0
+    // reports at once.
+    int32_t GetChangeDelay() const { return changeDelay_; }
+    void SetChangeDelay(int32_t value) { changeDelay_ = std::max(0, value); }
+    TSortType GetSortType() const { return sortType_; }
+    void SetSortType(TSortType value);
+    TMultiSelectStyle GetMultiSelectStyle() const { return multiSelectStyle_; }
+    void SetMultiSelectStyle(TMultiSelectStyle value) { multiSelectStyle_ = value; }
+    TTreeNodes* GetItems() const { return items_.get(); }
+    void SetItems(TTreeNodes* value);
+    bool GetToolTips() const { return toolTips_; }
+    void SetToolTips(bool value) { toolTips_ = value; }
+    // The order the framework sorts by: OnCompare when it is assigned, else
+    // the texts, locale-aware and case-sensitive.
+    int32_t CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+    // The text of the node that the tree's width cuts off, which its tool
+    // tip shows; empty when the node shows whole.
+    std::string HiddenText(QTreeWidgetItem* node) const;
 
     // --- the engine's actions ----------------------------------------------------
     void ActAddChild(const std::string& value);
@@ -142,6 +205,18 @@ public:
     TNodeAllowEvent OnCollapsing;
     TNodeEvent OnExpanded;
     TNodeAllowEvent OnExpanding;
+    TNodeCompareEvent OnCompare;
+    TNodeEvent OnAddition;
+    // Each deleted node, its children before it.
+    TNodeEvent OnDeletion;
+    // The picture a node is drawn with, and the one it shows while selected.
+    TNodeImageEvent OnGetImageIndex;
+    TNodeImageEvent OnGetSelectedIndex;
+    // Before and after the tree's nodes are painted, and for each node after
+    // its look is chosen; the handler may change the look.
+    TTreeCustomDrawEvent OnCustomDraw;
+    TNodeCustomDrawEvent OnCustomDrawItem;
+    TNodeClassEvent OnCreateNodeClass;
 
 protected:
     QLineEdit* CommandLine() const override { return NodeLineEditor(); }
@@ -153,6 +228,7 @@ private:
     class Delegate;
     friend class View;
     friend class Delegate;
+    friend class TTreeNodes;
 
     void Index(QTreeWidgetItem* node, int32_t id);
     void Unindex(QTreeWidgetItem* node);
@@ -163,7 +239,22 @@ private:
                       int32_t missingRank, bool ranked);
     // A user's or the engine's selection: OnChangingNode may refuse it.
     bool AllowChange(QTreeWidgetItem* node);
-    void CurrentChanged(QTreeWidgetItem* node);
+    void CurrentChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+    void ReportChange();
+    bool SortsByText() const { return sortType_ == TSortType::stText || sortType_ == TSortType::stBoth; }
+    // Sorts the children of parent (of every node below it with recursive)
+    // by CompareNodes; the selection moves with its node unreported.
+    void SortLevels(QTreeWidgetItem* parent, bool recursive);
+    void SetNodeText(QTreeWidgetItem* node, const QString& text);
+    bool RowSelects() const { return rowSelect_ && !showLines_; }
+    bool HidesSelectionNow() const;
+    // The picture indexes OnGetImageIndex and OnGetSelectedIndex give a node
+    // about to be drawn; false when a handler deleted it.
+    bool AskImages(QTreeWidgetItem* node, bool selected);
+    // OnCustomDrawItem's say on a node's look; false: leave it undrawn.
+    bool CustomDrawNode(QTreeWidgetItem* node, QStyleOptionViewItem& option);
+    // OnDeletion for a node and everything below it, children first.
+    void ReportDeletion(QTreeWidgetItem* node);
     void NodeEdited(QTreeWidgetItem* node, const std::string& text);
     void EditCancelled(QTreeWidgetItem* node);
     void EditStarted(QTreeWidgetItem* node);
@@ -171,23 +262,18 @@ private:
     // a field that is no number raises.
     QTreeWidgetItem* NodeOfField(const std::string& field) const;
     void Relayout();
-    const QPixmap& StateArrow(bool down) const;
 
     View* view_;
     // id -> the nodes that carry it, in no particular order.
     std::unordered_multimap<int32_t, QTreeWidgetItem*> byId_;
-    std::vector<QPixmap> images_;
-    std::vector<QIcon> icons_;
+    std::unique_ptr<fw::TImageList> nodeImages_;
     std::unordered_map<std::string, int32_t> imageNames_; // upper-cased name -> index
+    // Made when first shown.
+    std::unique_ptr<fw::TImageList> stateArrows_;
+    fw::Guard<fw::TCustomImageList> images_;
+    fw::Guard<fw::TCustomImageList> stateImages_;
     std::vector<std::string> folderOrder_;
     std::unordered_set<std::string> greyIds_;
-    // The state arrows, drawn when a node first shows one.
-    mutable QPixmap arrowDown_;
-    mutable QPixmap arrowRight_;
-    int32_t imageWidth_ = 20;
-    int32_t imageHeight_ = 20;
-    bool showState_ = false;
-    bool showImages_ = false;
     bool canCollapse_ = true;
     int32_t maxTextLen_ = 0;
     int32_t boldRoots_ = 0;
@@ -198,6 +284,17 @@ private:
     bool rightClickSelect_ = false;
     bool showButtons_ = true;
     bool multiSelect_ = false;
+    bool showLines_ = true;
+    bool hideSelection_ = true;
+    bool hotTrack_ = false;
+    bool rowSelect_ = false;
+    bool autoExpand_ = false;
+    bool toolTips_ = true;
+    int32_t changeDelay_ = 0;
+    TSortType sortType_ = TSortType::stNone;
+    TMultiSelectStyle multiSelectStyle_ = MultiSelectControl;
+    QTimer* changeTimer_ = nullptr;
+    std::unique_ptr<TTreeNodes> items_;
     // Set while code moves the selection without telling the engine.
     int quiet_ = 0;
 };

@@ -4,18 +4,23 @@
 #include "u3/Exceptions.h"
 #include "u3/StrLib.h"
 
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 using e3::Te3_TreeView;
+using e3test::OrdinalByName;
+using e3test::ReadByName;
 using e3test::TextByName;
 using e3test::WriteByName;
 
@@ -347,7 +352,7 @@ TEST(TreeViewPictures, PicturesAreFetchedOnceByNameAndCutToTheNodeSize)
     EXPECT_EQ(Te3_TreeView::NodeImage(tree.FindNode(4)), -1);
     // The node picture is 20 x 20: the red cut at the right, white (now
     // transparent) below; the cached picture is untouched.
-    const QImage node = tree.ImageAt(0).toImage();
+    const QImage node = tree.ImageAt(0);
     EXPECT_EQ(node.size(), QSize(20, 20));
     EXPECT_EQ(node.pixelColor(19, 7), QColor(Qt::red));
     EXPECT_EQ(node.pixelColor(5, 15).alpha(), 0);
@@ -473,6 +478,401 @@ TEST_F(TreeFixture, TheDragNodeIdAndTheSmallSettings)
     Act(tree, "_SelectNode", "5");
     Act(tree, "_SelNodeText", "Seeds");
     EXPECT_EQ(TextOf(tree.FindNode(5)), "Seeds");
+}
+
+// --- the framework tree's settings and events -------------------------------------
+
+// The tree's drawing, for looking at single rows.
+class TreeLookFixture : public TreeFixture {
+protected:
+    QImage Grab() { return tree.Tree()->viewport()->grab().toImage(); }
+    QRect RowOf(int32_t id) { return tree.Tree()->visualItemRect(tree.FindNode(id)); }
+    QColor Base() { return tree.Tree()->palette().color(QPalette::Base); }
+    // Pixels in rect that are not the background.
+    static int Inked(const QImage& image, const QRect& rect, const QColor& base)
+    {
+        int n = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (image.rect().contains(x, y) && image.pixelColor(x, y) != base)
+                    ++n;
+        return n;
+    }
+    // The indentation column left of a node, where its lines are drawn.
+    QRect BranchOf(int32_t id)
+    {
+        const QRect r = RowOf(id);
+        return QRect(r.left() - tree.Tree()->indentation(), r.top(), tree.Tree()->indentation(), r.height());
+    }
+};
+
+TEST_F(TreeLookFixture, LinesJoinTheNodesUntilPicturesReplaceThem)
+{
+    EXPECT_TRUE(OrdinalByName(tree, "ShowLines"));
+    Build();
+    Act(tree, "_FullExpand", "");
+    tree.SetShowButtons(false);
+    Show();
+    // Apple has no children: its column holds nothing but the lines.
+    EXPECT_GT(Inked(Grab(), BranchOf(2), Base()), 0);
+    WriteByName(tree, "ShowLines", int64_t {0});
+    EXPECT_EQ(Inked(Grab(), BranchOf(2), Base()), 0);
+
+    WriteByName(tree, "ShowLines", int64_t {1});
+    tree.SetShowButtons(true);
+    Act(tree, "_ShowImages", "1<|>1");
+    EXPECT_FALSE(OrdinalByName(tree, "ShowLines"));
+    EXPECT_FALSE(OrdinalByName(tree, "ShowButtons"));
+    EXPECT_EQ(Inked(Grab(), BranchOf(2), Base()), 0);
+}
+
+TEST_F(TreeLookFixture, WhereTheSelectionIsHighlighted)
+{
+    // The tree has no focus here: HideSelection hides the selection then.
+    const struct {
+        bool rowSelect;
+        bool showLines;
+        bool hideSelection;
+        bool textLit;
+        bool rowEndLit;
+    } cases[] = {
+        {false, true, false, true, false},
+        {true, false, false, true, true},
+        {true, true, false, true, false}, // lines rule whole rows out
+        {false, false, true, false, false},
+        {true, false, true, false, false},
+    };
+    Build();
+    Show();
+    tree.Tree()->clearFocus();
+    Act(tree, "_SelectNode", "5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rowSelect << c.showLines << c.hideSelection);
+        WriteByName(tree, "RowSelect", int64_t {c.rowSelect});
+        WriteByName(tree, "ShowLines", int64_t {c.showLines});
+        WriteByName(tree, "HideSelection", int64_t {c.hideSelection});
+        const QImage image = Grab();
+        const QRect row = RowOf(5);
+        EXPECT_EQ(image.pixelColor(row.left() + 1, row.top() + 1) != Base(), c.textLit);
+        EXPECT_EQ(image.pixelColor(row.right() - 2, row.top() + 1) != Base(), c.rowEndLit);
+    }
+}
+
+TEST_F(TreeLookFixture, HotTrackingMarksTheNodeUnderThePointer)
+{
+    Build();
+    Show();
+    const QRect row = RowOf(5);
+    const QPoint at = row.center();
+    QHoverEvent hover(QEvent::HoverMove, at, tree.Tree()->viewport()->mapToGlobal(at), QPoint(-1, -1));
+    const auto hovered = [&] {
+        QCoreApplication::sendEvent(tree.Tree()->viewport(), &hover);
+        return Grab().copy(row);
+    };
+    const QImage still = Grab().copy(row);
+    EXPECT_EQ(hovered(), still);
+    WriteByName(tree, "HotTrack", int64_t {1});
+    EXPECT_NE(hovered(), still);
+}
+
+TEST_F(TreeLookFixture, CustomDrawingMayLeaveNodesOrTheTreeUndrawn)
+{
+    Build();
+    Show();
+    std::vector<int32_t> asked;
+    tree.OnCustomDrawItem = [&](fw::TObject*, int32_t id, e3::TNodeDrawLook&, bool& defaultDraw) {
+        asked.push_back(id);
+        defaultDraw = id != 5;
+    };
+    QImage image = Grab();
+    EXPECT_EQ(Inked(image, RowOf(5), Base()), 0);
+    EXPECT_GT(Inked(image, RowOf(1), Base()), 0);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end());
+
+    tree.OnCustomDrawItem = [&](fw::TObject*, int32_t, e3::TNodeDrawLook& look, bool&) { look.bold = true; };
+    const QImage bold = Grab();
+    tree.OnCustomDrawItem = nullptr;
+    EXPECT_NE(bold.copy(RowOf(5)), Grab().copy(RowOf(5)));
+
+    bool whole = true;
+    tree.OnCustomDraw = [&](fw::TObject*, const QRect&, bool& defaultDraw) { defaultDraw = whole; };
+    EXPECT_GT(Inked(Grab(), RowOf(1), Base()), 0);
+    whole = false;
+    EXPECT_EQ(Inked(Grab(), RowOf(1), Base()), 0);
+}
+
+TEST_F(TreeFixture, SortTypeKeepsTheTreeInOrder)
+{
+    Act(tree, "_AddChild", "0<|>1<|>Pear<|>");
+    Act(tree, "_AddChild", "0<|>2<|>Apple<|>");
+    Act(tree, "_AddChild", "1<|>3<|>b<|>");
+    Act(tree, "_AddChild", "1<|>4<|>a<|>");
+    WriteByName(tree, "SortType", int64_t {1}); // stData: nothing to compare by without OnCompare
+    EXPECT_EQ(Outline(tree), "Pear(1)[b(3) a(4)] Apple(2)");
+    WriteByName(tree, "SortType", int64_t {2}); // stText
+    EXPECT_EQ(OrdinalByName(tree, "SortType"), 2);
+    EXPECT_EQ(Outline(tree), "Apple(2) Pear(1)[a(4) b(3)]");
+    Act(tree, "_AddChild", "0<|>5<|>Banana<|>");
+    Act(tree, "_SetNodeText", "2<|>Quince");
+    EXPECT_EQ(Outline(tree), "Banana(5) Pear(1)[a(4) b(3)] Quince(2)");
+
+    // OnCompare decides the order where it is assigned: by id, descending.
+    tree.OnCompare = [](fw::TObject*, int32_t a, int32_t b, int32_t, int32_t& compare) { compare = b - a; };
+    WriteByName(tree, "SortType", int64_t {1});
+    EXPECT_EQ(Outline(tree), "Banana(5) Quince(2) Pear(1)[a(4) b(3)]");
+    // Sorting folders uses its own order and leaves OnCompare as it was.
+    Act(tree, "_SortFolders", "");
+    EXPECT_EQ(Outline(tree), "Banana(5) Pear(1)[a(4) b(3)] Quince(2)");
+    ASSERT_TRUE(tree.OnCompare);
+    WriteByName(tree, "SortType", int64_t {0});
+    Act(tree, "_AddChild", "0<|>6<|>Apricot<|>");
+    EXPECT_EQ(Outline(tree), "Banana(5) Pear(1)[a(4) b(3)] Quince(2) Apricot(6)");
+}
+
+TEST_F(TreeFixture, AdditionAndDeletionAreReportedPerNode)
+{
+    tree.OnAddition = [this](fw::TObject*, int32_t id) { Log("Added", id); };
+    tree.OnDeletion = [this](fw::TObject*, int32_t id) {
+        // The node is still there to be looked at.
+        Log(tree.FindNode(id) ? "Deleting" : "Deleted", id);
+    };
+    Build();
+    EXPECT_EQ(events, (std::vector<std::string> {"Added 1", "Added 2", "Added 3", "Added 4", "Added 5"}));
+    events.clear();
+    Act(tree, "_Delete", "3");
+    EXPECT_EQ(events, (std::vector<std::string> {"Deleting 4", "Deleting 3"}));
+    events.clear();
+    Act(tree, "_Clear", "");
+    EXPECT_EQ(events, (std::vector<std::string> {"Deleting 2", "Deleting 1", "Deleting 5"}));
+    EXPECT_EQ(Outline(tree), "");
+}
+
+TEST_F(TreeFixture, AutoExpandOpensTheSelectedNodeAndClosesTheOneLeft)
+{
+    Build();
+    WriteByName(tree, "AutoExpand", int64_t {1});
+    Act(tree, "_SelectNode", "1");
+    EXPECT_TRUE(tree.FindNode(1)->isExpanded());
+    Act(tree, "_SelectNode", "3"); // inside Fruit: Fruit stays open
+    EXPECT_TRUE(tree.FindNode(1)->isExpanded());
+    EXPECT_TRUE(tree.FindNode(3)->isExpanded());
+    events.clear();
+    Act(tree, "_SelectNode", "5");
+    EXPECT_EQ(events, (std::vector<std::string> {"Changing 5", "Collapsing 3", "Collapsed 3", "Change 5"}));
+    EXPECT_TRUE(tree.FindNode(1)->isExpanded());
+
+    WriteByName(tree, "AutoExpand", int64_t {0});
+    Act(tree, "_SelectNode", "3");
+    EXPECT_FALSE(tree.FindNode(3)->isExpanded());
+}
+
+TEST_F(TreeFixture, ChangeDelayReportsOnlyTheLastChangeLater)
+{
+    Build();
+    WriteByName(tree, "ChangeDelay", int64_t {30});
+    events.clear();
+    Act(tree, "_SelectNode", "1");
+    Act(tree, "_SelectNode", "5");
+    // Timers run only from the event loop: nothing can have been reported yet.
+    EXPECT_EQ(events, (std::vector<std::string> {"Changing 1", "Changing 5"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(events, (std::vector<std::string> {"Changing 1", "Changing 5", "Change 5"}));
+}
+
+TEST_F(TreeFixture, MultiSelectStyleDecidesWhatControlAndShiftDo)
+{
+    const struct {
+        int64_t style;
+        Qt::KeyboardModifier key;
+        int32_t clicked;
+        std::vector<int32_t> selected;
+    } cases[] = {
+        {1, Qt::ControlModifier, 5, {1, 5}},
+        {2, Qt::ControlModifier, 5, {5}},
+        {2, Qt::ShiftModifier, 5, {1, 2, 3, 4, 5}}, // collapsed children come along
+        {1, Qt::ShiftModifier, 5, {5}},
+        {6, Qt::ShiftModifier, 5, {1, 5}}, // a range of visible nodes only
+        {9, Qt::ControlModifier, 3, {3}},           // siblings only
+        {9, Qt::ControlModifier, 5, {1, 5}},
+    };
+    Build();
+    WriteByName(tree, "MultiSelect", int64_t {1});
+    EXPECT_EQ(OrdinalByName(tree, "MultiSelectStyle"), 1);
+    Show();
+    QWidget* viewport = tree.Tree()->viewport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << c.key << " " << c.clicked);
+        Act(tree, "_FullCollapse", "");
+        if (c.clicked == 3)
+            Act(tree, "_FullExpand", "");
+        tree.Tree()->clearSelection();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tree.Tree()->visualItemRect(tree.FindNode(1)).center());
+        if (c.clicked == 3)
+            Act(tree, "_FullCollapse", ""), Act(tree, "_FullExpand", "");
+        WriteByName(tree, "MultiSelectStyle", c.style);
+        QTest::mouseClick(viewport, Qt::LeftButton, c.key, tree.Tree()->visualItemRect(tree.FindNode(c.clicked)).center());
+        std::vector<int32_t> selected;
+        for (QTreeWidgetItem* item : tree.Tree()->selectedItems())
+            selected.push_back(Te3_TreeView::NodeId(item));
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, c.selected);
+    }
+}
+
+TEST_F(TreeFixture, ToolTipsShowTextsTheTreeCutsOff)
+{
+    tree.SetBounds(0, 0, 80, 120);
+    Act(tree, "_AddChild", "0<|>1<|>Short<|>");
+    Act(tree, "_AddChild", "0<|>2<|>A node text far too long for so narrow a tree<|>");
+    Show();
+    EXPECT_EQ(tree.HiddenText(tree.FindNode(1)), "");
+    EXPECT_EQ(tree.HiddenText(tree.FindNode(2)), "A node text far too long for so narrow a tree");
+    QWidget* viewport = tree.Tree()->viewport();
+    const auto tipAt = [&](int32_t id) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 20000));
+        const QPoint at = tree.Tree()->visualItemRect(tree.FindNode(id)).center();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("(none)");
+    };
+    EXPECT_TRUE(OrdinalByName(tree, "ToolTips"));
+    EXPECT_EQ(tipAt(2), "A node text far too long for so narrow a tree");
+    EXPECT_EQ(tipAt(1), "(none)");
+    WriteByName(tree, "ToolTips", int64_t {0});
+    EXPECT_EQ(tipAt(2), "(none)");
+}
+
+TEST_F(TreeFixture, DrawnPicturesMayBeChosenByHandlers)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue = red;
+    blue.fill(Qt::blue);
+    e3::SetEngineImageSource([&](const std::string& name) {
+        return name == "red" ? red : name == "blue" ? blue : QImage();
+    });
+    Act(tree, "_AddChild", "0<|>1<|>One<|>red");
+    Act(tree, "_AddChild", "0<|>2<|>Two<|>blue");
+    Act(tree, "_ShowImages", "<|>1");
+    Act(tree, "_SelectNode", "2");
+    std::vector<std::string> asked;
+    tree.OnGetImageIndex = [&](fw::TObject*, int32_t id, int32_t& image) {
+        asked.push_back("image " + std::to_string(id));
+        image = 1;
+    };
+    tree.OnGetSelectedIndex = [&](fw::TObject*, int32_t id, int32_t& image) {
+        asked.push_back("selected " + std::to_string(id));
+        image = 0;
+    };
+    Show();
+    tree.Tree()->viewport()->grab();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "image 1"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "selected 2"), asked.end());
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), "selected 1"), asked.end());
+    EXPECT_EQ(Te3_TreeView::NodeImage(tree.FindNode(1)), 1);
+    e3::SetEngineImageSource(nullptr);
+}
+
+TEST_F(TreeLookFixture, NodesDrawFromTheImageListsTheTreeIsGiven)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    e3::SetEngineImageSource([&](const std::string& name) { return name == "red" ? red : QImage(); });
+    Act(tree, "_AddChild", "0<|>1<|>One<|>red");
+    Act(tree, "_AddChild", "1<|>2<|>Two<|>");
+    Show();
+    const auto redPixels = [&](const QRect& rect) {
+        const QImage image = Grab();
+        int n = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                n += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    const auto row = [&] { return RowOf(1).adjusted(-tree.Tree()->indentation(), 0, 0, 0); };
+    EXPECT_EQ(std::get<fw::TObject*>(ReadByName(tree, "Images")), nullptr);
+    EXPECT_EQ(redPixels(row()), 0);
+
+    Act(tree, "_ShowImages", "1<|>1");
+    auto* pictures = dynamic_cast<fw::TCustomImageList*>(std::get<fw::TObject*>(ReadByName(tree, "Images")));
+    auto* arrows = dynamic_cast<fw::TCustomImageList*>(std::get<fw::TObject*>(ReadByName(tree, "StateImages")));
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(arrows, nullptr);
+    EXPECT_EQ(pictures->GetCount(), 1);
+    EXPECT_EQ(arrows->GetCount(), 3);
+    EXPECT_GT(redPixels(row()), 0);
+    EXPECT_EQ(Te3_TreeView::NodeState(tree.FindNode(1)), 2);
+
+    // A list of the form's: index 0 is blue there.
+    {
+        fw::TImageList list(nullptr);
+        QImage blue(16, 16, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        list.Add(blue);
+        WriteByName(tree, "Images", static_cast<fw::TObject*>(&list));
+        WriteByName(tree, "StateImages", static_cast<fw::TObject*>(nullptr));
+        EXPECT_EQ(redPixels(row()), 0);
+        const QImage image = Grab();
+        int blues = 0;
+        const QRect r = row();
+        for (int x = r.left(); x <= r.right(); ++x)
+            blues += image.pixelColor(x, r.center().y()) == QColor(Qt::blue);
+        EXPECT_GT(blues, 0);
+        // No arrows now: the states are left as they are.
+        Act(tree, "_FullExpand", "");
+        EXPECT_EQ(Te3_TreeView::NodeState(tree.FindNode(1)), 2);
+    }
+    // A freed list is let go.
+    EXPECT_EQ(std::get<fw::TObject*>(ReadByName(tree, "Images")), nullptr);
+    e3::SetEngineImageSource(nullptr);
+}
+
+TEST_F(TreeFixture, WritingItemsCopiesAnotherTreesNodes)
+{
+    Build();
+    Act(tree, "_FullExpand", "");
+    Act(tree, "_Delete", "5");
+    Act(tree, "_AddChild", "0<|>5<|>Nuts<|>");
+    auto* items = dynamic_cast<e3::TTreeNodes*>(std::get<fw::TObject*>(ReadByName(tree, "Items")));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->GetCount(), 5);
+
+    Te3_TreeView copy(nullptr);
+    Act(copy, "_AddChild", "0<|>9<|>Old<|>");
+    std::vector<int32_t> added;
+    copy.OnAddition = [&](fw::TObject*, int32_t id) { added.push_back(id); };
+    WriteByName(copy, "Items", static_cast<fw::TObject*>(items));
+    EXPECT_EQ(Outline(copy), "Fruit(1)[Apple(2) Pear(3)[Nashi(4)]] Nuts(5)");
+    EXPECT_EQ(added, (std::vector<int32_t> {1, 2, 3, 4, 5}));
+    EXPECT_TRUE(copy.FindNode(3)->isExpanded());
+    EXPECT_FALSE(copy.FindNode(5)->isExpanded());
+    // The copies are the copy's own: the original is untouched by changes.
+    Act(copy, "_SetNodeText", "2<|>Cox");
+    EXPECT_EQ(TextOf(tree.FindNode(2)), "Apple");
+    // Writing a tree's own nodes to it changes nothing.
+    WriteByName(tree, "Items", static_cast<fw::TObject*>(items));
+    EXPECT_EQ(Outline(tree), "Fruit(1)[Apple(2) Pear(3)[Nashi(4)]] Nuts(5)");
+}
+
+TEST_F(TreeFixture, NodesAreOfTheOneClassTheTreeMakes)
+{
+    std::string answer;
+    int asked = 0;
+    tree.OnCreateNodeClass = [&](fw::TObject*, std::string& nodeClass) {
+        ++asked;
+        EXPECT_EQ(nodeClass, "TTreeNode");
+        if (!answer.empty())
+            nodeClass = answer;
+    };
+    Act(tree, "_AddChild", "0<|>1<|>One<|>");
+    answer = "ttreenode";
+    Act(tree, "_AddChild", "1<|>2<|>Two<|>");
+    answer = "TMyNode";
+    EXPECT_THROW(Act(tree, "_AddChild", "1<|>3<|>Three<|>"), u3::Exception);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Outline(tree), "One(1)[Two(2)]");
 }
 
 } // namespace
