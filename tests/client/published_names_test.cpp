@@ -8,6 +8,7 @@
 #include "client/ClassRegistry.h"
 #include "e3/collection/Collection.h"
 #include "e3/grids/DLDrawGrid.h"
+#include "e3/grids/HeaderControl.h"
 #include "e3/translation/DebugWordDialog.h"
 #include "e3/translation/MultiLanguage.h"
 #include "framework/Rtti.h"
@@ -118,6 +119,8 @@ Listing FromCode()
     // The buttons of a collection panel's bar.
     Collect(&e3::Te3_CollSpeedButton::StaticClass(), listing);
     Collect(&e3::TDLColumnTitle::StaticClass(), listing);
+    // The items that a header control's "Sections[i]" paths reach.
+    Collect(&e3::THeaderSection::StaticClass(), listing);
     return listing;
 }
 
