@@ -40,8 +40,9 @@ protected:
                 const QColor dark = fw::ToQColor(fw::clBtnShadow);
                 const QColor topLeft = cut == bvRaised ? light : dark;
                 const QColor bottomRight = cut == bvRaised ? dark : light;
+                // The rectangle's right and bottom are its last pixels already.
                 for (int i = 0; i < owner_->bevelWidth_; ++i)
-                    fw::DrawEdgeLines(painter, r.adjusted(i, i, -i - 1, -i - 1), topLeft, bottomRight);
+                    fw::DrawEdgeLines(painter, r.adjusted(i, i, -i, -i), topLeft, bottomRight);
             }
             r.adjust(owner_->bevelWidth_, owner_->bevelWidth_, -owner_->bevelWidth_, -owner_->bevelWidth_);
         };

@@ -1,8 +1,10 @@
 #include "../TestContainer.h"
 #include "e3/edits/Edit.h"
 #include "e3/containers/Panel.h"
+#include "framework/Graphics.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -345,6 +347,38 @@ TEST(Panel, ChangeActionFiresOnChangeAndTranslationWords)
     EXPECT_TRUE(t.IsTranslatable("hint"));
     EXPECT_FALSE(t.IsTranslatable("Text"));
     EXPECT_EQ(&t.GetLanguageClass(), &e3::Te3Panel::StaticClass());
+}
+
+// A raised bevel's light edge runs along the top and left pixels and its dark
+// edge along the bottom and right ones, the outermost rows of the panel.
+TEST(Panel, BevelEdgesLieOnTheOutermostPixels)
+{
+    struct Case {
+        e3::TBevelCut outer;
+        int width;
+    } const cases[] = {{e3::bvRaised, 1}, {e3::bvLowered, 1}, {e3::bvRaised, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.outer == e3::bvRaised ? "raised, width " : "lowered, width ") + std::to_string(c.width));
+        Te3_Panel panel(nullptr);
+        panel.SetBevelInner(e3::bvNone);
+        panel.SetBevelOuter(c.outer);
+        panel.SetBevelWidth(c.width);
+        panel.SetColor(fw::clBtnFace);
+        panel.SetBounds(0, 0, 40, 30);
+        const QImage image = panel.Widget()->grab().toImage();
+        const QRgb light = fw::ToQColor(fw::clBtnHighlight).rgb(), dark = fw::ToQColor(fw::clBtnShadow).rgb();
+        const QRgb face = fw::ToQColor(fw::clBtnFace).rgb();
+        const QRgb topLeft = c.outer == e3::bvRaised ? light : dark;
+        const QRgb bottomRight = c.outer == e3::bvRaised ? dark : light;
+        for (int i = 0; i < c.width; ++i) {
+            EXPECT_EQ(image.pixel(20, i), topLeft) << "top " << i;
+            EXPECT_EQ(image.pixel(i, 15), topLeft) << "left " << i;
+            EXPECT_EQ(image.pixel(20, 29 - i), bottomRight) << "bottom " << i;
+            EXPECT_EQ(image.pixel(39 - i, 15), bottomRight) << "right " << i;
+        }
+        EXPECT_EQ(image.pixel(20, 29 - c.width), face) << "inside the bottom edge";
+        EXPECT_EQ(image.pixel(39 - c.width, 15), face) << "inside the right edge";
+    }
 }
 
 TEST(Panel, PublishedNamesByClass)
