@@ -133,6 +133,45 @@ TEST(ControlLook, EachControlKeepsItsOwnColours)
     EXPECT_TRUE(Shows(parent.Widget(), kForeground, lime));
 }
 
+// Controls of equal colours made alike keep one palette between them, placed
+// before or after they take their colours; one of another colour keeps its
+// own. The roles a control does not set hold what its widget would inherit,
+// and a family that paints its own background still takes its parent's colour.
+TEST(ControlLook, EqualColoursShareOnePaletteThatInheritsTheRest)
+{
+    TLookBox parent(nullptr, Look::framework, clYellow, clMaroon);
+    const auto make = [&parent](Look look, TColor colour, bool hold) {
+        std::optional<TControl::ColourHold> colourHold;
+        if (hold)
+            colourHold.emplace();
+        auto* box = new TLookBox(&parent, look, colour, 0x00FF00, hold);
+        box->SetParent(&parent);
+        return box;
+    };
+    TLookBox* coloured[] {make(Look::framework, 0x123456, false), make(Look::framework, 0x123456, false)};
+    TLookBox* waited[] {make(Look::framework, 0x123456, true), make(Look::framework, 0x123456, true)};
+    TLookBox* other = make(Look::framework, clRed, true);
+    TLookBox* own = make(Look::ownBackground, 0x123456, true);
+
+    EXPECT_EQ(coloured[0]->Widget()->palette().cacheKey(), coloured[1]->Widget()->palette().cacheKey());
+    EXPECT_EQ(waited[0]->Widget()->palette().cacheKey(), waited[1]->Widget()->palette().cacheKey());
+    EXPECT_EQ(waited[0]->Widget()->palette(), coloured[0]->Widget()->palette());
+    EXPECT_NE(waited[0]->Widget()->palette().cacheKey(), other->Widget()->palette().cacheKey());
+
+    const QPalette inherited = QWidget(parent.Widget()).palette();
+    const QPalette shown = waited[0]->Widget()->palette();
+    for (QPalette::ColorGroup group : kGroups)
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Light,
+                                         QPalette::Dark, QPalette::Shadow, QPalette::Link})
+            EXPECT_EQ(shown.brush(group, role), inherited.brush(group, role)) << group << "/" << role;
+    EXPECT_TRUE(Shows(waited[0]->Widget(), kBackground, ToQColor(0x123456)));
+    EXPECT_TRUE(Shows(waited[0]->Widget(), kForeground, ToQColor(0x00FF00)));
+
+    EXPECT_TRUE(SetsNone(own->Widget(), kBackground));
+    parent.SetColor(clAqua);
+    EXPECT_EQ(own->Widget()->palette().color(QPalette::Window), ToQColor(clAqua));
+}
+
 // A control whose colour waits under a hold ends with the palette of one made
 // without it: placed under its parent, left unplaced until the hold ends, or
 // given another colour or font colour while it waits.
