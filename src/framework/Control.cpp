@@ -178,6 +178,8 @@ namespace {
 // font already, and the control's window then inherits it.
 bool colourHoldOn = false;
 const TControl* colourMayWait = nullptr;
+// Whether only the font of colourMayWait waits (LetFontWaitForParent).
+bool onlyFontMayWait = false;
 TControl* colourWaiting = nullptr;
 TControl* fontWaiting = nullptr;
 
@@ -214,6 +216,13 @@ TControl::ColourHold::~ColourHold()
 void TControl::LetColourWaitForParent()
 {
     colourMayWait = this;
+    onlyFontMayWait = false;
+}
+
+void TControl::LetFontWaitForParent()
+{
+    colourMayWait = this;
+    onlyFontMayWait = true;
 }
 
 TControl::~TControl()
@@ -241,7 +250,8 @@ void TControl::SetWidget(QWidget* widget)
         colourWaiting = nullptr;
     if (fontWaiting == this)
         fontWaiting = nullptr;
-    const bool colourWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting;
+    const bool fontWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting && !fontWaiting;
+    const bool colourWaits = fontWaits && !onlyFontMayWait;
     if (colourMayWait == this)
         colourMayWait = nullptr;
     if (!widget_)
@@ -249,7 +259,7 @@ void TControl::SetWidget(QWidget* widget)
     widget_->hide();
     widgetCursor_ = widget_->testAttribute(Qt::WA_SetCursor) ? int(widget_->cursor().shape()) : -1;
     InstallInputBridge(this, widget_);
-    if (colourWaits)
+    if (fontWaits)
         fontWaiting = this;
     // The font's colour rides on the palette that the control's colour sets,
     // so that a new window takes one palette, not two.
