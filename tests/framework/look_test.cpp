@@ -207,13 +207,15 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
             EXPECT_EQ(held->Widget()->palette().resolveMask(), plain->Widget()->palette().resolveMask());
             const QColor background = ToQColor(step == Step::recolour ? clRed : 0x123456);
             const QColor text = ToQColor(step == Step::newFontColour ? clBlue : 0x00FF00);
-            if (look != Look::ownBackground)
+            if (look != Look::ownBackground) {
                 EXPECT_TRUE(Shows(held->Widget(), kBackground, background));
+            }
             EXPECT_TRUE(Shows(held->Widget(), kForeground, text));
             // A family that reads the palette after its colour sees the font
             // colour in force when the colour lands.
-            if (look == Look::readsPalette)
+            if (look == Look::readsPalette) {
                 EXPECT_EQ(held->textSeenByColour, text);
+            }
         }
 }
 
