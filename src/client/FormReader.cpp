@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 
 namespace client {
@@ -624,13 +625,15 @@ void ReadAndSetProperty(const std::string& className, const std::string& path, T
             // A freed component must not be freed again at the end: by then
             // its name may stand for a component built after it.
             const std::string now = end ? TextAtEnd(*end) : GetPropertyText(className, path, object);
-            if (now != value || std::string(" PAGEINDEX ").find(upper) != std::string::npos)
+            if (now != value || std::string_view(" PAGEINDEX ").find(upper) != std::string_view::npos)
                 deferred->emplace_back(path + "=" + value, Guard<TObject>(object));
         }
     };
     try {
         if (oneStep) {
-            end = Walk(object, path, WalkPurpose::Set);
+            // The step Walk takes for a plain name, with the name upper-cased
+            // and checked above.
+            end = WalkEnd {object, object->ClassType().FindProperty(upper), upper};
             SetAtEnd(*end, object, path, value);
         } else {
             SetPropertyByPath(object, path, className, value);

@@ -178,6 +178,8 @@ namespace {
 // font already, and the control's window then inherits it.
 bool colourHoldOn = false;
 const TControl* colourMayWait = nullptr;
+// Whether only the font of colourMayWait waits (LetFontWaitForParent).
+bool onlyFontMayWait = false;
 TControl* colourWaiting = nullptr;
 TControl* fontWaiting = nullptr;
 
@@ -214,6 +216,13 @@ TControl::ColourHold::~ColourHold()
 void TControl::LetColourWaitForParent()
 {
     colourMayWait = this;
+    onlyFontMayWait = false;
+}
+
+void TControl::LetFontWaitForParent()
+{
+    colourMayWait = this;
+    onlyFontMayWait = true;
 }
 
 TControl::~TControl()
@@ -241,7 +250,8 @@ void TControl::SetWidget(QWidget* widget)
         colourWaiting = nullptr;
     if (fontWaiting == this)
         fontWaiting = nullptr;
-    const bool colourWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting;
+    const bool fontWaits = colourHoldOn && colourMayWait == this && !parent_ && !colourWaiting && !fontWaiting;
+    const bool colourWaits = fontWaits && !onlyFontMayWait;
     if (colourMayWait == this)
         colourMayWait = nullptr;
     if (!widget_)
@@ -249,7 +259,7 @@ void TControl::SetWidget(QWidget* widget)
     widget_->hide();
     widgetCursor_ = widget_->testAttribute(Qt::WA_SetCursor) ? int(widget_->cursor().shape()) : -1;
     InstallInputBridge(this, widget_);
-    if (colourWaits)
+    if (fontWaits)
         fontWaiting = this;
     // The font's colour rides on the palette that the control's colour sets,
     // so that a new window takes one palette, not two.
@@ -546,14 +556,37 @@ namespace {
 constexpr QPalette::ColorRole kColorRoles[] {QPalette::Window, QPalette::Base, QPalette::Button};
 constexpr QPalette::ColorRole kFontColorRoles[] {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
 
+// Whether the palette sets the control's colour and font colour in every group.
+bool SetsControlRoles(const QPalette& palette)
+{
+    const auto sets = [&palette](QPalette::ColorRole role) {
+        for (int group = 0; group < int(QPalette::NColorGroups); ++group)
+            if (!palette.isBrushSet(QPalette::ColorGroup(group), role))
+                return false;
+        return true;
+    };
+    return std::all_of(std::begin(kColorRoles), std::end(kColorRoles), sets)
+        && std::all_of(std::begin(kFontColorRoles), std::end(kFontColorRoles), sets);
+}
+
 // The widget's palette with the control's colour and/or its font's colour.
-// Windows made alike start from the same palette and take the same colours,
-// so the last few results are kept and handed out again: the colours need
-// not be set role by role, and equal palettes share their data.
+// Windows made alike start from equal palettes (not one: each window under a
+// parent that sets colours holds a copy of its own) and take the same
+// colours, so the last few results are kept and handed out again: the
+// colours need not be set role by role, and equal palettes share their data.
+//
+// A palette that sets the control's colour and font colour marks its other
+// roles as set too, with the brushes it has: only a palette that sets every
+// role is kept by each widget as it is given, one copy for all the windows of
+// a form, where one that leaves roles to inherit is copied per widget and
+// filled from the parent's (a copy to make and to read on every paint). The
+// other roles hold what they would inherit: no window above a control sets
+// any of them, so they are the application's as the colours are applied, and
+// stay so, as the control's own colours do, should that palette change.
 QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor* fontColor)
 {
     struct Entry {
-        qint64 base;
+        QPalette base;
         quint64 mask;
         std::optional<QColor> color, fontColor;
         QPalette result;
@@ -564,8 +597,8 @@ QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor*
         return given ? kept && *kept == *given : !kept;
     };
     for (const auto& e : recent)
-        if (e && e->base == base.cacheKey() && e->mask == base.resolveMask() && same(e->color, color)
-            && same(e->fontColor, fontColor))
+        if (e && e->mask == base.resolveMask() && same(e->color, color) && same(e->fontColor, fontColor)
+            && e->base == base)
             return e->result;
     QPalette palette = base;
     if (color)
@@ -574,7 +607,15 @@ QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor*
     if (fontColor)
         for (QPalette::ColorRole role : kFontColorRoles)
             palette.setColor(role, *fontColor);
-    recent[next] = Entry {base.cacheKey(), base.resolveMask(), color ? std::optional(*color) : std::nullopt,
+    if (SetsControlRoles(palette))
+        for (int group = 0; group < int(QPalette::NColorGroups); ++group)
+            for (int role = 0; role < int(QPalette::NColorRoles); ++role) {
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                if (!palette.isBrushSet(g, r))
+                    palette.setBrush(g, r, QBrush(palette.brush(g, r)));
+            }
+    recent[next] = Entry {base, base.resolveMask(), color ? std::optional(*color) : std::nullopt,
                           fontColor ? std::optional(*fontColor) : std::nullopt, palette};
     next = (next + 1) % recent.size();
     return palette;

@@ -257,6 +257,12 @@ protected:
     // sets the widget's palette after it: under a ColourHold its colour may
     // wait for the parent.
     void LetColourWaitForParent();
+    // The same for a family that takes the framework's colour and font colour
+    // as they are (ApplyColor and ApplyFontColor): its palette then sets every
+    // role and does not depend on the parent, so it is applied at once, and
+    // only the font waits. Placed later, the widget keeps its palette as it
+    // is; waiting, it would take the parent's first and then its own.
+    void LetFontWaitForParent();
     // Applies colour and font to the widget (a family may paint its own way).
     virtual void ApplyColor();
     virtual void ApplyFont();

@@ -44,18 +44,22 @@ bool SetsNone(const QWidget* widget, const QPalette::ColorRole (&roles)[N])
 // How a family takes colour and font: through the framework, one or both
 // painted its own way, or reading the palette once the colour is on it.
 enum class Look { framework, ownBackground, ownPainting, readsPalette };
+// What of a new control may wait for its parent under a hold.
+enum class Wait { nothing, colour, font };
 
 class TLookBox : public TWinControl {
 public:
     TLookBox(TComponent* owner, Look look, TColor colour = clWindow, TColor fontColour = clWindowText,
-             bool colourMayWait = false)
+             Wait wait = Wait::nothing)
         : TWinControl(owner)
         , look_(look)
     {
         SetColor(colour);
         GetFont()->SetColor(fontColour);
-        if (colourMayWait)
+        if (wait == Wait::colour)
             LetColourWaitForParent();
+        if (wait == Wait::font)
+            LetFontWaitForParent();
         SetWidget(new QWidget);
     }
 
@@ -133,17 +137,56 @@ TEST(ControlLook, EachControlKeepsItsOwnColours)
     EXPECT_TRUE(Shows(parent.Widget(), kForeground, lime));
 }
 
-// A control whose colour waits under a hold ends with the palette of one made
-// without it: placed under its parent, left unplaced until the hold ends, or
-// given another colour or font colour while it waits.
-TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
+// Controls of equal colours made alike keep one palette between them, placed
+// before or after they take their colours; one of another colour keeps its
+// own. The roles a control does not set hold what its widget would inherit,
+// and a family that paints its own background still takes its parent's colour.
+TEST(ControlLook, EqualColoursShareOnePaletteThatInheritsTheRest)
 {
-    enum class Step { place, leaveUnplaced, recolour, newFontColour };
-    const auto make = [](TLookBox& parent, Look look, Step step, bool hold) {
+    TLookBox parent(nullptr, Look::framework, clYellow, clMaroon);
+    const auto make = [&parent](Look look, TColor colour, bool hold) {
         std::optional<TControl::ColourHold> colourHold;
         if (hold)
             colourHold.emplace();
-        auto* box = new TLookBox(&parent, look, 0x123456, 0x00FF00, true);
+        auto* box = new TLookBox(&parent, look, colour, 0x00FF00, hold ? Wait::colour : Wait::nothing);
+        box->SetParent(&parent);
+        return box;
+    };
+    TLookBox* coloured[] {make(Look::framework, 0x123456, false), make(Look::framework, 0x123456, false)};
+    TLookBox* waited[] {make(Look::framework, 0x123456, true), make(Look::framework, 0x123456, true)};
+    TLookBox* other = make(Look::framework, clRed, true);
+    TLookBox* own = make(Look::ownBackground, 0x123456, true);
+
+    EXPECT_EQ(coloured[0]->Widget()->palette().cacheKey(), coloured[1]->Widget()->palette().cacheKey());
+    EXPECT_EQ(waited[0]->Widget()->palette().cacheKey(), waited[1]->Widget()->palette().cacheKey());
+    EXPECT_EQ(waited[0]->Widget()->palette(), coloured[0]->Widget()->palette());
+    EXPECT_NE(waited[0]->Widget()->palette().cacheKey(), other->Widget()->palette().cacheKey());
+
+    const QPalette inherited = QWidget(parent.Widget()).palette();
+    const QPalette shown = waited[0]->Widget()->palette();
+    for (QPalette::ColorGroup group : kGroups)
+        for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Light,
+                                         QPalette::Dark, QPalette::Shadow, QPalette::Link})
+            EXPECT_EQ(shown.brush(group, role), inherited.brush(group, role)) << group << "/" << role;
+    EXPECT_TRUE(Shows(waited[0]->Widget(), kBackground, ToQColor(0x123456)));
+    EXPECT_TRUE(Shows(waited[0]->Widget(), kForeground, ToQColor(0x00FF00)));
+
+    EXPECT_TRUE(SetsNone(own->Widget(), kBackground));
+    parent.SetColor(clAqua);
+    EXPECT_EQ(own->Widget()->palette().color(QPalette::Window), ToQColor(clAqua));
+}
+
+// A control whose colour (or only its font) waits under a hold ends with the
+// palette of one made without it: placed under its parent, left unplaced
+// until the hold ends, or given another colour or font colour while it waits.
+TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
+{
+    enum class Step { place, leaveUnplaced, recolour, newFontColour };
+    const auto make = [](TLookBox& parent, Look look, Wait wait, Step step, bool hold) {
+        std::optional<TControl::ColourHold> colourHold;
+        if (hold)
+            colourHold.emplace();
+        auto* box = new TLookBox(&parent, look, 0x123456, 0x00FF00, wait);
         if (step == Step::recolour)
             box->SetColor(clRed);
         if (step == Step::newFontColour)
@@ -153,11 +196,13 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
         return box;
     };
     TLookBox parent(nullptr, Look::framework, clYellow, clMaroon);
-    for (Look look : {Look::framework, Look::ownBackground, Look::readsPalette})
+    const std::pair<Look, Wait> kinds[] {{Look::framework, Wait::colour}, {Look::framework, Wait::font},
+                                         {Look::ownBackground, Wait::colour}, {Look::readsPalette, Wait::colour}};
+    for (const auto& [look, wait] : kinds)
         for (Step step : {Step::place, Step::leaveUnplaced, Step::recolour, Step::newFontColour}) {
-            SCOPED_TRACE(std::to_string(int(look)) + "/" + std::to_string(int(step)));
-            TLookBox* held = make(parent, look, step, true);
-            TLookBox* plain = make(parent, look, step, false);
+            SCOPED_TRACE(std::to_string(int(look)) + "/" + std::to_string(int(wait)) + "/" + std::to_string(int(step)));
+            TLookBox* held = make(parent, look, wait, step, true);
+            TLookBox* plain = make(parent, look, wait, step, false);
             EXPECT_EQ(held->Widget()->palette(), plain->Widget()->palette());
             EXPECT_EQ(held->Widget()->palette().resolveMask(), plain->Widget()->palette().resolveMask());
             const QColor background = ToQColor(step == Step::recolour ? clRed : 0x123456);
@@ -196,46 +241,48 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
 TEST(ControlLook, EachWidgetShowsItsControlsFont)
 {
     enum class Step { parentFontChanges, movesToAnotherFont, neverPlaced };
-    for (bool followsParent : {true, false})
-        for (Step step : {Step::parentFontChanges, Step::movesToAnotherFont, Step::neverPlaced}) {
-            SCOPED_TRACE(std::to_string(followsParent) + "/" + std::to_string(int(step)));
-            TLookBox form(nullptr, Look::framework), other(nullptr, Look::framework);
-            other.GetFont()->SetSize(14);
-            TLookBox* panel = nullptr;
-            TLookBox* box = nullptr;
-            TLookBox* inner = nullptr;
-            {
-                TControl::ColourHold hold;
-                panel = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
-                panel->SetName("panel");
-                panel->SetParent(&form);
-                panel->SetParentFont(followsParent);
+    for (Wait wait : {Wait::colour, Wait::font})
+        for (bool followsParent : {true, false})
+            for (Step step : {Step::parentFontChanges, Step::movesToAnotherFont, Step::neverPlaced}) {
+                SCOPED_TRACE(std::to_string(int(wait)) + "/" + std::to_string(followsParent) + "/"
+                             + std::to_string(int(step)));
+                TLookBox form(nullptr, Look::framework), other(nullptr, Look::framework);
+                other.GetFont()->SetSize(14);
+                TLookBox* panel = nullptr;
+                TLookBox* box = nullptr;
+                TLookBox* inner = nullptr;
+                {
+                    TControl::ColourHold hold;
+                    panel = new TLookBox(&form, Look::framework, clWindow, clWindowText, wait);
+                    panel->SetName("panel");
+                    panel->SetParent(&form);
+                    panel->SetParentFont(followsParent);
+                }
+                {
+                    TControl::ColourHold hold;
+                    box = new TLookBox(&form, Look::framework, clWindow, clWindowText, wait);
+                    box->SetName("box");
+                    if (step != Step::neverPlaced)
+                        box->SetParent(&form);
+                    box->SetParentFont(followsParent);
+                }
+                {
+                    TControl::ColourHold hold;
+                    inner = new TLookBox(&form, Look::framework, clWindow, clWindowText, wait);
+                    inner->SetName("inner");
+                    inner->SetParent(panel);
+                }
+                if (step == Step::parentFontChanges)
+                    form.GetFont()->SetSize(20);
+                if (step == Step::movesToAnotherFont) {
+                    box->SetParent(&other);
+                    panel->SetParent(&other);
+                }
+                for (TControl* c : std::initializer_list<TControl*> {panel, box, inner})
+                    EXPECT_TRUE(ShowsItsFont(c));
+                delete box;
+                delete panel;
             }
-            {
-                TControl::ColourHold hold;
-                box = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
-                box->SetName("box");
-                if (step != Step::neverPlaced)
-                    box->SetParent(&form);
-                box->SetParentFont(followsParent);
-            }
-            {
-                TControl::ColourHold hold;
-                inner = new TLookBox(&form, Look::framework, clWindow, clWindowText, true);
-                inner->SetName("inner");
-                inner->SetParent(panel);
-            }
-            if (step == Step::parentFontChanges)
-                form.GetFont()->SetSize(20);
-            if (step == Step::movesToAnotherFont) {
-                box->SetParent(&other);
-                panel->SetParent(&other);
-            }
-            for (TControl* c : std::initializer_list<TControl*> {panel, box, inner})
-                EXPECT_TRUE(ShowsItsFont(c));
-            delete box;
-            delete panel;
-        }
 }
 
 } // namespace

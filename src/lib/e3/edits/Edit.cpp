@@ -266,7 +266,7 @@ TAlignEdit::TAlignEdit(fw::TComponent* owner)
 {
     // The colour first, so that the window gets its palette once.
     SetColor(fw::clWindow);
-    LetColourWaitForParent();
+    LetFontWaitForParent();
     OwnWidget(edit_);
     SetTabStop(true);
     SetBounds(0, 0, 121, 21);

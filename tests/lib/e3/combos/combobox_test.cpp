@@ -127,7 +127,6 @@ TEST(ComboBoxTest, BoxesOfEqualColoursPaintUnderOnePalette)
         EXPECT_EQ(spy.painted.front(), box->Combo()->palette());
         used.push_back(spy.painted.front());
     }
-    EXPECT_NE(first.Combo()->palette().cacheKey(), second.Combo()->palette().cacheKey());
     EXPECT_EQ(used[0].cacheKey(), used[1].cacheKey());
     EXPECT_NE(used[0].cacheKey(), used[2].cacheKey());
     EXPECT_EQ(used[2].color(QPalette::Button), QColor(255, 0, 0));
