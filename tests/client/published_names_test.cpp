@@ -12,6 +12,8 @@
 #include "e3/translation/DebugWordDialog.h"
 #include "e3/translation/MultiLanguage.h"
 #include "framework/Rtti.h"
+#include "submission/efip/EFIPProtocol.h"
+#include "submission/sign/Sign.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,10 @@ Listing FromCode()
     Collect(&e3::TDLColumnTitle::StaticClass(), listing);
     // The items that a header control's "Sections[i]" paths reach.
     Collect(&e3::THeaderSection::StaticClass(), listing);
+    // The submission and signing components, which the program registers at
+    // start rather than the registry on its own.
+    Collect(&efip::Te3_EFIPProtocol::StaticClass(), listing);
+    Collect(&submission::Te3_Sign::StaticClass(), listing);
     return listing;
 }
 

@@ -252,6 +252,56 @@ TLangDateEdit::TLangDateEdit(fw::TComponent* owner)
     windowFilter_ = std::make_unique<EditWindowFilter>(directInput_, [this] { PlaceButton(); });
     edit->installEventFilter(windowFilter_.get());
     PlaceButton();
+    ApplyHideSelection();
+}
+
+void TLangDateEdit::SetHideSelection(bool value)
+{
+    hideSelection_ = value;
+    ApplyHideSelection();
+}
+
+// Without the focus the window draws its selection in the inactive colours:
+// those of the text around it hide the selection, the active selection
+// colours keep it in sight. Colour and font changes rebuild the palette, so
+// they come back here.
+void TLangDateEdit::ApplyHideSelection()
+{
+    QLineEdit* edit = LineEdit();
+    if (!edit)
+        return;
+    const QPalette& current = edit->palette();
+    const QColor highlight = hideSelection_ ? current.color(QPalette::Inactive, QPalette::Base)
+                                            : current.color(QPalette::Active, QPalette::Highlight);
+    const QColor highlightedText = hideSelection_ ? current.color(QPalette::Inactive, QPalette::Text)
+                                                  : current.color(QPalette::Active, QPalette::HighlightedText);
+    if (current.color(QPalette::Inactive, QPalette::Highlight) == highlight
+        && current.color(QPalette::Inactive, QPalette::HighlightedText) == highlightedText)
+        return;
+    QPalette palette = current;
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, highlight);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, highlightedText);
+    edit->setPalette(palette);
+}
+
+void TLangDateEdit::ApplyColor()
+{
+    TCustomLangDateEdit::ApplyColor();
+    ApplyHideSelection();
+}
+
+void TLangDateEdit::ApplyFont()
+{
+    TCustomLangDateEdit::ApplyFont();
+    ApplyHideSelection();
+    if (GetAutoSize() && !HasState(fw::csLoading))
+        AdjustAutoSize();
+}
+
+void TLangDateEdit::AdjustAutoSize()
+{
+    if (QLineEdit* edit = LineEdit())
+        SetBounds(GetLeft(), GetTop(), GetWidth(), edit->sizeHint().height());
 }
 
 void TLangDateEdit::Show(const std::string& text)
@@ -992,6 +1042,7 @@ const fw::TClassInfo& Te3DateEdit::StaticClass()
             fw::prop::Boolean("CheckOnExit", &C::GetCheckOnExit, &C::SetCheckOnExit),
             sp::AutoSize(),
             fw::prop::Integer("ButtonWidth", &C::GetButtonWidth, &C::SetButtonWidth),
+            fw::prop::Boolean("HideSelection", &C::GetHideSelection, &C::SetHideSelection),
             fw::prop::Integer("ClickKey", &C::GetClickKey, &C::SetClickKey),
             fw::prop::String("EditMask", &C::GetEditMask, &C::SetEditMask),
             fw::prop::Object("Glyph", TBitmap::StaticClass(), &C::GetGlyph, &C::SetGlyph),

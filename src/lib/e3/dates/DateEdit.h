@@ -178,6 +178,9 @@ public:
     // date shown stays.
     int32_t GetBlanksChar() const { return blanksChar_; }
     void SetBlanksChar(int32_t value);
+    // True: while the edit has no focus its selection is drawn as plain text.
+    bool GetHideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool value);
 
     // The Edit menu treats an edit without direct input as read-only.
     EditCommandState GetEditState() const override;
@@ -197,6 +200,10 @@ protected:
     void FocusOut(Qt::FocusReason reason) override;
     void TextChanged() override;
     void MouseReleased() override;
+    void ApplyColor() override;
+    void ApplyFont() override;
+    // AutoSize: one line of the font high.
+    void AdjustAutoSize() override;
 
 private:
     enum class Format { Dotted, Iso, Other };
@@ -216,6 +223,7 @@ private:
     void AcceptChosenDate(u3::TDateTime date);
     void ShowGlyph();
     void BlankMasked(int from, int to);
+    void ApplyHideSelection();
 
     TDateLanguages language_ = sys;
     bool lastDay_ = false;
@@ -245,6 +253,7 @@ private:
     bool checkOnExit_ = false;
     TYearDigits yearDigits_ = dyDefault;
     int32_t blanksChar_ = ' ';
+    bool hideSelection_ = true;
     Format format_ = Format::Other;
     NumericDateFormat systemFormat_;
     std::unique_ptr<QObject> windowFilter_;

@@ -257,6 +257,20 @@ void Te3CustomSplitterPanel::KeepWithinLimits()
     AlignControls();
 }
 
+void Te3CustomSplitterPanel::AdjustAutoSize()
+{
+    int32_t right = 0;
+    int32_t bottom = 0;
+    for (const fw::TControl* child : ChildControls()) {
+        if (!child->GetVisible())
+            continue;
+        right = std::max(right, child->GetLeft() + child->GetWidth());
+        bottom = std::max(bottom, child->GetTop() + child->GetHeight());
+    }
+    if (right > 0 && bottom > 0)
+        SetBounds(GetLeft(), GetTop(), right, bottom);
+}
+
 void Te3CustomSplitterPanel::FocusPanel()
 {
     if (QWidget* widget = Widget())
@@ -307,6 +321,7 @@ const fw::TClassInfo& Te3_SplitterPanel::StaticClass()
             sp::Align(),
             fw::prop::Enum("Alignment", PanelAlignmentType, &C::GetAlignment, &C::SetAlignment),
             sp::Anchors(),
+            sp::AutoSize(),
             sp::BevelInner(),
             sp::BevelOuter(),
             sp::BevelWidth(),

@@ -91,6 +91,11 @@ public:
 
     void FocusPanel();
 
+protected:
+    // AutoSize: the panel takes the extent of its visible controls; with the
+    // two controls aligned by a style that is the size it has.
+    void AdjustAutoSize() override;
+
 private:
     void ApplyStyle();
 

@@ -151,4 +151,29 @@ TEST_F(SplitterPanelTest, DraggingTheBarResizesTheFirstControlWithinTheLimits)
     EXPECT_EQ(first->GetWidth(), 300 - 20 - 3);
 }
 
+// AutoSize fits the panel around its visible controls; two controls that a
+// style aligns already fill it, so it keeps its size.
+TEST_F(SplitterPanelTest, AutoSizeFitsTheVisibleControls)
+{
+    second->SetBounds(120, 30, 60, 90);
+    e3::Te3_Panel hidden(&root);
+    hidden.SetParent(panel);
+    hidden.SetBounds(0, 0, 400, 400);
+    hidden.SetVisible(false);
+    WriteByName(*panel, "AutoSize", int64_t {1});
+    EXPECT_EQ(OrdinalByName(*panel, "AutoSize"), 1);
+    EXPECT_EQ(panel->GetWidth(), 180);
+    EXPECT_EQ(panel->GetHeight(), 120);
+
+    WriteByName(*panel, "AutoSize", int64_t {0});
+    panel->SetBounds(0, 0, 300, 200);
+    panel->SetSplitterStyle(e3::TSplitterStyle::stVertical);
+    panel->SetControlFirst(first);
+    panel->SetControlSecond(second);
+    WriteByName(*panel, "AutoSize", int64_t {1});
+    EXPECT_EQ(panel->GetWidth(), 300);
+    EXPECT_EQ(panel->GetHeight(), 200);
+    EXPECT_EQ(second->GetLeft() + second->GetWidth(), 300);
+}
+
 } // namespace

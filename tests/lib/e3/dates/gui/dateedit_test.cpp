@@ -786,4 +786,55 @@ TEST_F(DateEditTest, ButtonWidthSizesTheCalendarButtonAtTheRightEnd)
     EXPECT_EQ(Window()->textMargins().right(), 0);
 }
 
+// A selection left behind when the window loses the activation is drawn in
+// the selection colour only with HideSelection off; a colour set later keeps
+// the choice.
+TEST_F(DateEditTest, HideSelectionWhenTheWindowIsNotActive)
+{
+    Enter();
+    Type("11122026");
+    Window()->selectAll();
+    const QColor selection = Window()->palette().color(QPalette::Active, QPalette::Highlight);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(Window()->hasSelectedText());
+    const auto selectionPixels = [&] {
+        const QImage image = Window()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == selection;
+        return count;
+    };
+    EXPECT_EQ(OrdinalByName(edit, "HideSelection"), 1);
+    EXPECT_EQ(selectionPixels(), 0);
+    WriteByName(edit, "HideSelection", int64_t {0});
+    EXPECT_GT(selectionPixels(), 20);
+    WriteByName(edit, "Color", int64_t {0x00FFFF});
+    EXPECT_GT(selectionPixels(), 20);
+    WriteByName(edit, "HideSelection", int64_t {1});
+    EXPECT_EQ(selectionPixels(), 0);
+}
+
+// AutoSize makes the edit one line of its font high, and keeps it so when the
+// font grows; without it the height is the one set.
+TEST_F(DateEditTest, AutoSizeFollowsTheFont)
+{
+    edit.SetBounds(0, 0, 150, 60);
+    EXPECT_EQ(edit.GetHeight(), 60);
+    WriteByName(edit, "AutoSize", int64_t {1});
+    const int oneLine = edit.GetHeight();
+    EXPECT_EQ(oneLine, Window()->sizeHint().height());
+    EXPECT_LT(oneLine, 60);
+    EXPECT_EQ(edit.GetWidth(), 150);
+    edit.GetFont()->SetSize(28);
+    EXPECT_GT(edit.GetHeight(), oneLine);
+    WriteByName(edit, "AutoSize", int64_t {0});
+    edit.SetBounds(0, 0, 150, 60);
+    edit.GetFont()->SetSize(8);
+    EXPECT_EQ(edit.GetHeight(), 60);
+}
+
 } // namespace
