@@ -54,10 +54,11 @@ int main(int argc, char** argv)
     };
     std::printf("READY %d\n", cookie);
     std::fflush(stdout);
+    // Commands read so far; it lives as long as the event loop that fills it.
+    std::string pending;
     if (argc > 1 && std::strcmp(argv[1], "--commands") == 0) {
         sink->onClose = nullptr;
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
-        std::string pending;
         QObject::connect(input, &QSocketNotifier::activated, &app, [&] {
             char buffer[256];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
