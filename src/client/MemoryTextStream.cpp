@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace client {
 namespace {
@@ -30,26 +31,36 @@ bool ParseInteger(const std::string& text, int32_t& value)
 }
 
 // As a string list takes a whole text: lines end at CR LF, CR or LF, and a break
-// at the very end opens no further line.
+// at the very end opens no further line. A description of a large form has tens
+// of thousands of lines: the breaks are found by memchr rather than by a test of
+// every character here, and the list is reserved for the LFs counted first (so
+// that it does not move the lines on every growth).
 std::vector<std::string> SplitLines(const std::string& text)
 {
-    // Counted first: a description of a large form has tens of thousands of
-    // lines, and the list would otherwise move them on every growth.
-    size_t breaks = 0;
-    for (size_t k = 0; k < text.size(); ++k)
-        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')))
-            ++breaks;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, static_cast<size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    size_t lineFeeds = 0;
+    for (const char* q = next(p, '\n'); q != end; q = next(q + 1, '\n'))
+        ++lineFeeds;
     std::vector<std::string> items;
-    items.reserve(breaks + 1);
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t end = text.find_first_of("\r\n", i);
-        if (end == std::string::npos) {
-            items.push_back(text.substr(i));
+    items.reserve(lineFeeds + 1);
+    // The first CR and LF at or after p, found again once p has passed them.
+    const char* cr = next(p, '\r');
+    const char* lf = next(p, '\n');
+    while (p < end) {
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        const char* const stop = std::min(cr, lf);
+        items.emplace_back(p, stop);
+        if (stop == end)
             break;
-        }
-        items.push_back(text.substr(i, end - i));
-        i = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        p = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
     }
     return items;
 }

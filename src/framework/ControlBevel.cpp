@@ -12,20 +12,45 @@ const TEnumType BevelCutType {"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "
 const TEnumType BevelKindType {"TBevelKind", {"bkNone", "bkTile", "bkSoft", "bkFlat"}};
 const TEnumType BevelEdgeType {"TBevelEdge", {"beLeft", "beTop", "beRight", "beBottom"}};
 
+namespace {
+
+// Whether a line of the painter's pen covers exactly the pixels between its
+// ends, both included: a plain one-pixel pen, painted unscaled and without
+// antialiasing.
+bool PlainPen(const QPainter& painter)
+{
+    const QPen& pen = painter.pen();
+    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
+           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
+           && painter.device()->devicePixelRatio() == 1.0;
+}
+
+// A line along an axis from a to b, filled as its run of pixels when the pen
+// allows and b does not lie before a: the same pixels, without stroking a line.
+void AxisLine(QPainter& painter, const QPoint& a, const QPoint& b)
+{
+    if (a.x() <= b.x() && a.y() <= b.y() && PlainPen(painter))
+        painter.fillRect(QRect(a, b), painter.pen().color());
+    else
+        painter.drawLine(a, b);
+}
+
+} // namespace
+
 void DrawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight,
                    TBevelEdges edges)
 {
     const auto on = [edges](TBevelEdge e) { return (edges & (1u << e)) != 0; };
     painter.setPen(topLeft);
     if (on(beTop))
-        painter.drawLine(r.topLeft(), r.topRight());
+        AxisLine(painter, r.topLeft(), r.topRight());
     if (on(beLeft))
-        painter.drawLine(r.topLeft(), r.bottomLeft());
+        AxisLine(painter, r.topLeft(), r.bottomLeft());
     painter.setPen(bottomRight);
     if (on(beBottom))
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        AxisLine(painter, r.bottomLeft(), r.bottomRight());
     if (on(beRight))
-        painter.drawLine(r.topRight(), r.bottomRight());
+        AxisLine(painter, r.topRight(), r.bottomRight());
 }
 
 BevelOverlay::BevelOverlay(QWidget* host)

@@ -97,12 +97,13 @@ Te3CustomUnicodeEdit::Te3CustomUnicodeEdit(fw::TComponent* owner, ControlLanguag
     : Te3Control(owner, language, EnabledRule::plain)
     , edit_(new UnicodeEditWidget(this))
 {
+    // A fixed-pitch font, so that codes typed into it line up. Named before
+    // the window comes, which then gets one font instead of two.
+    GetFont()->SetName("Courier New");
     OwnWidget(edit_.data());
     SetTabStop(true);
     SetColor(fw::clWindow);
     SetBounds(0, 0, 121, 21);
-    // A fixed-pitch font, so that codes typed into it line up.
-    GetFont()->SetName("Courier New");
     ApplyHideSelection();
     SetMaxLength(0);
 }
