@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,10 +24,10 @@ namespace {
 
 class InputBridge;
 
-// The bridge installed on a widget, until the widget goes.
-std::unordered_map<const QWidget*, std::unique_ptr<InputBridge>>& Bridges()
+// The bridge installed on a widget.
+std::unordered_map<const QWidget*, InputBridge*>& Bridges()
 {
-    static std::unordered_map<const QWidget*, std::unique_ptr<InputBridge>> bridges;
+    static std::unordered_map<const QWidget*, InputBridge*> bridges;
     return bridges;
 }
 
@@ -146,22 +145,29 @@ char32_t TypedCharacter(const QKeyEvent& event)
     return ucs4.isEmpty() ? 0 : static_cast<char32_t>(ucs4.front());
 }
 
-// What one widget's input becomes: the control it belongs to and the state of
-// a click or a drag in progress.
-class InputBridge final {
+class InputBridge final : public QObject {
 public:
     InputBridge(TControl* control, QWidget* widget)
-        : control_(control)
+        : QObject(widget)
+        , control_(control)
         , widget_(widget)
     {
+        Bridges()[widget] = this;
+    }
+
+    ~InputBridge() override
+    {
+        auto it = Bridges().find(widget_);
+        if (it != Bridges().end() && it->second == this)
+            Bridges().erase(it);
     }
 
     TControl* Control() const { return control_.get(); }
 
-    // True when the event goes no further.
-    bool Filter(QEvent* event)
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event == synthetic_ || !control_)
+        if (watched != widget_ || event == synthetic_ || !control_)
             return false;
         bool swallow = false;
         switch (event->type()) {
@@ -514,54 +520,14 @@ TControl* ControlOfWidget(QWidget* widget)
     return nullptr;
 }
 
-// One filter for every bridged widget. A filter object of each widget's own
-// would be met, a cache miss each time, by every event the widget gets
-// (painting, moving, showing), though only input concerns it.
-class BridgeFilter final : public QObject {
-public:
-    static BridgeFilter& Instance()
-    {
-        // Never deleted: widgets that outlive the application still point at it.
-        static auto* filter = new BridgeFilter;
-        return *filter;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::ToolTip:
-        case QEvent::ContextMenu:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Wheel: {
-            const auto it = Bridges().find(static_cast<QWidget*>(watched));
-            return it != Bridges().end() && it->second->Filter(event);
-        }
-        case QEvent::Destroy:
-            // The widget's last event: its address may soon be another's.
-            Bridges().erase(static_cast<QWidget*>(watched));
-            return false;
-        default:
-            return false;
-        }
-    }
-};
-
 } // namespace
 
 void InstallInputBridge(TControl* control, QWidget* widget)
 {
     if (!control || !widget)
         return;
-    Bridges()[widget] = std::make_unique<InputBridge>(control, widget);
-    widget->installEventFilter(&BridgeFilter::Instance());
+    auto* bridge = new InputBridge(control, widget);
+    widget->installEventFilter(bridge);
     // OnMouseMove comes without a held button too.
     widget->setMouseTracking(true);
     // A press that the widget ignores is not its parent control's press.
