@@ -96,7 +96,8 @@ ScrollingClient::ScrollingClient(fw::TWinControl* control, std::function<QSize()
     // scroll bars that nothing needs).
     area_->installEventFilter(content_);
     fw::InstallInputBridge(control, content_);
-    // Only now: the container is still being built while this runs.
+    // Only now: the container is still being built while this runs, and the
+    // bridge above is already a child the content hears of.
     content_->Own(this);
 }
 
