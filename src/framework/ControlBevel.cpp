@@ -14,28 +14,25 @@ const TEnumType BevelEdgeType {"TBevelEdge", {"beLeft", "beTop", "beRight", "beB
 
 namespace {
 
-// Whether a line of the painter's pen covers exactly the pixels between its
-// ends, both included: a plain one-pixel pen, painted unscaled and without
-// antialiasing.
-bool PlainPen(const QPainter& painter)
-{
-    const QPen& pen = painter.pen();
-    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
-           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
-           && painter.device()->devicePixelRatio() == 1.0;
-}
-
 // A line along an axis from a to b, filled as its run of pixels when the pen
 // allows and b does not lie before a: the same pixels, without stroking a line.
 void AxisLine(QPainter& painter, const QPoint& a, const QPoint& b)
 {
-    if (a.x() <= b.x() && a.y() <= b.y() && PlainPen(painter))
+    if (a.x() <= b.x() && a.y() <= b.y() && IsPlainPen(painter))
         painter.fillRect(QRect(a, b), painter.pen().color());
     else
         painter.drawLine(a, b);
 }
 
 } // namespace
+
+bool IsPlainPen(const QPainter& painter)
+{
+    const QPen& pen = painter.pen();
+    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
+           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
+           && painter.device()->devicePixelRatio() == 1.0;
+}
 
 void DrawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight,
                    TBevelEdges edges)

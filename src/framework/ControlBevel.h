@@ -30,6 +30,11 @@ struct BevelSettings {
     int32_t width = 1;
 };
 
+// Whether a line of the painter's pen covers exactly the pixels between its
+// ends, both included: a plain one-pixel pen, painted unscaled and without
+// antialiasing. Such a line may be filled as its run of pixels instead.
+bool IsPlainPen(const QPainter& painter);
+
 // One line along each chosen edge of r (right() and bottom() being the last
 // pixels inside): top and left in topLeft, bottom and right in bottomRight.
 void DrawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight,

@@ -1,5 +1,6 @@
 #include "e3/display/Bevel.h"
 
+#include "framework/ControlBevel.h"
 #include "framework/StandardProps.h"
 
 #include <QPainter>
@@ -14,16 +15,6 @@ const fw::TEnumType BevelShapeType {
 
 namespace {
 
-// Whether a line of the painter's pen covers exactly the pixels between its
-// ends: a plain one-pixel pen, painted unscaled and without antialiasing.
-bool PlainPen(const QPainter& painter)
-{
-    const QPen& pen = painter.pen();
-    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
-           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
-           && painter.device()->devicePixelRatio() == 1.0;
-}
-
 // A line from (x0, y0) towards (x1, y1) without its end point, the way the
 // platform's line drawing has always left it out. Lines along an axis are
 // filled as a run of pixels: the same pixels, without stroking a line.
@@ -34,7 +25,7 @@ void Segment(QPainter& painter, int x0, int y0, int x1, int y1)
     if (dx == 0 && dy == 0)
         return;
     const int xe = x1 - dx, ye = y1 - dy;
-    if ((dx == 0 || dy == 0) && PlainPen(painter)) {
+    if ((dx == 0 || dy == 0) && fw::IsPlainPen(painter)) {
         painter.fillRect(QRect(QPoint(std::min(x0, xe), std::min(y0, ye)), QPoint(std::max(x0, xe), std::max(y0, ye))),
                          painter.pen().color());
         return;
@@ -51,7 +42,7 @@ void Outline(QPainter& painter, int left, int top, int right, int bottom)
     if (right - left < 1 || bottom - top < 1)
         return;
     if (right - left >= 2 && bottom - top >= 2 && left >= 0 && top >= 0 && painter.brush().style() == Qt::NoBrush
-        && PlainPen(painter)) {
+        && fw::IsPlainPen(painter)) {
         const QColor color = painter.pen().color();
         const int r = right - 1, b = bottom - 1;
         painter.fillRect(QRect(QPoint(left, top), QPoint(r, top)), color);
