@@ -541,14 +541,17 @@ void BindEventProperty(const std::string& className, const std::string& path, TO
     if (!end.object)
         return;
     // A name the event list does not publish raises; an event the object does
-    // not publish is left alone.
+    // not publish is left alone, and so is one whose arguments the event
+    // list's handler of that name cannot take (a grid's OnCancelEdit is not
+    // the tree's): bound, it could tell the engine nothing true.
     const TPropInfo* handler = EventListProperty(end.step);
     if (!end.prop || end.prop->kind != TypeKind::Method || !end.prop->IsWritable())
         return;
     try {
         end.prop->set(*end.object, handler->get(*EventListObject()));
     } catch (const std::bad_any_cast&) {
-        throw fw::EPropertyError("Event " + end.step + " has another signature");
+        u3::ApplicationLogger().Log(1, "Event " + path + " is not bound: the event list's " + end.step +
+                                           " has other arguments");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/EventList.h"
 #include "client/FormReader.h"
 #include "e3/edits/Edit.h"
+#include "e3/grids/DLDrawGrid.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -151,6 +152,11 @@ TEST_F(EngineFormTest, StepsThatNameNothingChangeNothingAndTheLoadGoesOn)
     // the event list does not publish is still an error.
     EXPECT_NO_THROW(client::BindEventProperty("Te3_Edit", "OnCloseQuery", edit));
     EXPECT_THROW(client::BindEventProperty("Te3_Edit", "OnNoSuchEvent", edit), fw::EPropertyError);
+    // The grid's OnCancelEdit has other arguments than the tree's, which the
+    // event list serves: it stays unbound and the form still loads.
+    auto* grid = new e3::Te3_DLDrawGrid(form);
+    EXPECT_NO_THROW(client::BindEventProperty("Te3_DLDrawGrid", "OnCancelEdit", grid));
+    EXPECT_FALSE(static_cast<bool>(grid->OnCancelEdit));
 }
 
 TEST_F(EngineFormTest, AReplyEntryThatNamesNothingLeavesTheRestOfTheReply)
