@@ -664,27 +664,10 @@ QRect Te3CustomNavigationBar::PaintFrame(QPainter& painter)
         }
     }
     const QRect inside = r;
-    auto bevel = [&](fw::TBevelCut cut) {
-        if (cut == fw::bvNone)
-            return;
-        if (cut != fw::bvSpace) {
-            const QColor light = fw::ToQColor(fw::clBtnHighlight);
-            const QColor dark = fw::ToQColor(fw::clBtnShadow);
-            for (int i = 0; i < bevelWidth_; ++i)
-                fw::DrawEdgeLines(painter, r.adjusted(i, i, -i, -i), cut == fw::bvRaised ? light : dark,
-                                  cut == fw::bvRaised ? dark : light);
-        }
-        r.adjust(bevelWidth_, bevelWidth_, -bevelWidth_, -bevelWidth_);
-    };
-    bevel(bevelOuter_);
-    r.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
-    bevel(bevelInner_);
+    r = PaintPanelBevels(painter, r, bevelOuter_, bevelInner_, bevelWidth_, borderWidth_);
     const std::string caption = GetText();
     if (!caption.empty()) {
-        const Qt::Alignment align = Qt::AlignVCenter
-                                    | (alignment_ == palLeftJustify    ? Qt::AlignLeft
-                                       : alignment_ == palRightJustify ? Qt::AlignRight
-                                                                       : Qt::AlignHCenter);
+        const Qt::Alignment align = PanelCaptionAlignment(alignment_);
         painter.setFont(GetFont()->ToQFont());
         painter.setPen(fw::ToQColor(GetEnabled() ? GetFont()->GetColor() : fw::clGrayText));
         painter.drawText(r, static_cast<int>(align), QString::fromStdString(caption));

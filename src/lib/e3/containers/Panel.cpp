@@ -16,6 +16,36 @@ const fw::TEnumType PanelAlignmentType {"TAlignment", {"taLeftJustify", "taRight
 const fw::TEnumType PanelBorderStyleType {"TBorderStyle", {"bsNone", "bsSingle"}};
 
 // The panel's own surface: border, bevels and caption.
+QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth,
+                       int borderWidth)
+{
+    const auto bevel = [&](TBevelCut cut) {
+        if (cut == bvNone)
+            return;
+        if (cut != bvSpace) {
+            const QColor light = fw::ToQColor(fw::clBtnHighlight);
+            const QColor dark = fw::ToQColor(fw::clBtnShadow);
+            const QColor topLeft = cut == bvRaised ? light : dark;
+            const QColor bottomRight = cut == bvRaised ? dark : light;
+            // The rectangle's right and bottom are its last pixels already.
+            for (int i = 0; i < bevelWidth; ++i)
+                fw::DrawEdgeLines(painter, r.adjusted(i, i, -i, -i), topLeft, bottomRight);
+        }
+        r.adjust(bevelWidth, bevelWidth, -bevelWidth, -bevelWidth);
+    };
+    bevel(outer);
+    r.adjust(borderWidth, borderWidth, -borderWidth, -borderWidth);
+    bevel(inner);
+    return r;
+}
+
+Qt::Alignment PanelCaptionAlignment(TPanelAlignment alignment)
+{
+    return Qt::AlignVCenter | (alignment == palLeftJustify    ? Qt::AlignLeft
+                               : alignment == palRightJustify ? Qt::AlignRight
+                                                              : Qt::AlignHCenter);
+}
+
 class PanelWidget : public OwnedWidget<QWidget, Te3CustomPanel> {
 public:
     explicit PanelWidget(Te3CustomPanel* owner) : OwnedWidget(owner) {}
@@ -32,30 +62,12 @@ protected:
             painter.drawRect(r.adjusted(0, 0, -1, -1));
             r.adjust(1, 1, -1, -1);
         }
-        auto bevel = [&](TBevelCut cut) {
-            if (cut == bvNone)
-                return;
-            if (cut != bvSpace) {
-                const QColor light = fw::ToQColor(fw::clBtnHighlight);
-                const QColor dark = fw::ToQColor(fw::clBtnShadow);
-                const QColor topLeft = cut == bvRaised ? light : dark;
-                const QColor bottomRight = cut == bvRaised ? dark : light;
-                // The rectangle's right and bottom are its last pixels already.
-                for (int i = 0; i < owner_->bevelWidth_; ++i)
-                    fw::DrawEdgeLines(painter, r.adjusted(i, i, -i, -i), topLeft, bottomRight);
-            }
-            r.adjust(owner_->bevelWidth_, owner_->bevelWidth_, -owner_->bevelWidth_, -owner_->bevelWidth_);
-        };
-        bevel(owner_->bevelOuter_);
-        r.adjust(owner_->borderWidth_, owner_->borderWidth_, -owner_->borderWidth_, -owner_->borderWidth_);
-        bevel(owner_->bevelInner_);
+        r = PaintPanelBevels(painter, r, owner_->bevelOuter_, owner_->bevelInner_, owner_->bevelWidth_,
+                             owner_->borderWidth_);
         const std::string caption = owner_->GetText();
         if (caption.empty())
             return;
-        Qt::Alignment align = Qt::AlignVCenter;
-        align |= owner_->alignment_ == palLeftJustify    ? Qt::AlignLeft
-                 : owner_->alignment_ == palRightJustify ? Qt::AlignRight
-                                                        : Qt::AlignHCenter;
+        const Qt::Alignment align = PanelCaptionAlignment(owner_->alignment_);
         painter.setPen(fw::ToQColor(owner_->GetEnabled() ? owner_->GetFont()->GetColor() : fw::clGrayText));
         painter.drawText(r, static_cast<int>(align), QString::fromStdString(caption));
     }

@@ -6,6 +6,9 @@
 #include "e3/common/ControlBase.h"
 #include "framework/Docking.h"
 
+class QPainter;
+
+#include <QRect>
 #include <QSize>
 
 #include <memory>
@@ -23,6 +26,14 @@ enum TPanelBorderStyle { pbsNone, pbsSingle };
 using fw::BevelCutType;
 extern const fw::TEnumType PanelAlignmentType;
 extern const fw::TEnumType PanelBorderStyleType;
+
+// A panel's frame inside r: the outer bevel, BorderWidth pixels of the
+// panel's colour, the inner bevel, each bevel BevelWidth pixels wide. Returns
+// what is left inside, where the caption goes.
+QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth,
+                       int borderWidth);
+// Where a panel's caption lies in what its frame leaves.
+Qt::Alignment PanelCaptionAlignment(TPanelAlignment alignment);
 
 class PanelWidget;
 class Te3_Panel;
