@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalBlocker>
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QTest>
@@ -103,8 +104,14 @@ inline void Choose(QFileDialog& dialog, const std::vector<std::string>& names)
     for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
         if (view->selectionModel())
             view->selectionModel()->clearSelection();
-    if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
+    // Without its signals: the dialog's completion would otherwise select
+    // the names in the view once its folder has been read, and the chosen
+    // files would come back in the view's order or the typed one depending
+    // on how fast the folder was listed.
+    if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+        const QSignalBlocker quiet(edit);
         edit->setText(text);
+    }
     // QFileDialog hides accept(); through QDialog it is the same call.
     static_cast<QDialog&>(dialog).accept();
 }
