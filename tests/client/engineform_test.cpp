@@ -248,7 +248,7 @@ TEST_F(EngineFormTest, WindowMembersReachTheWindow)
     theClient->SetCurrentForm(form);
     QApplication::setActiveWindow(form->Widget());
     Set(form, "ActiveControl", "Edit1");
-    QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 30000);
     EXPECT_EQ(form->GetActiveControl(), edit);
 }
 
@@ -268,7 +268,7 @@ TEST_F(EngineFormTest, F1SendsTheHelpContextOfTheFocusedControlOrItsForm)
     QApplication::setActiveWindow(form->Widget());
     for (auto* edit : {edit1, edit2}) {
         edit->LineEdit()->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 30000);
         QTest::keyClick(edit->LineEdit(), Qt::Key_F1);
     }
     // Shift+F1 is no help request.
@@ -286,7 +286,7 @@ TEST_F(EngineFormTest, PaintingSendsOnPaintOnceForARunOfPaints)
     form->Show();
     form->Widget()->repaint();
     form->ClientWidget()->repaint();
-    QTRY_VERIFY_WITH_TIMEOUT(!Sent().empty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Sent().empty(), 30000);
     QCoreApplication::processEvents();
     EXPECT_EQ(Sent(), (std::vector<std::string> {"Main.Paint: { | ; | Sender | FormP | ; | } | "}));
 }

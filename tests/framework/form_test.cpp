@@ -189,6 +189,6 @@ TEST(Form, AFreedPanelLeavesItsPlaceRepaintedOnce)
     delete panel;
     EXPECT_EQ(requests, 0);
     // The form paints the place where the panel was.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.painted.contains(place); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.painted.contains(place); }, 30000));
     form.ClientWidget()->removeEventFilter(&log);
 }

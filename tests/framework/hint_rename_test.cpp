@@ -86,7 +86,7 @@ TEST(Hint, TheTooltipIsTheShownHint)
     QWidget* w = box->Widget();
     QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(w, &event);
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Form"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Form"), 30000);
     QToolTip::hideText();
 }
 

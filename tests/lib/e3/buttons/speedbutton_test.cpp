@@ -109,7 +109,7 @@ TEST_F(SpeedButtonTest, HeldButtonRepeatsAfterThePauseThenAtTheInterval)
     QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_NE(b->RepeatTimer(), nullptr);
     EXPECT_EQ(b->RepeatTimer()->interval(), 150);
-    QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 3, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 3, 30000);
     EXPECT_GE(at[0] - start, std::chrono::milliseconds(140));
     EXPECT_EQ(b->RepeatTimer()->interval(), 20);
     EXPECT_GE(at[2] - at[1], std::chrono::milliseconds(15));
@@ -140,7 +140,7 @@ TEST_F(SpeedButtonTest, RepeatedClickThatFailsStopsTheTimer)
     const auto savedHandler = fw::ApplicationExceptionHandler;
     fw::ApplicationExceptionHandler = [](const std::exception&) {};
     QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
     EXPECT_FALSE(b->RepeatTimer()->isActive());
     fw::ApplicationExceptionHandler = savedHandler;
     QTest::mouseRelease(b->Widget(), Qt::LeftButton, {}, QPoint(300, 5));

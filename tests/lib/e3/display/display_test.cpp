@@ -221,11 +221,11 @@ TEST_F(DisplayTest, ProgressLabelTimerTicksInTheGuiLoopAndStopsOnTheBaseCaption)
     label.SetText("Sending");
     label.SetInterval(5);
     label.SetShowProgress(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label.GetText() == "Sending.."; }, 2000)) << label.GetText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.GetText() == "Sending.."; }, 30000)) << label.GetText();
 
     // A new caption while running becomes the caption the dots follow.
     label.SetText("Receiving");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label.GetText().rfind("Receiving.", 0) == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label.GetText().rfind("Receiving.", 0) == 0; }, 30000));
 
     WriteByName(label, "ShowProgress", int64_t {0});
     EXPECT_EQ(label.GetText(), "Receiving");

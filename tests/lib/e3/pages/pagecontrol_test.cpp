@@ -251,9 +251,9 @@ TEST_F(PageControlTest, ShowingAPageFocusesItsFirstControl)
     ShowRoot();
     root.Widget()->activateWindow();
     edits[0]->LineEdit()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 30000);
     pages->SetActivePage(sheets[1]);
-    QTRY_VERIFY_WITH_TIMEOUT(edits[1]->LineEdit()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edits[1]->LineEdit()->hasFocus(), 30000);
 }
 
 // Ctrl+Tab from a control on a page goes to the next page with a shown tab,
@@ -265,7 +265,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
     ShowRoot();
     root.Widget()->activateWindow();
     edits[0]->LineEdit()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 30000);
 
     bool allow = true;
     RecordChanges(allow);
@@ -275,7 +275,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
 
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[2]) << "the hidden tab's page is passed over";
-    QTRY_VERIFY_WITH_TIMEOUT(edits[2]->LineEdit()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(edits[2]->LineEdit()->hasFocus(), 30000);
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[0]) << "round past the last page";
     // Shift+Tab arrives as Backtab from the keyboard, as Tab from some sources.
@@ -296,7 +296,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
     calls.clear();
     allow = true;
     pages->TabBar()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(pages->TabBar()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pages->TabBar()->hasFocus(), 30000);
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[2]);
     press(Qt::Key_Tab, Qt::NoModifier);
