@@ -1,6 +1,7 @@
 #include "framework/ApplicationException.h"
 #include "framework/Form.h"
 #include "support/LogCapture.h"
+#include "support/ReportedFailures.h"
 #include "support/TempDir.h"
 #include "u3/Exceptions.h"
 
@@ -217,19 +218,11 @@ TEST_F(InputBridgeTest, EnterAndExitFollowTheParentChainButNotWindowActivation)
     EXPECT_EQ(log, (std::vector<std::string> {"Edit1:Exit", "Panel1:Exit"}));
 }
 
-std::vector<std::string> reported;
-void Record(const std::exception& e)
-{
-    reported.push_back(e.what());
-}
-
 TEST_F(InputBridgeTest, ExceptionsStopAtTheEventLoop)
 {
-    reported.clear();
     e3test::TempDir logFolder;
     e3test::LogCapture log(logFolder.path());
-    const TExceptionHandler saved = ApplicationExceptionHandler;
-    ApplicationExceptionHandler = Record;
+    const e3test::ReportedFailures reported;
     int depth = -1;
     edit1->OnClick = [&](TObject*) {
         depth = HandlerScope::Depth();
@@ -239,8 +232,7 @@ TEST_F(InputBridgeTest, ExceptionsStopAtTheEventLoop)
     EXPECT_GT(depth, 0);
     edit1->OnClick = [&](TObject*) { throw u3::EAbort(); };
     EXPECT_NO_THROW(QTest::mouseClick(edit1->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)));
-    ApplicationExceptionHandler = saved;
-    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
+    EXPECT_EQ(reported.Texts(), (std::vector<std::string> {"engine gone"}));
     // The message the handler shows is gone once closed; the log keeps it.
     EXPECT_EQ(log.Entries(), (std::vector<std::string> {"L1 An error occured in an event handler. Message: engine gone"}));
 }

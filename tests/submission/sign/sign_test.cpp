@@ -121,6 +121,14 @@ protected:
     std::string Text(const std::string& name) { return std::get<std::string>(Get(name)); }
     bool Flag(const std::string& name) { return std::get<int64_t>(Get(name)) != 0; }
 
+    // The file to sign holds `content`; the signature goes beside it.
+    void SignInto(const std::string& content, const std::string& out = "in.p7s")
+    {
+        dir_.write("in.txt", content);
+        Set("InFileName", Path("in.txt"));
+        Set("OutFileName", Path(out));
+    }
+
     void MakeKeyFile()
     {
         ASSERT_EQ(e3test::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
@@ -188,9 +196,7 @@ TEST_F(SignTest, SignsWithAKeyFileAndWritesTheBase64CopyOnlyOnSuccess)
     MakeKeyFile();
     std::string content = "to be signed\n";
     content += '\0';
-    dir_.write("in.txt", content);
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.p7s"));
+    SignInto(content);
     Set("Base64", int64_t {1});
     Set("Base64FileName", Path("in.b64"));
 
@@ -269,9 +275,7 @@ TEST_F(SignTest, TheTypedPasswordIsTheOneUsedAndKeptAsEntered)
     Set("Tipo", int64_t {0});
     Set("SecurityPassword", std::string("engine's"));
     Set("EnterSecurityPassword", int64_t {0});
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.p7s"));
+    SignInto("abc");
 
     answers_ = {"secret"};
     Set("_GetCertificates", std::string("1"));
@@ -295,9 +299,7 @@ TEST_F(SignTest, ACancelledPasswordIsAnErrorWithoutReadingTheKeyFile)
 {
     MakeKeyFile();
     Set("Tipo", int64_t {0});
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.p7s"));
+    SignInto("abc");
     // An earlier failure left its text behind.
     Set("SecurityPassword", std::string("wrong"));
     Set("_Sign", std::string("1"));
@@ -331,9 +333,7 @@ TEST_F(SignTest, WhenThePasswordIsAsked)
 {
     MakeKeyFile();
     Set("Tipo", int64_t {0});
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.p7s"));
+    SignInto("abc");
     struct Case {
         const char* name;
         bool entered;
@@ -382,9 +382,7 @@ TEST_F(SignTest, SigningAsksThroughThePasswordFormWithoutTheInformationText)
     MakeKeyFile();
     Set("SecurityPassword", std::string());
     Set("EnterSecurityPassword", int64_t {0});
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.p7s"));
+    SignInto("abc");
 
     std::vector<std::string> infos;
     QTimer answering;
@@ -419,9 +417,7 @@ TEST_F(SignTest, TheSmartCardPathGoesThroughTheChecker)
     EXPECT_FALSE(events_.error);
     EXPECT_EQ(events_.certList, list);
 
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.sig"));
+    SignInto("abc", "in.sig");
     // Without a chosen certificate the checker is not asked.
     Set("_Sign", std::string("1"));
     EXPECT_TRUE(events_.error);
@@ -463,9 +459,7 @@ TEST_F(SignTest, UnconnectedItReachesNoCheckerEvenWhenOneRuns)
     EXPECT_EQ(events_.certificateLists, 1);
     EXPECT_TRUE(events_.error);
     EXPECT_EQ(events_.certList, "");
-    dir_.write("in.txt", "abc");
-    Set("InFileName", Path("in.txt"));
-    Set("OutFileName", Path("in.sig"));
+    SignInto("abc", "in.sig");
     Set("CertIndex", int64_t {1});
     Set("_Sign", std::string("1"));
     EXPECT_TRUE(events_.error);

@@ -1,6 +1,7 @@
 #include "../TestContainer.h"
 #include "e3/buttons/SpeedButton.h"
 #include "framework/ApplicationException.h"
+#include "support/ReportedFailures.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -137,12 +138,10 @@ TEST_F(SpeedButtonTest, RepeatedClickThatFailsStopsTheTimer)
         ++calls;
         throw u3::Exception("engine gone");
     };
-    const auto savedHandler = fw::ApplicationExceptionHandler;
-    fw::ApplicationExceptionHandler = [](const std::exception&) {};
+    const e3test::ReportedFailures reported;
     QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
     EXPECT_FALSE(b->RepeatTimer()->isActive());
-    fw::ApplicationExceptionHandler = savedHandler;
     QTest::mouseRelease(b->Widget(), Qt::LeftButton, {}, QPoint(300, 5));
 }
 

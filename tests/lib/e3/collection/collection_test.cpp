@@ -8,6 +8,7 @@
 #include "e3/menus/Menus.h"
 #include "framework/ApplicationException.h"
 #include "u3/Exceptions.h"
+#include "support/ReportedFailures.h"
 
 #include <QApplication>
 #include <QImage>
@@ -240,10 +241,7 @@ TEST_F(CollectionFixture, AKeyWhoseButtonClickFailsIsReportedWhereTheKeyEnds)
 {
     // The key's button is pressed from the event loop: its engine call's
     // failure is reported there, a silent abort not at all.
-    static std::vector<std::string> reported;
-    reported.clear();
-    const auto savedHandler = fw::ApplicationExceptionHandler;
-    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    e3test::ReportedFailures reported;
     bool silent = false;
     coll->OnCollButtonClick = [&](fw::TObject*, const std::string& name, int32_t, int32_t) {
         fired.emplace_back(name, 0, 0);
@@ -257,9 +255,8 @@ TEST_F(CollectionFixture, AKeyWhoseButtonClickFailsIsReportedWhereTheKeyEnds)
     silent = true;
     EXPECT_TRUE(coll->TakeChildKey(grid, 45, 0));
     EXPECT_NO_THROW(QApplication::processEvents());
-    fw::ApplicationExceptionHandler = savedHandler;
     EXPECT_EQ(fired, (std::vector<Fired> {{"Delete", 0, 0}, {"New", 0, 0}}));
-    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
+    EXPECT_EQ(reported.Texts(), (std::vector<std::string> {"engine gone"}));
 }
 
 TEST_F(CollectionFixture, ButtonsJoinLeaveAndAreNamedByTheCollection)

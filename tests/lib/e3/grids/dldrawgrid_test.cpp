@@ -8,6 +8,7 @@
 #include "framework/ApplicationException.h"
 #include "framework/Drag.h"
 #include "u3/Exceptions.h"
+#include "support/ReportedFailures.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -413,16 +414,13 @@ TEST_F(GridFixture, ARowRequestThatFailsIsReportedAndAskedAgainByTheNextPaint)
     // engine call ends there, reported as any event's failure, and a silent
     // abort is not reported at all.
     Build(5);
-    static std::vector<std::string> reported;
-    reported.clear();
-    const auto savedHandler = fw::ApplicationExceptionHandler;
-    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    e3test::ReportedFailures reported;
     struct Case {
         bool silent;
         size_t reports;
     };
     for (const Case c : {Case {false, 1}, Case {true, 0}}) {
-        reported.clear();
+        reported.Clear();
         int calls = 0;
         list->OnGetData = [&](fw::TObject*, int32_t, int32_t, int32_t) {
             ++calls;
@@ -433,15 +431,14 @@ TEST_F(GridFixture, ARowRequestThatFailsIsReportedAndAskedAgainByTheNextPaint)
         Render(*grid);
         EXPECT_NO_THROW(QApplication::processEvents());
         EXPECT_EQ(calls, 1);
-        EXPECT_EQ(reported.size(), c.reports);
-        if (!reported.empty()) {
-            EXPECT_EQ(reported.front(), "engine gone");
+        EXPECT_EQ(reported.Texts().size(), c.reports);
+        if (!reported.Texts().empty()) {
+            EXPECT_EQ(reported.Texts().front(), "engine gone");
         }
         Render(*grid);
         EXPECT_NO_THROW(QApplication::processEvents());
         EXPECT_EQ(calls, 2) << "nothing came, so the next paint asks again";
     }
-    fw::ApplicationExceptionHandler = savedHandler;
     EXPECT_EQ(list->Cache().Count(), 0u);
 }
 
@@ -450,15 +447,11 @@ TEST_F(GridFixture, AScrollWhoseTopLeftEventFailsIsReportedThere)
     // Moving the scroll bar is the user's doing: the engine's OnTopLeftChanged
     // failing is reported from there, and the grid has scrolled all the same.
     Build(100);
-    static std::vector<std::string> reported;
-    reported.clear();
-    const auto savedHandler = fw::ApplicationExceptionHandler;
-    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    e3test::ReportedFailures reported;
     grid->OnTopLeftChanged = [](fw::TObject*) { throw u3::Exception("engine gone"); };
     EXPECT_NO_THROW(grid->ScrollArea()->verticalScrollBar()->setValue(10));
-    fw::ApplicationExceptionHandler = savedHandler;
     EXPECT_EQ(grid->GetTopRow(), 11);
-    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
+    EXPECT_EQ(reported.Texts(), (std::vector<std::string> {"engine gone"}));
 }
 
 TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)

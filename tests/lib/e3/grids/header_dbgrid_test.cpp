@@ -8,6 +8,7 @@
 #include "u3/Exceptions.h"
 
 #include "framework/Actions.h"
+#include "support/ReportedFailures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -378,10 +379,7 @@ TEST_F(HeaderFixture, ASectionClickWhoseEventFailsIsReportedThere)
     // The click reaches the engine from the event loop: a failure is reported
     // as any event's, a silent abort not at all, and neither leaves the click.
     WriteByName(*header, "_SectionsAdd", std::string("A"));
-    static std::vector<std::string> reported;
-    reported.clear();
-    const auto savedHandler = fw::ApplicationExceptionHandler;
-    fw::ApplicationExceptionHandler = [](const std::exception& e) { reported.emplace_back(e.what()); };
+    e3test::ReportedFailures reported;
     int clicks = 0;
     header->OnSectionClick = [&](fw::TObject*, int32_t) {
         if (++clicks == 1)
@@ -394,9 +392,8 @@ TEST_F(HeaderFixture, ASectionClickWhoseEventFailsIsReportedThere)
     const QPoint at(view->sectionViewportPosition(0) + view->sectionSize(0) / 2, view->height() / 2);
     EXPECT_NO_THROW(Click(view->viewport(), Qt::LeftButton, at));
     EXPECT_NO_THROW(Click(view->viewport(), Qt::LeftButton, at));
-    fw::ApplicationExceptionHandler = savedHandler;
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(reported, (std::vector<std::string> {"engine gone"}));
+    EXPECT_EQ(reported.Texts(), (std::vector<std::string> {"engine gone"}));
 }
 
 TEST(HeaderControl, ContractAndRegistration)
