@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace benchtiming {
 
@@ -89,5 +91,33 @@ double PeakGrowthBytes(F&& op)
     const long peak = StatusKB("VmHWM:");
     return double(peak - before) * 1024.0;
 }
+
+// The targets a benchmark checks. Each check prints its figure beside the
+// target; a missed one is remembered, so that the program's exit status lists
+// every miss and scripts/bench.sh can name it.
+class Targets
+{
+public:
+    // value must be at most limit.
+    void AtMost(const char* what, double value, double limit) { Check(what, value, limit, value <= limit, "<="); }
+    // value must be at least limit.
+    void AtLeast(const char* what, double value, double limit) { Check(what, value, limit, value >= limit, ">="); }
+    // 0 when every target was met, else 1 after naming the misses.
+    int ExitStatus() const
+    {
+        for (const std::string& m : missed_)
+            std::printf("target missed: %s\n", m.c_str());
+        return missed_.empty() ? 0 : 1;
+    }
+
+private:
+    void Check(const char* what, double value, double limit, bool met, const char* op)
+    {
+        std::printf("  %s: %.2f (target %s %.2f)%s\n", what, value, op, limit, met ? "" : "  MISSED");
+        if (!met)
+            missed_.push_back(what);
+    }
+    std::vector<std::string> missed_;
+};
 
 } // namespace benchtiming

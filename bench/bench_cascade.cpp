@@ -3,6 +3,8 @@
 // the tab order grow linearly with the number of controls.
 #include "e3/containers/Panel.h"
 
+#include "BenchTiming.h"
+
 #include <QApplication>
 
 #include <chrono>
@@ -94,17 +96,18 @@ int main(int argc, char** argv)
     const double peerSmall = BestToggle([&](bool v) { smallParent.setEnabled(v); });
     std::printf("cascade, Te3_Panel with %d controls, disable+enable: %.3f ms\n", large, ours * 1e3);
     std::printf("QWidget::setEnabled, parent with %d widgets, disable+enable: %.3f ms\n", large, peer * 1e3);
-    std::printf("ratio ours/peer: %.2f (target at most 3)\n", ours / peer);
+    benchtiming::Targets targets;
+    targets.AtMost("cascade ratio ours/peer", ours / peer, 3);
 
     const double cascadeSmall = CascadeTime(small);
     const double perLarge = ours / large, perSmall = cascadeSmall / small;
-    std::printf("cascade per control: %.3f us at %d, %.3f us at %d, ratio %.2f (target at most 1.5)\n",
-                perLarge * 1e6, large, perSmall * 1e6, small, perLarge / perSmall);
+    std::printf("cascade per control: %.3f us at %d, %.3f us at %d\n", perLarge * 1e6, large, perSmall * 1e6, small);
+    targets.AtMost("cascade growth per control", perLarge / perSmall, 1.5);
     std::printf("QWidget::setEnabled per widget: %.3f us at %d, %.3f us at %d, ratio %.2f\n",
                 peer / large * 1e6, large, peerSmall / small * 1e6, small, (peer / large) / (peerSmall / small));
 
     const double tabLarge = TabOrderTime(large) / large, tabSmall = TabOrderTime(small) / small;
-    std::printf("tab order per control: %.3f us at %d, %.3f us at %d, ratio %.2f (target at most 1.5)\n",
-                tabLarge * 1e6, large, tabSmall * 1e6, small, tabLarge / tabSmall);
-    return 0;
+    std::printf("tab order per control: %.3f us at %d, %.3f us at %d\n", tabLarge * 1e6, large, tabSmall * 1e6, small);
+    targets.AtMost("tab order growth per control", tabLarge / tabSmall, 1.5);
+    return targets.ExitStatus();
 }

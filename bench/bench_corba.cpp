@@ -98,6 +98,7 @@ int main()
             growth[1] = PeakGrowthBytes([&] { sink += client.SetFile(data, "File", "").size(); });
         }
     }
+    benchtiming::Targets targets;
     const char* names[2] = {"GetFile", "SetFile"};
     for (int k = 0; k < 2; ++k) {
         std::printf("%s: ours 5 MB %.2f ms/MB, 50 MB %.2f ms/MB, ratio %.3f; generated stub 5 MB %.2f ms/MB, "
@@ -107,5 +108,6 @@ int main()
         std::printf("%s 50 MB: peak memory growth %.1f MB, %.2fx the Base64 size\n", names[k], growth[k] / kMB,
                     growth[k] / sizes[1]);
     }
-    return sink == 0 ? 1 : 0;
+    targets.AtMost("SetFile, time per MB at 50 MB / at 5 MB", perMb[1][1] / perMb[1][0], 1.3);
+    return sink == 0 ? 1 : targets.ExitStatus();
 }

@@ -6,6 +6,8 @@
 
 #include "multilang/LanguageTable.h"
 
+#include "BenchTiming.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -155,16 +157,17 @@ int main()
     std::printf("dictionary: 50000 items x 33 languages, %.1f MB\n", static_cast<double>(bytes) / 1e6);
     std::printf("client loader (3 of 33 columns): %.2f ms\n", client * 1e3);
     std::printf("peer: raw read of the file into memory: %.2f ms\n", raw * 1e3);
-    std::printf("ratio client loader / raw read: %.2f (target at most 10)\n", client / raw);
+    benchtiming::Targets targets;
+    targets.AtMost("ratio client loader / raw read", client / raw, 10);
     std::printf("full reader: %.2f ms, %.1f MB/s\n", full * 1e3, static_cast<double>(bytes) / 1e6 / full);
     std::printf("lookups: 2000 distinct keys spread over the dictionary, 20000 per pass\n");
     std::printf("lookup at 50000 items: %.1f ns\n", lookupBig);
     std::printf("lookup at 5000 items: %.1f ns\n", lookupSmall);
-    std::printf("ratio lookup 50000 / 5000: %.2f (target at most 1.5)\n", lookupBig / lookupSmall);
+    targets.AtMost("ratio lookup 50000 / 5000", lookupBig / lookupSmall, 1.5);
 
     std::remove(bigPath.c_str());
     std::remove(smallPath.c_str());
     ::rmdir(folder.c_str());
     multilang::StopLanguageTable();
-    return 0;
+    return targets.ExitStatus();
 }

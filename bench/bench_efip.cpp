@@ -1,7 +1,8 @@
 // A submission of a 100 MB package to the test reception server over TLS
 // with a client certificate, against curl uploading the same bytes over TLS
-// to the same server in the same run. Both keep one connection; ours sends
-// the package in divisions of the default block size, each its own POST.
+// to the same server in the same run: once as the same divisions of the
+// default block size, each its own POST over one kept-alive connection, as
+// ours sends them, and once as one POST of the whole package.
 #include "submission/efip/EFIPProtocol.h"
 #include "submission/efiphttps/EFIPHttpsConnection.h"
 #include "submission/ssl/SSLContext.h"
@@ -130,13 +131,38 @@ int main()
                                             "Content-Type: application/octet-stream", "-X", "POST", "-T", package,
                                             base + "sink"}) != 0;
     });
+    // The same divisions as the same POSTs, one after the other over one
+    // kept-alive connection: curl reads the list from a config file.
+    const std::string divisions = dir + "/divisions";
+    std::filesystem::create_directory(divisions);
+    const std::string config = dir + "/divisions.curl";
+    {
+        std::ifstream in(package, std::ios::binary);
+        std::ofstream list(config);
+        std::string block(static_cast<size_t>(efip::kDefaultBlockSize), '\0');
+        for (int n = 0; in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0; ++n) {
+            const std::string piece = divisions + "/" + std::to_string(n);
+            std::ofstream(piece, std::ios::binary).write(block.data(), in.gcount());
+            list << "url = \"" << base << "sink\"\nupload-file = \"" << piece << "\"\noutput = \"/dev/null\"\n";
+        }
+    }
+    const double peerDivisions = benchtiming::BestSeconds(3, [&] {
+        failures += efipserver::RunQuietly({"curl", "-sS", "--fail", "--cacert", pki.caPem, "--cert", pki.clientCert,
+                                            "--key", pki.clientKey, "-H", "Expect:", "-H",
+                                            "Content-Type: application/octet-stream", "-X", "POST", "--config",
+                                            config}) != 0;
+    });
     const double mb = double(kPackageBytes) / 1e6;
     std::printf("submission of a %.0f MB package over TLS (best of 3)\n", mb);
     std::printf("  ours (BlockSize %d, one POST per division): %8.3f s  %8.1f MB/s\n", efip::kDefaultBlockSize,
                 ours, mb / ours);
+    std::printf("  curl (the same divisions, one POST each)  : %8.3f s  %8.1f MB/s\n", peerDivisions,
+                mb / peerDivisions);
     std::printf("  curl (one POST of the whole package)      : %8.3f s  %8.1f MB/s\n", peer, mb / peer);
-    std::printf("  ratio of throughputs (ours / curl): %.2f (target >= 0.80)\n", peer / ours);
+    std::printf("  ratio of throughputs (ours / curl, whole package): %.2f\n", peer / ours);
+    benchtiming::Targets targets;
+    targets.AtLeast("ratio of throughputs (ours / curl, same divisions)", peerDivisions / ours, 0.9);
     if (failures)
         std::printf("  %d runs failed\n", failures);
-    return failures ? 1 : 0;
+    return failures ? 1 : targets.ExitStatus();
 }

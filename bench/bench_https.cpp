@@ -166,10 +166,11 @@ int main()
     std::printf("HTTPS fetch of %.0f MB from openssl s_server, best of 3\n", mb);
     std::printf("  THttpSCli: %8.1f MB/s (%.3f s)\n", mb / ours, ours);
     std::printf("  curl:      %8.1f MB/s (%.3f s)\n", mb / curl, curl);
-    std::printf("  ratio (ours / curl): %.2f\n", curl / ours);
+    benchtiming::Targets targets;
+    targets.AtLeast("HTTPS fetch of 100 MB, throughput ratio (ours / curl)", curl / ours, 0.8);
     std::printf("HTTPS fetch of %d files of 1 MB, one connection each, best of 3\n", kFiles);
     std::printf("  THttpSCli: %8.1f MB/s (%.3f s)\n", kFiles / oursSmall, oursSmall);
     std::printf("  curl:      %8.1f MB/s (%.3f s)\n", kFiles / curlSmall, curlSmall);
     std::printf("  ratio (ours / curl): %.2f\n", curlSmall / oursSmall);
-    return 0;
+    return targets.ExitStatus();
 }

@@ -34,8 +34,10 @@ static int Run(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+static benchtiming::Targets gTargets;
+
 // Times our unpacking and unzip -o on zip (best of three each) and prints both
-// with their ratio.
+// with their ratio; ours is to be at least as fast.
 static void Compare(const fs::path& dir, const std::string& zip, const char* label)
 {
     const double ours = benchtiming::BestSeconds(3, [&] {
@@ -46,8 +48,8 @@ static void Compare(const fs::path& dir, const std::string& zip, const char* lab
         fs::remove_all(dir / "theirs");
         Run({"unzip", "-o", "-qq", zip, "-d", (dir / "theirs").string()});
     });
-    std::printf("unzip %s: ours %.3f s, unzip -o %.3f s, ratio (unzip/ours) %.2f\n", label, ours, theirs,
-                theirs / ours);
+    std::printf("unzip %s: ours %.3f s, unzip -o %.3f s\n", label, ours, theirs);
+    gTargets.AtLeast((std::string("unzip ") + label + ", ratio (unzip/ours)").c_str(), theirs / ours, 1.0);
     fs::remove_all(dir / "ours");
     fs::remove_all(dir / "theirs");
 }
@@ -83,5 +85,5 @@ int main()
     Compare(dir, (dir / "large.zip").string(), "200 MB / 2000 files");
     Compare(dir, (dir / "small.zip").string(), "2000 small files");
     fs::remove_all(dir);
-    return 0;
+    return gTargets.ExitStatus();
 }

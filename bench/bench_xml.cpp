@@ -3,6 +3,8 @@
 // pugixml, and a reply of many small elements against libxml2's tree parser.
 #include "u3/XMLParser.h"
 
+#include "BenchTiming.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <pugixml.hpp>
@@ -71,10 +73,12 @@ std::string ManySmallElements(int items)
     return text;
 }
 
+benchtiming::Targets gTargets;
+
 void Report(const char* what, const char* peer, double ours, double theirs, double target)
 {
-    std::printf("%s: ours %.1f MB/s, %s %.1f MB/s, ratio %.2f (target %.1f)\n", what, ours, peer, theirs,
-                ours / theirs, target);
+    std::printf("%s: ours %.1f MB/s, %s %.1f MB/s\n", what, ours, peer, theirs);
+    gTargets.AtLeast(what, ours / theirs, target);
 }
 
 } // namespace
@@ -113,5 +117,5 @@ int main()
     Report("many small elements", "libxml2", oursMany, libxmlMany, 1.0);
 
     xmlCleanupParser();
-    return 0;
+    return gTargets.ExitStatus();
 }
