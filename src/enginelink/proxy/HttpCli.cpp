@@ -1,6 +1,10 @@
 #include "enginelink/proxy/HttpCli.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
@@ -11,6 +15,32 @@ namespace {
 
 // A reply head larger than this is refused.
 constexpr size_t kMaxHead = 1024 * 1024;
+
+// A body buffer with room for at least needed bytes, keeping its content.
+// It grows by doubling; a large one is given huge pages before anything is
+// written into it, so that filling it takes a page fault per 2 MB instead of
+// one per 4 KB (on a virtual machine each fault is dear, and they cost a
+// large download more than its copying).
+void MakeRoom(std::string& body, size_t needed)
+{
+    if (needed <= body.capacity())
+        return;
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t capacity = std::max(needed, body.capacity() * 2);
+    if (capacity < 2 * kHugePage) {
+        body.reserve(capacity);
+        return;
+    }
+    std::string bigger;
+    bigger.reserve(capacity);
+    const auto start = reinterpret_cast<std::uintptr_t>(bigger.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + capacity) & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE); // only a hint
+    bigger.append(body);
+    body.swap(bigger);
+}
 
 struct TUrlParts {
     std::string scheme, host, port, path;
@@ -354,6 +384,7 @@ bool THttpCli::ParseChunked()
         }
         if (in_.size() < eol + 2 + static_cast<size_t>(size) + 2)
             return false;
+        MakeRoom(RcvdStream, RcvdStream.size() + static_cast<size_t>(size));
         RcvdStream.append(in_, eol + 2, static_cast<size_t>(size));
         in_.erase(0, eol + 2 + static_cast<size_t>(size) + 2);
     }
@@ -381,13 +412,15 @@ void THttpCli::ParseReply()
             return;
     } else if (ContentLength >= 0) {
         if (RcvdStream.empty())
-            RcvdStream.reserve(static_cast<size_t>(std::min<long long>(ContentLength, 1LL << 30)));
+            MakeRoom(RcvdStream, static_cast<size_t>(std::min<long long>(ContentLength, 1LL << 30)));
         const size_t missing = static_cast<size_t>(ContentLength) - RcvdStream.size();
         const size_t take = std::min(missing, in_.size());
+        MakeRoom(RcvdStream, RcvdStream.size() + take);
         RcvdStream.append(in_, 0, take);
         in_.erase(0, take);
         complete = RcvdStream.size() == static_cast<size_t>(ContentLength);
     } else {
+        MakeRoom(RcvdStream, RcvdStream.size() + in_.size());
         RcvdStream += in_;
         in_.clear();
     }
