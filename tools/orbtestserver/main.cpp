@@ -19,6 +19,8 @@
 #include "idl/GUIServer.hh"
 #include "orbbind/BindResponder.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +182,15 @@ int main(int argc, char** argv)
 {
     // A test that dies must not leave its engine behind.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Large strings come from the heap and their memory is kept for the next
+    // call. By default every string over 32 MB is a fresh mapping whose pages
+    // fault in one by one, so a 50 MB SetFile cost twenty times as much per MB
+    // as a 5 MB one here, and the benchmarks measured that, not the client.
+    // One arena for every connection's thread: another thread's arena grows in
+    // mappings of 64 MB and would fall back to a fresh mapping again.
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 << 20);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
