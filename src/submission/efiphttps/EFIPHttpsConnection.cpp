@@ -57,14 +57,18 @@ public:
     std::string SSLErrorText() override { return e3ssl::TakeOpenSSLErrorText(); }
 
     bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                    std::string& issuer) override
+                    std::string& issuer, std::string& refusal) override
     {
+        refusal.clear();
         if (!e3ssl::InitDefaultSSLContext() || !e3ssl::GlobalSSLContext())
             return false;
         e3ssl::TKeyFileCredentials credentials = e3ssl::ReadPKCS12KeyFile(fileName, password);
-        if (!credentials ||
-            !e3ssl::GlobalSSLContext()->UseCertificate(credentials.certificate, credentials.privateKey))
+        if (!credentials)
             return false;
+        if (!e3ssl::GlobalSSLContext()->UseCertificate(credentials.certificate, credentials.privateKey)) {
+            refusal = e3ssl::OwnKeySizeRefusal(credentials.certificate);
+            return false;
+        }
         subject = NameText(X509_get_subject_name(credentials.certificate));
         issuer = NameText(X509_get_issuer_name(credentials.certificate));
         return true;
@@ -98,7 +102,11 @@ private:
         http_->HTTPVersion = s.httpVersion;
         http_->KeepAlive = s.keepAlive;
         http_->AcceptLanguage = s.acceptLanguage;
+        http_->ProxyResolveHost = s.proxyResolveHost;
         auto& socket = http_->CtrlSocket();
+        // A step waits for its reply without a time limit; keep-alive probes
+        // find a server whose host has gone.
+        socket.TcpKeepAlive = true;
         if (s.ssl) {
             socket.TunnelProxyUsercode = s.tunnelProxyUser;
             socket.TunnelProxyPassword = s.tunnelProxyPassword;
