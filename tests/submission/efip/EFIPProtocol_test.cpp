@@ -926,4 +926,27 @@ TEST_F(CertificateSetup, KeyFilePassword)
     EXPECT_EQ(component->GetError(), -30015);
 }
 
+TEST_F(CertificateSetup, AKeyRefusedForItsSizeIsNotCalledMissing)
+{
+    const std::string refusal = "The key of the client certificate is too small: 512 bits, at least 1024 are needed.";
+    const struct {
+        std::string keyRefusal;
+        std::string message; // of the run and of the dialog
+    } cases[] = {{"", "client certificate is missing"}, {refusal, refusal}};
+    for (const auto& c : cases) {
+        Prepare(WithReceipt(10), 100, 100);
+        SetClientCertificateHooks(script.Hooks());
+        script.shown.clear();
+        conn->certificate = false;
+        conn->keyRefusal = c.keyRefusal;
+        errors.clear();
+        RunOnce();
+        EXPECT_EQ(component->GetError(), -30001);
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0].msg, c.message);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0], "Error: " + c.message + " " + component->GetSoftwareKeyFileName());
+    }
+}
+
 } // namespace
