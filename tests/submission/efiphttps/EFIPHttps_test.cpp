@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -253,27 +254,37 @@ TEST_F(EFIPHttps, RefusedConnectionIsToldInTheRunsOwnWords)
 TEST_F(EFIPHttps, ProxyResolveHostNamesTheServerToTheProxyByItsAddress)
 {
     StartServer();
-    for (const bool resolve : {false, true}) {
-        e3test::LoopbackHttpServer proxy; // refuses every tunnel after reading it
+    const std::string target = ":" + std::to_string(port);
+    const struct {
+        bool ssl, resolve;
+        std::vector<std::string> lines; // the request line the proxy may see
+    } cases[] = {
+        {true, false, {"CONNECT localhost" + target + " HTTP/1.0"}},
+        {true, true, {"CONNECT 127.0.0.1" + target + " HTTP/1.0", "CONNECT [::1]" + target + " HTTP/1.0"}},
+        {false, false, {"POST http://localhost" + target + "/ HTTP/1.1"}},
+        {false, true, {"POST http://127.0.0.1" + target + "/ HTTP/1.1", "POST http://[::1]" + target + "/ HTTP/1.1"}},
+    };
+    for (const auto& c : cases) {
+        e3test::LoopbackHttpServer proxy; // refuses every request after reading it
         e3test::LoopbackHttpServer::Reply refusal;
         refusal.status = 403;
         proxy.setDefaultReply(refusal);
         exits.clear();
-        component->SetServerURL("https://localhost:" + std::to_string(port) + "/");
-        component->SetTunnelProxyServer("127.0.0.1");
+        component->SetSSL(c.ssl);
+        component->SetHTTPVersion("1.1");
+        component->SetServerURL((c.ssl ? "https" : "http") + std::string("://localhost") + target + "/");
+        component->SetTunnelProxyServer("127.0.0.1"); // the plain proxy while SSL is off
         component->SetTunnelProxyPort(std::to_string(proxy.port()));
-        component->SetProxyResolveHost(resolve);
+        component->SetProxyResolveHost(c.resolve);
         component->SetRecursiveCount(1);
         component->Execute();
         ASSERT_EQ(exits.size(), 1u);
         const auto requests = proxy.requests();
-        ASSERT_FALSE(requests.empty()) << resolve;
+        ASSERT_FALSE(requests.empty()) << c.ssl << c.resolve;
         const std::string line = requests[0].substr(0, requests[0].find("\r\n"));
-        const std::string suffix = ":" + std::to_string(port) + " HTTP/1.0";
-        if (resolve)
-            EXPECT_THAT(line, testing::AnyOf("CONNECT 127.0.0.1" + suffix, "CONNECT [::1]" + suffix));
-        else
-            EXPECT_EQ(line, "CONNECT localhost" + suffix);
+        EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), line), c.lines.end()) << line;
+        if (!c.ssl) // the server's own name still goes in the Host line
+            EXPECT_NE(requests[0].find("\r\nHost: localhost" + target + "\r\n"), std::string::npos) << requests[0];
     }
 }
 
