@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "enginelink/KeepAlive.h"
 #include "u3/StrLib.h"
 
 namespace e3net {
@@ -81,17 +80,6 @@ std::string ResolveNumericHost(const std::string& host)
     if (::getnameinfo(list->ai_addr, list->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
         return {};
     return text;
-}
-
-bool SetSocketKeepAlive(int fd)
-{
-    const auto set = [fd](int level, int name, int value) {
-        return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
-    };
-    bool ok = set(SOL_SOCKET, SO_KEEPALIVE, 1);
-    ok = set(IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(enginelink::kKeepAliveIdle.count())) && ok;
-    ok = set(IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(enginelink::kKeepAliveInterval.count())) && ok;
-    return set(IPPROTO_TCP, TCP_KEEPCNT, enginelink::kKeepAliveProbes) && ok;
 }
 
 std::string MaskCredentials(std::string_view text)
@@ -183,8 +171,6 @@ void TCustomWSocket::ConnectTo(const std::string& host, const std::string& port)
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (TcpKeepAlive)
-        SetSocketKeepAlive(fd);
     fd_ = fd;
     state_ = wsConnecting;
     if (::connect(fd, list->ai_addr, list->ai_addrlen) != 0 && errno != EINPROGRESS) {

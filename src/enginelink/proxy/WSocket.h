@@ -57,10 +57,6 @@ public:
     int Handle() const { return fd_; }
     // The error of the last failed call or notification.
     int LastError = 0;
-    // TCP keep-alive on every connection made from now on, with the engine
-    // link's times: a request that waits without a time limit still finds
-    // out that the peer's host is gone.
-    bool TcpKeepAlive = false;
 
     // Resolves the target (throws ESocketException "connect: ..." when it does
     // not resolve) and starts connecting; OnSessionConnected tells the outcome.
@@ -160,10 +156,6 @@ void PostSocketMessage(std::shared_ptr<bool> alive, std::function<void()> fn);
 // The first address a host name resolves to, as numeric text (an IPv6
 // address without brackets); empty when it does not resolve.
 std::string ResolveNumericHost(const std::string& host);
-
-// Turns TCP keep-alive on for a socket with the engine link's times; false
-// when the system refused one of the options.
-bool SetSocketKeepAlive(int fd);
 
 // Credentials in a request head replaced by "*****" (the values of
 // Authorization and Proxy-Authorization, after their scheme), for debug texts.

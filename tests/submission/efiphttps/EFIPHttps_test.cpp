@@ -283,8 +283,9 @@ TEST_F(EFIPHttps, ProxyResolveHostNamesTheServerToTheProxyByItsAddress)
         ASSERT_FALSE(requests.empty()) << c.ssl << c.resolve;
         const std::string line = requests[0].substr(0, requests[0].find("\r\n"));
         EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), line), c.lines.end()) << line;
-        if (!c.ssl) // the server's own name still goes in the Host line
+        if (!c.ssl) { // the server's own name still goes in the Host line
             EXPECT_NE(requests[0].find("\r\nHost: localhost" + target + "\r\n"), std::string::npos) << requests[0];
+        }
     }
 }
 
