@@ -107,6 +107,14 @@ std::string TCertificatesList::CellText(int32_t col, int32_t row) const
     }
 }
 
+bool TCertificatesList::PlainCellText(int32_t col, int32_t row, std::string& text) const
+{
+    if (row < 0 || row >= EntryCount())
+        return false;
+    text = CellText(col, row);
+    return true;
+}
+
 void TCertificatesList::InitGrid()
 {
     auto* grid = dynamic_cast<e3::Te3CustomDLDrawGrid*>(GetDrawGrid());

@@ -52,6 +52,8 @@ public:
     // What the cell of column col in data row row shows: the key-usage names,
     // the subject or the issuer of entry row; a blank elsewhere.
     std::string CellText(int32_t col, int32_t row) const;
+    // The grid draws CellText as it is: a subject or issuer may hold "^^".
+    bool PlainCellText(int32_t col, int32_t row, std::string& text) const override;
 
 private:
     std::vector<TCertificateEntry> entries_;

@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -284,6 +285,40 @@ TEST(CertificatesList, FeedsTheGridWithTitlesUsagesAndNamesScaledThreeToFiveToFi
     form.SetListText("  ");
     EXPECT_TRUE(form.certificates->GetEmptyGrid());
     EXPECT_EQ(form.certificates->EntryCount(), 0);
+}
+
+TEST(CertificatesList, NamesAreDrawnAsTheyAreWhateverTheyHold)
+{
+    // "^^" separates the parts of an engine's grid cell (text, span, font
+    // colour, background); in a subject or issuer it is just text.
+    client::TFormCertificates form(nullptr);
+    form.SetClientWidth(650);
+    form.SetListText("1||128||CN=Plain||CN=CA<|>2||128||CN=Red^^1^^255||CN=CA^^1^^255^^65280");
+    e3::Te3_DLDrawGrid& grid = *form.grdCertificates;
+    form.FormShow(&form); // selects the first entry; the second stays unselected
+    std::string extra, text;
+    grid.CellTextAt(1, 2, extra, text);
+    EXPECT_EQ(text, "CN=Red^^1^^255");
+    grid.CellTextAt(2, 2, extra, text);
+    EXPECT_EQ(text, "CN=CA^^1^^255^^65280");
+
+    QImage image(grid.Viewport()->size().expandedTo(QSize(grid.ClientWidth(), grid.ClientHeight())),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    grid.Viewport()->render(&image);
+    int coloured = 0, inked = 0;
+    for (int c = 1; c < 3; ++c) {
+        const QRect cell = grid.CellRect(c, 2).intersected(image.rect());
+        ASSERT_FALSE(cell.isEmpty()) << c;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                coloured += p.saturation() > 150; // red text or a green ground
+                inked += p.lightness() < 100;
+            }
+    }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(inked, 0); // the names are there, in the grid's own colour
 }
 
 TEST(ChooseCertificate, OneEntryIsTakenWithoutAsking)

@@ -148,11 +148,24 @@ void THttpCli::Start(THttpRequest request)
     request_ = request;
     host_ = url.host;
     port_ = url.port;
-    path_ = viaProxy ? URL : url.path;
     viaProxy_ = viaProxy;
     defaultPort_ = url.port == (url.scheme == "https" ? "443" : "80");
+    socket_->TunnelResolveHost = ProxyResolveHost;
+    std::string proxyTarget; // the resolved address a plain proxy is given
+    if (viaProxy && ProxyResolveHost) {
+        proxyTarget = ResolveNumericHost(url.host);
+        if (proxyTarget.find(':') != std::string::npos)
+            proxyTarget = "[" + proxyTarget + "]";
+    }
+    if (!viaProxy)
+        path_ = url.path;
+    else if (!ProxyResolveHost)
+        path_ = URL;
+    else
+        path_ = url.scheme + "://" + proxyTarget + (defaultPort_ ? "" : ":" + url.port) + url.path;
 
-    if (Connected() && key == connectedTo_) {
+    const bool unresolved = viaProxy && ProxyResolveHost && proxyTarget.empty();
+    if (Connected() && key == connectedTo_ && !unresolved) {
         busy_ = true;
         SendRequest();
         return;
@@ -165,6 +178,10 @@ void THttpCli::Start(THttpRequest request)
     socket_->Addr = connectHost;
     socket_->Port = connectPort;
     try {
+        if (unresolved) {
+            socket_->LastError = WSAHOST_NOT_FOUND;
+            throw ESocketException("connect: host not found (" + url.host + ")");
+        }
         socket_->Connect();
     } catch (const std::exception& e) {
         const int error = socket_->LastError ? socket_->LastError : WSAHOST_NOT_FOUND;

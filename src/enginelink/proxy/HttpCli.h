@@ -57,6 +57,10 @@ public:
     std::string ProxyPort;
     std::string ProxyUsername;
     std::string ProxyPassword;
+    // With a proxy (plain or the socket's tunnel), the target's name is
+    // resolved here and the proxy is given its address; the Host line keeps
+    // the name. A name that does not resolve fails as a connect would.
+    bool ProxyResolveHost = false;
 
     // The request body and the reply body.
     std::string SendStream;

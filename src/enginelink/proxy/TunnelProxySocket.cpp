@@ -145,6 +145,17 @@ void TTunnelProxySocket::Connect()
         return;
     }
     AssignDefaultValue();
+    resolvedAddr_.clear();
+    if (TunnelResolveHost) {
+        const std::string target = Addr.size() > 1 && Addr.front() == '[' && Addr.back() == ']'
+                                       ? Addr.substr(1, Addr.size() - 2)
+                                       : Addr;
+        resolvedAddr_ = ResolveNumericHost(target);
+        if (resolvedAddr_.empty()) {
+            LastError = WSAHOST_NOT_FOUND;
+            throw ESocketException("connect: host not found (" + Addr + ")");
+        }
+    }
     StartNegotiation();
 }
 
@@ -164,8 +175,9 @@ std::string TTunnelProxySocket::BuildConnectRequest() const
 {
     // An IPv6 address goes in brackets, or the proxy could not tell the port
     // from the address.
-    const bool bareIPv6 = Addr.find(':') != std::string::npos && Addr.front() != '[';
-    const std::string host = bareIPv6 ? "[" + Addr + "]" : Addr;
+    const std::string& target = resolvedAddr_.empty() ? Addr : resolvedAddr_;
+    const bool bareIPv6 = target.find(':') != std::string::npos && target.front() != '[';
+    const std::string host = bareIPv6 ? "[" + target + "]" : target;
     std::string r;
     r += TunnelRequestLine.empty() ? "CONNECT " + host + ":" + Port + " HTTP/1.0" : TunnelRequestLine;
     r += "\r\n";

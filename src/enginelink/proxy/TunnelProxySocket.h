@@ -43,6 +43,9 @@ public:
     // Proxy credentials; "DOMAIN\user" carries the NTLM domain.
     std::string TunnelProxyUsercode;
     std::string TunnelProxyPassword;
+    // Name the target to the proxy by the address it resolves to here, not
+    // by its name (a proxy that cannot resolve the target's name).
+    bool TunnelResolveHost = false;
     // Kept for the owner's settings; the negotiation follows the proxy's offer.
     TTunnelProxyAuthentication TunnelProxyAuthentication = tunnelproxyNoAuthentication;
 
@@ -89,6 +92,8 @@ private:
 
     std::string tunnelProxyServer_;
     std::string tunnelProxyPort_;
+    // The target as the CONNECT request names it when TunnelResolveHost is on.
+    std::string resolvedAddr_;
     bool portSet_ = false;
     bool negotiating_ = false;
     int authStep_ = 0;

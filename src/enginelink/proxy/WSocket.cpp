@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,6 +63,23 @@ std::string SocketErrorDesc(int error)
             return std::strerror(error - 10000);
         return "Error #" + std::to_string(error);
     }
+}
+
+std::string ResolveNumericHost(const std::string& host)
+{
+    if (host.empty())
+        return {};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list)
+        return {};
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> hold(list, ::freeaddrinfo);
+    char text[NI_MAXHOST];
+    if (::getnameinfo(list->ai_addr, list->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
 }
 
 std::string MaskCredentials(std::string_view text)

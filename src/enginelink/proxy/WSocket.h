@@ -153,6 +153,10 @@ int WSocketProcessMessages(int waitMs);
 // a failure after the call that caused it has returned.
 void PostSocketMessage(std::shared_ptr<bool> alive, std::function<void()> fn);
 
+// The first address a host name resolves to, as numeric text (an IPv6
+// address without brackets); empty when it does not resolve.
+std::string ResolveNumericHost(const std::string& host);
+
 // Credentials in a request head replaced by "*****" (the values of
 // Authorization and Proxy-Authorization, after their scheme), for debug texts.
 std::string MaskCredentials(std::string_view text);

@@ -75,15 +75,11 @@ public:
     // The TLS library's queued error texts.
     virtual std::string SSLErrorText() = 0;
     // Puts the certificate and key of a PKCS#12 key file in place; false
-    // without a certificate.
+    // without a certificate. refusal tells why a certificate that was read
+    // cannot be used (its key is too small), empty when there was none.
     virtual bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                            std::string& issuer) = 0;
+                            std::string& issuer, std::string& refusal) = 0;
 };
-
-// The socket error number the run reports for a failed connection (as the
-// negative error): refused 10061, host not found or unreachable 10060, other
-// errno values as they are.
-int32_t SocketErrorNumber(int posixErrno);
 
 // The program-wide SSL context's protocol version, for the component's
 // SSLVersion: current gives 0..3 or -1 without a context; recreate replaces

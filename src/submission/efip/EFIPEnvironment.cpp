@@ -3,8 +3,6 @@
 
 #include "framework/Component.h"
 
-#include <cerrno>
-
 namespace efip {
 
 namespace {
@@ -40,21 +38,6 @@ SSLContextHooks& Hooks()
 }
 
 } // namespace
-
-int32_t SocketErrorNumber(int posixErrno)
-{
-    switch (posixErrno) {
-    case ECONNREFUSED:
-        return 10061;
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-        return 10060;
-    default:
-        return posixErrno;
-    }
-}
 
 void SetSSLContextHooks(SSLContextHooks hooks)
 {

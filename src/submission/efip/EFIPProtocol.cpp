@@ -55,6 +55,14 @@ std::recursive_mutex& ReplyLock()
     return lock;
 }
 
+// The process's file-creation mask; umask can only be read by setting it.
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 // The file's size, or -1 when it cannot be read.
 int64_t FileSize(const std::string& name)
 {
@@ -365,7 +373,8 @@ void TCustomEFIPProtocol::Run()
     retryTime_ = Now() - 24h;
 
     if (settings_.ssl && !SetupClientCertificate()) {
-        SetFatal(-30001, MessageText(11, "client certificate is missing"));
+        SetFatal(-30001, certificateRefusal_.empty() ? MessageText(11, "client certificate is missing")
+                                                     : certificateRefusal_);
         goodBye_ = 1;
     }
 
@@ -476,6 +485,7 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
             u3::CurrentUserMessages().ShowMessage(text);
     };
     certificateInPlace_ = false;
+    certificateRefusal_.clear();
     std::string subject, issuer;
     if (softwareSecurity_) {
         if (!Blank(softwareKeyFileName_) && !(enterSecurityPassword_ && securityPasswordLevel_ == 0) &&
@@ -483,9 +493,12 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
             !hooks.askKeyFilePassword(softwareKeyFileName_, securityPassword_, enterSecurityPassword_))
             return false;
         if (!Blank(softwareKeyFileName_))
-            certificateInPlace_ = connection_->UseKeyFile(softwareKeyFileName_, securityPassword_, subject, issuer);
+            certificateInPlace_ = connection_->UseKeyFile(softwareKeyFileName_, securityPassword_, subject, issuer,
+                                                          certificateRefusal_);
         if (!certificateInPlace_)
-            showError(MessageText(2, "client certificate is missing") + " " + softwareKeyFileName_);
+            showError((certificateRefusal_.empty() ? MessageText(2, "client certificate is missing")
+                                                   : certificateRefusal_) +
+                      " " + softwareKeyFileName_);
     } else {
         try {
             if (!(enterSecurityPin_ && securityPinLevel_ == 0) && (certIndexText_ == "-1" || securityPinLevel_ != 0)) {
@@ -545,7 +558,8 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
               issuer + "\r\n  </Issuer>\r\n</Client sertificate>\r\n");
         return true;
     }
-    Debug("Error: Client certificate is missing " + softwareKeyFileName_);
+    Debug("Error: Client certificate is missing " + softwareKeyFileName_ +
+          (certificateRefusal_.empty() ? std::string() : " (" + certificateRefusal_ + ")"));
     return false;
 }
 
@@ -796,7 +810,9 @@ bool TCustomEFIPProtocol::CreateReceipt()
     if (Blank(receiptFile_))
         return false;
     auto temp = std::make_unique<u3::AtomicFile>(receiptFile_);
-    if (!temp->IsOpen())
+    // The receipt is the user's document: a new one gets the mode the user
+    // gives every new file, a replaced one keeps the mode it had.
+    if (!temp->IsOpen() || !temp->KeepModeOr(0666 & ~CurrentUmask()))
         return false;
     // The stream writes through its own handle; the temporary file keeps its
     // handle for the flush and rename.

@@ -250,6 +250,9 @@ private:
     int64_t receiptTotal_ = 0;
     int64_t receiptOffset_ = 0;
     bool certificateInPlace_ = false;
+    // Why a key file's certificate could not be used (its key is too small);
+    // empty when it simply was not there.
+    std::string certificateRefusal_;
 
     std::string logFileName_;
     bool logWriting_ = false;

@@ -50,9 +50,12 @@ TokenCertificateResult UseTokenCertificate(int index, const std::string& pin)
     if (!record->privateKey)
         throw u3::Exception("error assigning private key");
     e3ssl::TSSLContext* context = e3ssl::GlobalSSLContext();
-    if (!context || !context->UseCertificate(record->cert, record->privateKey))
-        throw u3::Exception("The card's certificate could not be used for the secure session: " +
-                            submission::GetOpenSSLErrorText());
+    if (!context || !context->UseCertificate(record->cert, record->privateKey)) {
+        const std::string refusal = e3ssl::OwnKeySizeRefusal(record->cert);
+        throw u3::Exception(refusal.empty() ? "The card's certificate could not be used for the secure session: " +
+                                                  submission::GetOpenSSLErrorText()
+                                            : refusal);
+    }
     result.outcome = TokenCertificateResult::InPlace;
     result.subject = submission::GetCertName(true, record->cert);
     result.issuer = submission::GetCertName(false, record->cert);

@@ -6,9 +6,25 @@
 
 #include <openssl/x509.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace efip {
 
 namespace {
+
+// TCP keep-alive with the engine link's times: the first probe after 60 s of
+// silence, then every 10 s, and the connection is given up after 6 unanswered
+// probes (about two minutes).
+void KeepConnectionAlive(int fd)
+{
+    const auto set = [fd](int level, int name, int value) { ::setsockopt(fd, level, name, &value, sizeof value); };
+    set(SOL_SOCKET, SO_KEEPALIVE, 1);
+    set(IPPROTO_TCP, TCP_KEEPIDLE, 60);
+    set(IPPROTO_TCP, TCP_KEEPINTVL, 10);
+    set(IPPROTO_TCP, TCP_KEEPCNT, 6);
+}
 
 std::string NameText(const X509_NAME* name)
 {
@@ -57,14 +73,18 @@ public:
     std::string SSLErrorText() override { return e3ssl::TakeOpenSSLErrorText(); }
 
     bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                    std::string& issuer) override
+                    std::string& issuer, std::string& refusal) override
     {
+        refusal.clear();
         if (!e3ssl::InitDefaultSSLContext() || !e3ssl::GlobalSSLContext())
             return false;
         e3ssl::TKeyFileCredentials credentials = e3ssl::ReadPKCS12KeyFile(fileName, password);
-        if (!credentials ||
-            !e3ssl::GlobalSSLContext()->UseCertificate(credentials.certificate, credentials.privateKey))
+        if (!credentials)
             return false;
+        if (!e3ssl::GlobalSSLContext()->UseCertificate(credentials.certificate, credentials.privateKey)) {
+            refusal = e3ssl::OwnKeySizeRefusal(credentials.certificate);
+            return false;
+        }
         subject = NameText(X509_get_subject_name(credentials.certificate));
         issuer = NameText(X509_get_issuer_name(credentials.certificate));
         return true;
@@ -98,6 +118,7 @@ private:
         http_->HTTPVersion = s.httpVersion;
         http_->KeepAlive = s.keepAlive;
         http_->AcceptLanguage = s.acceptLanguage;
+        http_->ProxyResolveHost = s.proxyResolveHost;
         auto& socket = http_->CtrlSocket();
         if (s.ssl) {
             socket.TunnelProxyUsercode = s.tunnelProxyUser;
@@ -157,6 +178,15 @@ private:
             events_.headerEnd(lines);
         };
         auto& socket = http_->CtrlSocket();
+        // A step waits for its reply without a time limit: keep-alive probes,
+        // as on the engine link, find a server whose host has gone. The
+        // client's own handler (if it has one on the socket) runs after.
+        socket.OnSessionConnected = [inner = socket.OnSessionConnected](e3net::TCustomWSocket& s, int error) {
+            if (error == 0 && s.Handle() >= 0)
+                KeepConnectionAlive(s.Handle());
+            if (inner)
+                inner(s, error);
+        };
         socket.OnTunnelProxyError = [this](e3net::TTunnelProxySocket&, int error, const std::string& msg) {
             if (events_.tunnelProxyError)
                 events_.tunnelProxyError(error, msg);

@@ -78,7 +78,10 @@ TokenState& Token()
 // larger length is a broken module, not a certificate.
 constexpr CK_ULONG kMaxAttributeLength = 1u << 20;
 constexpr size_t kMaxLabelBytes = 1024;
-constexpr CK_ULONG kFindBatch = 10;
+// One search asks for this many handles and no more: a token's further
+// certificates are not listed, so entry numbers match every reader that
+// counts the same way.
+constexpr CK_ULONG kMaxHandles = 10;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
@@ -156,7 +159,7 @@ CK_RV ReadAttribute(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRI
     return CKR_OK;
 }
 
-// The handles of the objects that match the template, all of them.
+// The handles of the first objects (at most kMaxHandles) that match the template.
 bool FindObjects(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG count,
                  std::vector<CK_OBJECT_HANDLE>& found)
 {
@@ -168,21 +171,16 @@ bool FindObjects(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG c
         return false;
     }
     bool ok = true;
-    // A token may hold more certificates than one batch.
-    for (;;) {
-        CK_OBJECT_HANDLE batch[kFindBatch];
-        CK_ULONG n = 0;
-        rv = f.C_FindObjects(session, batch, kFindBatch, &n);
-        if (rv != CKR_OK) {
-            f.C_FindObjectsFinal(session);
-            Pkcs11Error(rv, Format("C_FindObjects(hSession, handles, %lu, count) failed (rv - ", kFindBatch) + RvText(rv)
-                                + ")");
-            return false;
-        }
-        found.insert(found.end(), batch, batch + std::min(n, kFindBatch));
-        if (n == 0 || n > kFindBatch)
-            break;
+    CK_OBJECT_HANDLE handles[kMaxHandles];
+    CK_ULONG n = 0;
+    rv = f.C_FindObjects(session, handles, kMaxHandles, &n);
+    if (rv != CKR_OK) {
+        f.C_FindObjectsFinal(session);
+        Pkcs11Error(rv, Format("C_FindObjects(hSession, handles, %lu, count) failed (rv - ", kMaxHandles) + RvText(rv)
+                            + ")");
+        return false;
     }
+    found.assign(handles, handles + std::min(n, kMaxHandles));
     rv = f.C_FindObjectsFinal(session);
     if (rv != CKR_OK) {
         Pkcs11Error(rv, "C_FindObjectsFinal(hSession) failed  (rv - " + RvText(rv) + ")");

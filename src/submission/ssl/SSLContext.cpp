@@ -30,6 +30,7 @@ struct TLayerState {
     std::string caDir;
     std::string serverURL;
     int lastVerifyError = 0;
+    std::string keptErrorText;
     OSSL_PROVIDER* defaultProvider = nullptr;
     OSSL_PROVIDER* legacyProvider = nullptr;
 };
@@ -94,12 +95,34 @@ int VerifyCallback(int /*preverifyOk*/, X509_STORE_CTX* store)
     case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
         s.lastVerifyError = SSLVerifyErrorDates;
         break;
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_MD_TOO_WEAK:
+        // The server's chain stays at the system's security level (only our
+        // own certificate may be weaker): a weak chain is not trusted.
+        s.lastVerifyError = SSLVerifyErrorUntrusted;
+        break;
     default:
         // The chain was judged against the CA folder above; what the library
         // thinks of it without that folder does not count.
         break;
     }
     return s.lastVerifyError == 0 ? 1 : 0;
+}
+
+// The library's own judgement, for everything but the size of our own key.
+using TSecurityCallback = int (*)(const SSL*, const SSL_CTX*, int, int, int, void*, void*);
+TSecurityCallback librarySecurity = nullptr;
+
+int SecurityCallback(const SSL* ssl, const SSL_CTX* ctx, int op, int bits, int nid, void* other, void* ex)
+{
+    if (librarySecurity && librarySecurity(ssl, ctx, op, bits, nid, other, ex))
+        return 1;
+    // The keys of the own chain come without the peer flag; the server's
+    // chain is judged by the library alone.
+    if (op == SSL_SECOP_EE_KEY || op == SSL_SECOP_CA_KEY)
+        return bits >= kMinOwnKeySecurityBits ? 1 : 0;
+    return 0;
 }
 
 std::string ReadBinaryFile(const std::filesystem::path& path)
@@ -160,6 +183,11 @@ TSSLContext::TSSLContext(int version)
     SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_info_callback(ctx_, SSLInfoCallback);
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, VerifyCallback);
+    if (SSL_CTX_get_security_callback(ctx_) != SecurityCallback) {
+        if (!librarySecurity)
+            librarySecurity = SSL_CTX_get_security_callback(ctx_);
+        SSL_CTX_set_security_callback(ctx_, SecurityCallback);
+    }
 }
 
 TSSLContext::~TSSLContext()
@@ -171,6 +199,15 @@ bool TSSLContext::UseCertificate(X509* certificate, EVP_PKEY* privateKey)
 {
     return SSL_CTX_use_certificate(ctx_, certificate) == 1 && SSL_CTX_use_PrivateKey(ctx_, privateKey) == 1 &&
            SSL_CTX_check_private_key(ctx_) == 1;
+}
+
+std::string OwnKeySizeRefusal(X509* certificate)
+{
+    EVP_PKEY* key = certificate ? X509_get0_pubkey(certificate) : nullptr;
+    if (!key || EVP_PKEY_get_security_bits(key) >= kMinOwnKeySecurityBits)
+        return {};
+    return "The key of the client certificate is too small: " + std::to_string(EVP_PKEY_get_bits(key)) +
+           " bits, at least 1024 are needed.";
 }
 
 bool InitSSLContext(const std::string& version)
@@ -405,7 +442,9 @@ TKeyFileCredentials ReadPKCS12KeyFile(const std::string& fileName, const std::st
     return result;
 }
 
-std::string TakeOpenSSLErrorText()
+namespace {
+
+std::string DrainErrorQueue()
 {
     std::string text;
     unsigned long code;
@@ -417,6 +456,35 @@ std::string TakeOpenSSLErrorText()
         text += buffer;
     }
     return text;
+}
+
+} // namespace
+
+std::string TakeOpenSSLErrorText()
+{
+    std::string queued = DrainErrorQueue();
+    std::lock_guard guard(Layer().lock);
+    std::string kept = std::exchange(Layer().keptErrorText, std::string());
+    if (kept.empty())
+        return queued;
+    if (!queued.empty())
+        kept += "\r\n" + queued;
+    return kept;
+}
+
+void KeepOpenSSLErrorText()
+{
+    std::string queued = DrainErrorQueue();
+    if (queued.empty())
+        return;
+    std::lock_guard guard(Layer().lock);
+    Layer().keptErrorText = std::move(queued);
+}
+
+void ForgetOpenSSLErrorText()
+{
+    std::lock_guard guard(Layer().lock);
+    Layer().keptErrorText.clear();
 }
 
 } // namespace e3ssl

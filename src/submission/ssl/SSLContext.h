@@ -32,13 +32,24 @@ public:
     TSSLVersion Version() const { return version_; }
     SSL_CTX* Context() const { return ctx_; }
     // The client certificate and its key for the sessions started from now on.
-    // False (with the library's errors queued) when the key does not fit.
+    // False (with the library's errors queued) when the key does not fit or
+    // is too small (OwnKeySizeRefusal says so).
     bool UseCertificate(X509* certificate, EVP_PKEY* privateKey);
 
 private:
     TSSLVersion version_;
     SSL_CTX* ctx_ = nullptr;
 };
+
+// The applicant's own certificate may carry a key of 1024 RSA bits (80
+// security bits) or more, below the system's security level; everything
+// else (the server's chain, ciphers, groups, signature algorithms) keeps the
+// system's level.
+constexpr int kMinOwnKeySecurityBits = 80;
+// Why certificate cannot be the client certificate for the size of its key
+// ("The key of the client certificate is too small: 512 bits, at least 1024
+// are needed."); empty when its size is no reason.
+std::string OwnKeySizeRefusal(X509* certificate);
 
 // Loads the libraries once (with the default and legacy providers) and creates
 // the global context for the version label ("SSLv2", "SSLv23", anything else
@@ -97,7 +108,15 @@ struct TKeyFileCredentials {
 // wrong. Loads the libraries when needed.
 TKeyFileCredentials ReadPKCS12KeyFile(const std::string& fileName, const std::string& password);
 
-// The library's queued error texts, one per line; the queue is emptied.
+// The texts of the last failure that KeepOpenSSLErrorText kept, or else the
+// library's queued error texts, one per line; both are emptied.
 std::string TakeOpenSSLErrorText();
+// Moves the library's queued error texts (when there are any) into the
+// layer's store, replacing what an earlier failure left there: the socket
+// calls it where it would otherwise clear the queue, so that the reason of a
+// failed session is still there when the caller asks for it.
+void KeepOpenSSLErrorText();
+// Forgets the kept texts (a new session starts).
+void ForgetOpenSSLErrorText();
 
 } // namespace e3ssl

@@ -63,12 +63,15 @@ void TSSLSocket::BeforeClose()
         FreeSession();
     }
     sslState_ = sslClosed;
-    ERR_clear_error();
+    // Whatever failed is kept for the caller's report, and the next session
+    // starts with an empty queue.
+    KeepOpenSSLErrorText();
 }
 
 int TSSLSocket::StartSSLConnect()
 {
     ResetSSLLastVerifyError();
+    ForgetOpenSSLErrorText();
     FreeSession();
     TSSLContext* context = GlobalSSLContext();
     if (!context || State() != e3net::wsConnected) {

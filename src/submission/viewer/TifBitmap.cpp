@@ -2,11 +2,15 @@
 
 #include "u3/UserMessages.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cstdarg>
+#include <cstdio>
 #include <tiffio.h>
+#include <vector>
 
 namespace viewer {
 namespace {
@@ -16,12 +20,12 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-TIFF* OpenQuietly(const std::string& fileName)
+TIFF* OpenQuietly(const std::string& fileName, const char* mode = "r")
 {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
-    TIFF* tif = TIFFOpenExt(fileName.c_str(), "r", opts);
+    TIFF* tif = TIFFOpenExt(fileName.c_str(), mode, opts);
     TIFFOpenOptionsFree(opts);
     return tif;
 }
@@ -112,6 +116,75 @@ QImage TTifBitmap::LoadPage(int page)
     const int product = bits * samples;
     bitsPerPixel_ = product == 8 || product == 24 || product == 32 ? product : 1;
     return image;
+}
+
+bool TTifBitmap::SaveToFile(const std::string& fileName, const QImage& bitmap)
+{
+    if (bitmap.isNull())
+        return false;
+    TIFF* tif = OpenQuietly(fileName, "w");
+    if (!tif) {
+        u3::CurrentUserMessages().ShowMessage("Error opening TIFF file " + fileName);
+        return false;
+    }
+    // Black and white without dithering, so that a scanned page keeps its
+    // strokes and gains no noise.
+    const QImage mono = bitmap.format() == QImage::Format_Mono
+                            ? bitmap
+                            : bitmap.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+    // In the file 0 is white and 1 black; which index of the bitmap's
+    // two-colour table is black decides whether its bits are inverted.
+    const QList<QRgb> table = mono.colorTable();
+    const bool indexZeroIsBlack = table.size() < 2 || qGray(table[0]) < qGray(table[1]);
+
+    const auto width = static_cast<uint32_t>(mono.width());
+    const auto length = static_cast<uint32_t>(mono.height());
+    const std::string software = QFileInfo(QString::fromStdString(fileName)).completeBaseName().toStdString();
+    const std::string dateTime =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString();
+    compression_ = COMPRESSION_CCITTFAX4;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression_);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    // The strip byte counts are libtiff's own: it writes what each
+    // compressed strip really takes.
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "TIFF v6.0 with group 4 compression, single strip, intel encoded.");
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, software.c_str());
+    TIFFSetField(tif, TIFFTAG_DATETIME, dateTime.c_str());
+    if (writeXres_)
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, xres_);
+    if (writeYres_)
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, yres_);
+    if (writeUnit_)
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit_);
+
+    const size_t rowBytes = (width + 7) / 8;
+    std::vector<unsigned char> row(rowBytes);
+    bool ok = true;
+    for (uint32_t y = 0; y < length; ++y) {
+        const uchar* line = mono.constScanLine(static_cast<int>(y));
+        for (size_t i = 0; i < rowBytes; ++i)
+            row[i] = indexZeroIsBlack ? static_cast<unsigned char>(~line[i]) : line[i];
+        if (width % 8) // the bits past the last pixel stay white
+            row[rowBytes - 1] &= static_cast<unsigned char>(0xFF << (8 - width % 8));
+        if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Failed a scanline write %u.", y);
+            u3::CurrentUserMessages().ShowMessage(text);
+            ok = false;
+            break;
+        }
+    }
+    if (ok && TIFFFlushData(tif) != 1)
+        ok = false;
+    TIFFClose(tif);
+    return ok;
 }
 
 } // namespace viewer

@@ -31,6 +31,18 @@ public:
     bool HasYResolution() const { return writeYres_; }
     bool HasResolutionUnit() const { return writeUnit_; }
     int BitsPerPixel() const { return bitsPerPixel_; }
+    // What SaveToFile writes of the resolution: the values and whether each
+    // is written at all (a loaded page sets them as it found them).
+    void SetXResolution(float value, bool write) { xres_ = value; writeXres_ = write; }
+    void SetYResolution(float value, bool write) { yres_ = value; writeYres_ = write; }
+    void SetResolutionUnit(uint16_t value, bool write) { unit_ = value; writeUnit_ = write; }
+
+    // Writes bitmap as a one-page bilevel TIFF file with CCITT Group 4
+    // compression (min-is-white, one row per strip); a bitmap of more than one
+    // bit per pixel is reduced to black and white first. False after telling
+    // the user "Error opening TIFF file " and the name, or "Failed a scanline
+    // write %d." with the row that could not be written.
+    bool SaveToFile(const std::string& fileName, const QImage& bitmap);
 
     // A page whose raster would need more bytes than this is refused.
     static constexpr uint64_t kMaxRasterBytes = 512ull * 1024 * 1024;
@@ -47,6 +59,8 @@ private:
     bool writeYres_ = true;
     bool writeUnit_ = true;
     int bitsPerPixel_ = 32;
+    // The compression to write: LZW (5) until SaveToFile, which writes Group 4.
+    uint16_t compression_ = 5;
 };
 
 } // namespace viewer

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <random>
 
 using namespace efip;
@@ -400,6 +402,38 @@ TEST_F(EFIPRun, AnEarlierReceiptIsReplacedOnlyByAWholeOne)
     component->Execute();
     EXPECT_EQ(component->GetError(), -30009);
     EXPECT_EQ(ReceiptOnDisk(), "earlier receipt");
+}
+
+TEST_F(EFIPRun, ReceiptTakesTheUsersModeWhenNewAndKeepsItsModeWhenReplaced)
+{
+    const auto name = dir.path() / "receipt.xml";
+    const auto modeOnDisk = [&] {
+        return std::filesystem::status(name).permissions() & std::filesystem::perms::all;
+    };
+    using std::filesystem::perms;
+    const struct {
+        mode_t umask;
+        bool existing;
+        perms expected;
+    } cases[] = {
+        {022, false, perms(0644)},
+        {027, false, perms(0640)},
+        {077, true, perms(0664)}, // an earlier receipt's mode outlives the mask
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(name);
+        if (c.existing) {
+            dir.write("receipt.xml", "earlier receipt");
+            std::filesystem::permissions(name, perms(0664));
+        }
+        const mode_t before = ::umask(c.umask);
+        Prepare(WithReceipt(5000));
+        component->Execute();
+        ::umask(before);
+        EXPECT_EQ(component->GetError(), 0);
+        EXPECT_EQ(ReceiptOnDisk(), receipt);
+        EXPECT_EQ(modeOnDisk(), c.expected) << "umask " << std::oct << c.umask;
+    }
 }
 
 TEST_F(EFIPRun, SuspendStopAndResume)
@@ -890,6 +924,29 @@ TEST_F(CertificateSetup, KeyFilePassword)
     RunOnce();
     EXPECT_TRUE(script.calls.empty());
     EXPECT_EQ(component->GetError(), -30015);
+}
+
+TEST_F(CertificateSetup, AKeyRefusedForItsSizeIsNotCalledMissing)
+{
+    const std::string refusal = "The key of the client certificate is too small: 512 bits, at least 1024 are needed.";
+    const struct {
+        std::string keyRefusal;
+        std::string message; // of the run and of the dialog
+    } cases[] = {{"", "client certificate is missing"}, {refusal, refusal}};
+    for (const auto& c : cases) {
+        Prepare(WithReceipt(10), 100, 100);
+        SetClientCertificateHooks(script.Hooks());
+        script.shown.clear();
+        conn->certificate = false;
+        conn->keyRefusal = c.keyRefusal;
+        errors.clear();
+        RunOnce();
+        EXPECT_EQ(component->GetError(), -30001);
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0].msg, c.message);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0], "Error: " + c.message + " " + component->GetSoftwareKeyFileName());
+    }
 }
 
 } // namespace

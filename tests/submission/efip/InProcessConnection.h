@@ -68,8 +68,9 @@ public:
     int32_t LastVerifyError() const override { return verifyError; }
     std::string SSLErrorText() override { return "handshake failed"; }
     bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                    std::string& issuer) override
+                    std::string& issuer, std::string& refusal) override
     {
+        refusal = certificate ? std::string() : keyRefusal;
         keyFile = fileName;
         keyPassword = password;
         subject = "CN=Test Client";
@@ -78,6 +79,7 @@ public:
     }
 
     bool certificate = true;
+    std::string keyRefusal; // why a refused key file's certificate was refused
     bool failHandshake = false;
     int32_t connectError = 0; // a failed connection's socket error
     bool keepAlive = true;

@@ -9,6 +9,8 @@
 #include "TestPki.h"
 #include "support/SeededBytes.h"
 #include "support/ChildProcess.h"
+#include "support/KeepAliveProbe.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSocket.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"
@@ -16,7 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 
 using namespace efip;
@@ -116,8 +120,19 @@ TEST_F(EFIPHttps, WholeRunWithKeyFile)
 {
     StartServer();
     int receipts = 0;
-    component->OnEFIPReceipt = [&](fw::TObject*, int32_t, int32_t&, std::string&) { ++receipts; };
+    std::optional<e3test::KeepAliveOptions> keepAlive;
+    component->OnEFIPReceipt = [&](fw::TObject*, int32_t, int32_t&, std::string&) {
+        if (++receipts == 1)
+            keepAlive = e3test::KeepAliveOfConnectionTo(port);
+    };
     component->Execute();
+    // Steps wait for their replies without a time limit: probes on the
+    // connection find a server whose host has gone.
+    ASSERT_TRUE(keepAlive.has_value());
+    EXPECT_EQ(keepAlive->on, 1);
+    EXPECT_EQ(keepAlive->idle, 60);
+    EXPECT_EQ(keepAlive->interval, 10);
+    EXPECT_EQ(keepAlive->probes, 6);
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].error, 0) << exits[0].msg;
     EXPECT_EQ(exits[0].state, epClose);
@@ -221,6 +236,7 @@ TEST_F(EFIPHttps, UntrustedServerIsRefused)
     EXPECT_THAT(exits[0].msg, HasSubstr("is not trusted"));
     EXPECT_TRUE(Requests("pbeg").empty());
     EXPECT_THAT(debug, HasSubstr("<OnDisplayHTTPDump:>\r\nSSL handshake failed"));
+    EXPECT_THAT(debug, testing::ContainsRegex("OpenSSL error text: [^\r\n]*certificate verify failed"));
 }
 
 TEST_F(EFIPHttps, RefusedConnectionIsToldInTheRunsOwnWords)
@@ -233,6 +249,44 @@ TEST_F(EFIPHttps, RefusedConnectionIsToldInTheRunsOwnWords)
     EXPECT_EQ(exits[0].error, -10061);
     EXPECT_EQ(exits[0].msg, "Socket connected error: socket connect refused");
     EXPECT_TRUE(Requests("pbeg").empty());
+}
+
+TEST_F(EFIPHttps, ProxyResolveHostNamesTheServerToTheProxyByItsAddress)
+{
+    StartServer();
+    const std::string target = ":" + std::to_string(port);
+    const struct {
+        bool ssl, resolve;
+        std::vector<std::string> lines; // the request line the proxy may see
+    } cases[] = {
+        {true, false, {"CONNECT localhost" + target + " HTTP/1.0"}},
+        {true, true, {"CONNECT 127.0.0.1" + target + " HTTP/1.0", "CONNECT [::1]" + target + " HTTP/1.0"}},
+        {false, false, {"POST http://localhost" + target + "/ HTTP/1.1"}},
+        {false, true, {"POST http://127.0.0.1" + target + "/ HTTP/1.1", "POST http://[::1]" + target + "/ HTTP/1.1"}},
+    };
+    for (const auto& c : cases) {
+        e3test::LoopbackHttpServer proxy; // refuses every request after reading it
+        e3test::LoopbackHttpServer::Reply refusal;
+        refusal.status = 403;
+        proxy.setDefaultReply(refusal);
+        exits.clear();
+        component->SetSSL(c.ssl);
+        component->SetHTTPVersion("1.1");
+        component->SetServerURL((c.ssl ? "https" : "http") + std::string("://localhost") + target + "/");
+        component->SetTunnelProxyServer("127.0.0.1"); // the plain proxy while SSL is off
+        component->SetTunnelProxyPort(std::to_string(proxy.port()));
+        component->SetProxyResolveHost(c.resolve);
+        component->SetRecursiveCount(1);
+        component->Execute();
+        ASSERT_EQ(exits.size(), 1u);
+        const auto requests = proxy.requests();
+        ASSERT_FALSE(requests.empty()) << c.ssl << c.resolve;
+        const std::string line = requests[0].substr(0, requests[0].find("\r\n"));
+        EXPECT_NE(std::find(c.lines.begin(), c.lines.end(), line), c.lines.end()) << line;
+        if (!c.ssl) { // the server's own name still goes in the Host line
+            EXPECT_NE(requests[0].find("\r\nHost: localhost" + target + "\r\n"), std::string::npos) << requests[0];
+        }
+    }
 }
 
 TEST_F(EFIPHttps, ThroughTheTunnelProxy)

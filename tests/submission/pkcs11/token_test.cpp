@@ -67,7 +67,7 @@ TEST_F(TokenTest, EnumeratesBothTokensPastTheBlankSlotInTheDocumentedOrder)
     // The blank slot's session fails and is passed over; each token slot reads
     // its certificates, each of the five attributes asked for its length first.
     const std::string tokenSlot =
-        "C_GetSlotInfo C_OpenSession C_FindObjectsInit (C_FindObjects )+C_FindObjectsFinal "
+        "C_GetSlotInfo C_OpenSession C_FindObjectsInit C_FindObjects C_FindObjectsFinal "
         "((C_GetAttributeValue ){10}){2,3}"
         "C_CloseSession ";
     const std::string blankSlot = "C_GetSlotInfo C_OpenSession ";
@@ -80,6 +80,21 @@ TEST_F(TokenTest, EnumeratesBothTokensPastTheBlankSlotInTheDocumentedOrder)
     const auto entries = log_->Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_NE(entries[0].find("C_OpenSession(slot "), std::string::npos) << entries[0];
+}
+
+TEST_F(TokenTest, OneSearchOfAtMostTenHandlesPerToken)
+{
+    // TokenB grows to eleven certificates; the numbering counts its first ten.
+    for (int i = 0; i < 9; ++i)
+        MustRun({"p11tool", "--provider", "/usr/lib/softhsm/libsofthsm2.so", "--login", "--write",
+                 "--load-certificate", Path("c4.pem"), "--label", "Extra " + std::to_string(i), "--id",
+                 "1" + std::to_string(i), "pkcs11:token=TokenB"});
+    Mark();
+    ASSERT_TRUE(EnumTokenCertificates(""));
+    EXPECT_EQ(TokenCertificates().size(), 3u + 10u);
+    EXPECT_EQ(CountSinceMark("C_FindObjects"), 2); // one per token, none for the blank slot
+    EXPECT_TRUE(SelectTokenCertificate(13, ""));
+    EXPECT_FALSE(SelectTokenCertificate(14, ""));
 }
 
 TEST_F(TokenTest, EntriesCarryTheCertificateFields)

@@ -5,15 +5,16 @@
 
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
 namespace e3test {
 
 namespace {
 
-EVP_PKEY* NewKey()
+EVP_PKEY* NewKey(int rsaBits)
 {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
+    EVP_PKEY* key = rsaBits > 0 ? EVP_RSA_gen(static_cast<unsigned>(rsaBits)) : EVP_EC_gen("P-256");
     if (!key)
         throw std::runtime_error("test PKI: no key");
     return key;
@@ -45,7 +46,7 @@ TestPKI::~TestPKI()
 
 TestPKI::Issued TestPKI::Issue(const std::string& name, const Profile& profile)
 {
-    EVP_PKEY* key = NewKey();
+    EVP_PKEY* key = NewKey(profile.rsaBits);
     keys_.push_back(key);
     X509* cert = X509_new();
     certs_.push_back(cert);

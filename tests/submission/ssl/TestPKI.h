@@ -23,6 +23,7 @@ public:
         long notAfterDays = 30;
         bool isCA = false;
         const Issued* issuer = nullptr; // nullptr: self-signed
+        int rsaBits = 0; // 0: an EC key on P-256; otherwise an RSA key of that size
     };
 
     explicit TestPKI(std::string folder);

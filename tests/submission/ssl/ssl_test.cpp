@@ -257,6 +257,9 @@ TEST_F(SSLLayerTest, SessionFailuresReachTheClientsSessionEvent)
             EXPECT_EQ(sessionErrors[0], SSLSessionError);
             EXPECT_EQ(socketErrors, std::vector<int>{0}); // the TCP connection itself stood
             EXPECT_EQ(o.verifyError, SSLVerifyErrorDates);
+            // The reason outlives the close of the failed session, once.
+            EXPECT_NE(TakeOpenSSLErrorText().find("certificate verify failed"), std::string::npos);
+            EXPECT_EQ(TakeOpenSSLErrorText(), "");
         } else {
             EXPECT_EQ(sessionErrors[0], e3net::WSAECONNREFUSED);
             EXPECT_EQ(socketErrors, std::vector<int>{e3net::WSAECONNREFUSED});
@@ -296,6 +299,51 @@ TEST_F(SSLLayerTest, ClientCertificateFromKeyFile)
     EXPECT_EQ(o.status, 200);
     // s_server's status page names the client's certificate.
     EXPECT_NE(o.body.find("Applicant"), std::string::npos) << o.body.substr(0, 400);
+}
+
+TEST_F(SSLLayerTest, OwnKeysFrom1024BitsWhileTheServerKeepsTheSystemsLevel)
+{
+    // A server that itself takes 1024-bit client keys (its level 1) and asks
+    // for a client certificate from our CA.
+    TlsServer server(Peer::OpenSSL, Tls::V12, server_,
+                     {"-Verify", "1", "-CAfile", ca_.certPem, "-cipher", "DEFAULT@SECLEVEL=1"});
+    ASSERT_TRUE(server.ready());
+    const struct {
+        int bits;
+        bool taken;
+    } cases[] = {{1024, true}, {2048, true}, {512, false}};
+    for (const auto& c : cases) {
+        const std::string name = "Applicant " + std::to_string(c.bits);
+        TestPKI::Issued client = pki_.Issue("client" + std::to_string(c.bits), {name, {}, -1, 30, false, &ca_, c.bits});
+        auto credentials = ReadPKCS12KeyFile(pki_.WriteKeyFile(client, "client" + std::to_string(c.bits), "pw"), "pw");
+        ASSERT_TRUE(credentials) << c.bits;
+        RecreateSSLContext(sslVersionSSLv23); // no client certificate of the round before
+        EXPECT_EQ(GlobalSSLContext()->UseCertificate(credentials.certificate, credentials.privateKey), c.taken)
+            << c.bits;
+        const std::string refusal = OwnKeySizeRefusal(credentials.certificate);
+        TakeOpenSSLErrorText();
+        if (!c.taken) {
+            EXPECT_NE(refusal.find("too small: 512 bits"), std::string::npos) << refusal;
+            continue;
+        }
+        EXPECT_EQ(refusal, "");
+        const Outcome o = Fetch(server.port());
+        EXPECT_EQ(o.error, 0) << c.bits;
+        EXPECT_EQ(o.status, 200) << c.bits;
+        EXPECT_NE(o.body.find(name), std::string::npos) << o.body.substr(0, 400);
+    }
+
+    // The server's own key is still judged at the system's level: a 1024-bit
+    // server certificate is refused.
+    TestPKI::Issued weakServer =
+        pki_.Issue("weak-server", {"localhost", {"DNS:localhost", "IP:127.0.0.1"}, -1, 30, false, &ca_, 1024});
+    TlsServer weak(Peer::OpenSSL, Tls::V12, weakServer, {"-cipher", "DEFAULT@SECLEVEL=1"});
+    ASSERT_TRUE(weak.ready());
+    const Outcome refused = Fetch(weak.port());
+    EXPECT_TRUE(refused.done);
+    EXPECT_NE(refused.error, 0);
+    EXPECT_EQ(refused.sslConnected, 0);
+    EXPECT_EQ(refused.verifyError, SSLVerifyErrorUntrusted);
 }
 
 TEST_F(SSLLayerTest, ThroughAnAuthenticatingProxy)

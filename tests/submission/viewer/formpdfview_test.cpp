@@ -29,6 +29,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <regex>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -160,6 +162,57 @@ TEST(TTifBitmap, RefusesOversizedRasterAndUnreadableFiles)
     EXPECT_EQ(messages.plain, std::vector<std::string>{"No space for raster buffer"});
     EXPECT_FALSE(bitmap.LoadFromFile(dir.write("text.tif", "not a tiff")));
     EXPECT_EQ(messages.plain.back(), "Cannot open file " + dir.str() + "/text.tif");
+}
+
+TEST(TTifBitmap, SavesGroup4BilevelFilesThatLibtiffsToolsRead)
+{
+    e3test::TempDir dir;
+    // 37 pixels wide: the last byte of each row is partly padding.
+    QImage picture(37, 5, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((x + y) % 3 == 0)
+                picture.setPixel(x, y, qRgb(20, 20, 20));
+    const struct {
+        bool resolution;
+        const char* name;
+    } cases[] = {{true, "scan page.tif"}, {false, "plain.tif"}};
+    for (const auto& c : cases) {
+        viewer::TTifBitmap bitmap;
+        bitmap.SetXResolution(300, c.resolution);
+        bitmap.SetYResolution(200, c.resolution);
+        bitmap.SetResolutionUnit(2, c.resolution);
+        const std::string path = dir.str() + "/" + c.name;
+        ASSERT_TRUE(bitmap.SaveToFile(path, picture));
+
+        const std::string info = RunTool({"tiffinfo", path});
+        for (const char* line :
+             {"Image Width: 37 Image Length: 5", "Bits/Sample: 1", "Compression Scheme: CCITT Group 4",
+              "Photometric Interpretation: min-is-white", "Orientation: row 0 top, col 0 lhs", "Samples/Pixel: 1",
+              "Rows/Strip: 1", "Planar Configuration: single image plane",
+              "ImageDescription: TIFF v6.0 with group 4 compression, single strip, intel encoded."})
+            EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+        const std::string software = std::string("Software: ") + std::string(c.name).substr(0, std::strlen(c.name) - 4);
+        EXPECT_NE(info.find(software), std::string::npos) << info;
+        EXPECT_TRUE(std::regex_search(info, std::regex(R"(DateTime: \d{4}:\d\d:\d\d \d\d:\d\d:\d\d)"))) << info;
+        EXPECT_EQ(info.find("Resolution: 300, 200 pixels/inch") != std::string::npos, c.resolution) << info;
+
+        // Read back through libtiff: black stays black, white stays white.
+        viewer::TTifBitmap reader;
+        ASSERT_TRUE(reader.LoadFromFile(path));
+        const QImage page = reader.LoadPage(0);
+        ASSERT_EQ(page.size(), picture.size());
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ASSERT_EQ(qGray(page.pixel(x, y)) < 128, (x + y) % 3 == 0) << x << "," << y;
+    }
+
+    e3test::RecordingUserMessages messages;
+    viewer::TTifBitmap bitmap;
+    const std::string nowhere = dir.str() + "/missing/page.tif";
+    EXPECT_FALSE(bitmap.SaveToFile(nowhere, picture));
+    EXPECT_EQ(messages.plain, std::vector<std::string>{"Error opening TIFF file " + nowhere});
 }
 
 TEST(TFormPDFView, TiffPagesAndButtons)

@@ -58,6 +58,10 @@ public:
     // row is not cached or no cell reaches that column.
     TDLCellRef GetCell(int32_t col, int32_t row) const;
     static void ParseCell(std::string_view cell, TDLCellParts& parts) { ParseDataListCell(cell, parts); }
+    // A data list whose rows are plain texts rather than cells in the
+    // engine's cell format gives the text of data column col in data row row
+    // here (true), and the grid shows it as it is: a "^^" in it is text.
+    virtual bool PlainCellText(int32_t /*col*/, int32_t /*row*/, std::string& /*text*/) const { return false; }
 
     // One request for count rows from beginRow. Does nothing while a request of
     // this data list runs: a reply that makes the grid repaint must not start

@@ -1104,7 +1104,8 @@ void Te3CustomDLDrawGrid::DrawDataCell(QPainter& painter, int32_t col, int32_t r
     TDLCellParts parts;
     parts.fontColor = GetFont()->GetColor();
     parts.brushColor = -2; // the background painted already
-    if (ref.found)
+    // A plain text is shown as it is; a cell in the engine's format is taken apart.
+    if (!list->PlainCellText(dataCol, dataRow, parts.text) && ref.found)
         TDGDataListClient::ParseCell(ref.cell, parts);
     const int32_t firstCol = ref.found ? ref.firstCol : dataCol;
     TDLColumn* column = columns_->Find(firstCol);
@@ -1798,7 +1799,8 @@ bool Te3CustomDLDrawGrid::CellTextAt(int32_t col, int32_t row, std::string& extr
     if (!ref.found)
         return false;
     TDLCellParts parts;
-    TDGDataListClient::ParseCell(ref.cell, parts);
+    if (!list->PlainCellText(col, dataRow, parts.text))
+        TDGDataListClient::ParseCell(ref.cell, parts);
     text = parts.text;
     extra = parts.extra;
     return !extra.empty();
