@@ -208,6 +208,10 @@ std::string RemoveBackslash(const std::string& folder)
     return result;
 }
 
+// Decision: a name that begins or ends with "." is not refused here. Those
+// rules skip the "." and ".." entries of a folder search on the original
+// platform; here "." and ".." are real folders and a hidden folder begins with
+// ".", so only the folder test itself decides.
 bool DirExists(const std::string& name)
 {
     if (name.empty())
