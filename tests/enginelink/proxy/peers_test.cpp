@@ -90,6 +90,8 @@ TEST_F(ProxyPeersTest, SquidWithBasic)
     ASSERT_EQ(refused.tunnelErrors.size(), 1u);
     EXPECT_EQ(refused.tunnelErrors[0].first, TunnelProxyErrorRefused);
     EXPECT_NE(refused.tunnelErrors[0].second.find("407"), std::string::npos);
+    // The refusal carries squid's page as well as its head.
+    EXPECT_NE(refused.tunnelErrors[0].second.find("</html>"), std::string::npos) << refused.tunnelErrors[0].second;
     EXPECT_EQ(target_.requests().size(), 1u);
 }
 
