@@ -200,9 +200,11 @@ void TMultiLanguage::ChangeLanguage(const TLanguage& lang)
     // The handler may hand over any object, even one this call replaces.
     TLanguage next;
     next.Assign(*target);
-    // Languages arrive as the dictionary's own objects or as copies of them:
-    // the same column is the same language.
-    if (next.Name != current_.Name || next.Index != current_.Index) {
+    // Only the current-language object itself is no change. A change to the
+    // language that is already current (the dictionary's object of it) makes
+    // it the previous language too: the texts on screen are in it now, and
+    // translating them to the current language starts from there.
+    if (target != &current_) {
         previous_.Assign(current_);
         current_.Assign(next);
         currentName_ = current_.Name;

@@ -385,9 +385,10 @@ TEST_F(MultiLanguageComponent, DesignerHearsOfChangesUntilItIsFreed)
         after.push_back(lng->Name + ">" + newLng->Name);
     };
     ml->ChangeLanguageByName("French:");
-    ml->ChangeLanguageByName("French:"); // already current: told again, nothing translated
-    EXPECT_EQ(designer->seen, (std::vector<int> {2, 2}));
-    EXPECT_EQ(after, (std::vector<std::string> {"English:>French:", "English:>French:"}));
+    ml->ChangeLanguageByName("French:"); // already current: now the previous language too
+    ml->ChangeLanguage(ml->CurrentLanguage()); // the current object itself: told again, nothing changed
+    EXPECT_EQ(designer->seen, (std::vector<int> {2, 2, 2}));
+    EXPECT_EQ(after, (std::vector<std::string> {"English:>French:", "French:>French:", "French:>French:"}));
 
     delete designer;
     EXPECT_EQ(ml->GetDesignerML(), nullptr);
@@ -402,6 +403,8 @@ TEST_F(MultiLanguageComponent, DesignerHearsOfChangesUntilItIsFreed)
     alone.ChangeLanguageByName("German:");
     EXPECT_TRUE(kept.seen.empty());
     alone.ChangeLanguageByName("German:");
+    EXPECT_TRUE(kept.seen.empty());
+    alone.ChangeLanguage(alone.CurrentLanguage());
     EXPECT_EQ(kept.seen, std::vector<int> {1});
     alone.SetDesignerML(nullptr);
 }
