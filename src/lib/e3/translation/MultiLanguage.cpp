@@ -57,6 +57,15 @@ std::vector<std::string> ReadNotTranslate()
     return values;
 }
 
+// The list of lines behind a list property (published without a writer:
+// its lines are written in the list itself); none for anything else.
+fw::TStrings* CachedList(const fw::TPropInfo& p, fw::TComponent& component)
+{
+    if (p.kind != fw::TypeKind::Class || !p.IsReadable())
+        return nullptr;
+    return dynamic_cast<fw::TStrings*>(std::get<fw::TObject*>(p.get(component)));
+}
+
 } // namespace
 
 // ---- TLangSession ------------------------------------------------------------------------
@@ -349,20 +358,20 @@ void TMultiLanguage::CacheProperties(fw::TComponent* owner, fw::TComponent* comp
                                      ComponentCache& cache)
 {
     for (const fw::TPropInfo* p : component->ClassType().AllProperties()) {
-        if (!p->IsReadable() || !p->IsWritable() ||
+        if (!p->IsReadable() ||
             !std::any_of(entry.properties.begin(), entry.properties.end(),
                          [&](const std::string& n) { return fw::SameText(n, p->name); }))
             continue;
         CachedProperty property {p->name, {}};
-        if (p->kind == fw::TypeKind::String) {
+        if (p->kind == fw::TypeKind::String && p->IsWritable()) {
             const std::string text = std::get<std::string>(p->get(*component));
             property.lines.push_back(Remember(FindItem(owner, component, -1, p->name, text, FileName)));
-        } else if (p->kind == fw::TypeKind::Class) {
-            auto* lines = dynamic_cast<TStrings*>(std::get<fw::TObject*>(p->get(*component)));
-            if (!lines)
-                continue;
-            for (int i = 0; i < lines->Count(); ++i)
-                property.lines.push_back(Remember(FindItem(owner, component, i, p->name, lines->Get(i), FileName)));
+        } else if (fw::TStrings* lines = CachedList(*p, *component)) {
+            // Each line's item, by its line number.
+            const std::vector<std::string> texts = lines->Lines();
+            for (size_t i = 0; i < texts.size(); ++i)
+                property.lines.push_back(
+                    Remember(FindItem(owner, component, static_cast<int>(i), p->name, texts[i], FileName)));
         } else {
             continue;
         }
@@ -393,26 +402,33 @@ void TMultiLanguage::TranslateCachedProperties(fw::TComponent* component, const 
                                                const TLanguage* lang)
 {
     const fw::TPropInfo* p = component->ClassType().FindProperty(property.name);
-    if (!p || !p->IsReadable() || !p->IsWritable())
+    if (!p || !p->IsReadable())
         return;
     std::string word;
     if (p->kind == fw::TypeKind::String) {
-        if (!property.lines.empty() && GetCachedWord(Recall(property.lines[0]), lang, word) != TStatusTranslate::stNo)
+        if (p->IsWritable() && !property.lines.empty() &&
+            GetCachedWord(Recall(property.lines[0]), lang, word) != TStatusTranslate::stNo)
             p->set(*component, word);
         return;
     }
-    auto* lines = p->kind == fw::TypeKind::Class ? dynamic_cast<TStrings*>(std::get<fw::TObject*>(p->get(*component)))
-                                                 : nullptr;
+    fw::TStrings* lines = CachedList(*p, *component);
     if (!lines)
         return;
-    for (size_t i = 0; i < property.lines.size() && static_cast<int>(i) < lines->Count(); ++i) {
+    // Each cached line takes its item's word; the list is written once.
+    std::vector<std::string> texts = lines->Lines();
+    bool changed = false;
+    for (size_t i = 0; i < property.lines.size() && i < texts.size(); ++i) {
         if (GetCachedWord(Recall(property.lines[i]), lang, word) == TStatusTranslate::stNo)
             continue;
-        try {
-            lines->Put(static_cast<int>(i), word);
-        } catch (...) {
-            return; // a list that refuses a line keeps the rest as it was
-        }
+        changed = changed || texts[i] != word;
+        texts[i] = word;
+    }
+    if (!changed)
+        return;
+    try {
+        lines->SetLines(std::move(texts));
+    } catch (...) {
+        // a list that refuses its lines keeps them as they were
     }
 }
 
