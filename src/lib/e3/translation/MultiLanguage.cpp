@@ -50,11 +50,8 @@ std::string ProgramIniName()
 
 std::vector<std::string> ReadNotTranslate()
 {
-    const u3::IniFile ini(ProgramIniName());
-    std::vector<std::string> values;
-    for (const std::string& key : ini.ReadSection("Not translate"))
-        values.push_back(ini.ReadString("Not translate", key, std::string()));
-    return values;
+    // Each line of the section gives the text after its first "=".
+    return u3::IniFile(ProgramIniName()).ReadSectionValues("Not translate");
 }
 
 // The list of lines behind a list property (published without a writer:
@@ -123,6 +120,15 @@ const fw::TClassInfo& TCustomDesignerML::StaticClass()
     return info;
 }
 
+namespace {
+
+const fw::TEventType LangEventBeforeType {"TLangEventBefore", typeid(TMultiLanguage::TLangEventBefore)};
+const fw::TEventType LangEventAfterType {"TLangEventAfter", typeid(TMultiLanguage::TLangEventAfter)};
+const fw::TEventType WordEventBeforeType {"TWordEventBefore", typeid(TMultiLanguage::TWordEventBefore)};
+const fw::TEventType WordEventAfterType {"TWordEventAfter", typeid(TMultiLanguage::TWordEventAfter)};
+
+} // namespace
+
 const fw::TClassInfo& TMultiLanguage::StaticClass()
 {
     using C = TMultiLanguage;
@@ -138,6 +144,10 @@ const fw::TClassInfo& TMultiLanguage::StaticClass()
             p::Object("ListComponents", fw::TStrings::StaticClass(), &C::GetListComponentsStrings, nullptr),
             p::Integer("LangMainNumber", &C::GetLangMainNumber, &C::SetLangMainNumber),
             p::Boolean("TranslateForm", &C::GetTranslateForm, &C::SetTranslateForm),
+            p::Event("OnLangChangeAfter", LangEventAfterType, &C::OnLangChangeAfter),
+            p::Event("OnLangChangeBefore", LangEventBeforeType, &C::OnLangChangeBefore),
+            p::Event("OnWordTranslateAfter", WordEventAfterType, &C::OnWordTranslateAfter),
+            p::Event("OnWordTranslateBefore", WordEventBeforeType, &C::OnWordTranslateBefore),
         },
         fw::MakeFactory<TMultiLanguage>(),
     };
