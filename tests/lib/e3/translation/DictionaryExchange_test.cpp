@@ -386,6 +386,10 @@ TEST(DictionaryWorkbook, BareFileNamesStandBesideTheProgram)
 {
     RecordingDialogs dialogs;
     e3test::TempDir dir;
+    // The current folder is a scratch folder of its own, which must stay empty.
+    e3test::TempDir current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
     u3::SetExeNameOverride(dir.str() + "/program");
     TItemSession s;
     Fill(s);
@@ -397,11 +401,11 @@ TEST(DictionaryWorkbook, BareFileNamesStandBesideTheProgram)
     TItemSession fromWorkbook;
     fromWorkbook.ImportFromExcel("bare.xlsx");
     u3::SetExeNameOverride("");
+    std::filesystem::current_path(before);
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{});
-    for (const char* name : {"bare.txt", "bare.xlsx", "bare.lgf"}) {
+    for (const char* name : {"bare.txt", "bare.xlsx", "bare.lgf"})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir.str() + "/" + name)) << name;
-        EXPECT_FALSE(std::filesystem::exists(name)) << name;
-    }
+    EXPECT_TRUE(std::filesystem::is_empty(current.path()));
     EXPECT_EQ(fromText.GetItemCount(), s.GetItemCount());
     EXPECT_EQ(Items(fromWorkbook), Items(s));
 }
