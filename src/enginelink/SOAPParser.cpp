@@ -230,6 +230,7 @@ private:
 // What an envelope is written from.
 struct EnvelopeParts {
     bool pms;
+    const std::string& pmsTypesNamespace;
     const std::string& operation;
     const std::string& urn;
     const std::string& serverUserID;
@@ -250,7 +251,7 @@ void EmitEnvelope(Sink& sink, const EnvelopeParts& parts)
     e.Attribute("xmlns:xsi", kSchemaInstanceNS);
     e.Attribute("xmlns:SOAP-ENC", kEncodingNS);
     if (parts.pms)
-        e.Attribute("xmlns:p", PMSTypesNamespace);
+        e.Attribute("xmlns:p", parts.pmsTypesNamespace);
     e.Put(">");
     e.OpenStart(1, {}, "SOAP-ENV:Body");
     e.Put(">");
@@ -583,8 +584,8 @@ void Te3SOAPParser::WriteEnvelope(std::string& text)
         for (int i = 0; i < params_.Count(); ++i)
             CheckAttributeNames(params_.At(i).attributes, !pms);
     }
-    const EnvelopeParts parts{pms,          operation_,     urn_,         serverUserID_, requestID_,
-                              faultString_, responseMode_, returnValue_, params_};
+    const EnvelopeParts parts{pms,          pmsTypesNamespace_, operation_,   urn_,   serverUserID_,
+                              requestID_,   faultString_,       responseMode_, returnValue_, params_};
     SizeSink size;
     EmitEnvelope(size, parts);
     // Written in one piece of exactly its size; the caller's storage is
@@ -606,8 +607,8 @@ void Te3SOAPParser::WriteEnvelopePieces(EnvelopePieces& out)
         for (int i = 0; i < params_.Count(); ++i)
             CheckAttributeNames(params_.At(i).attributes, !pms);
     }
-    const EnvelopeParts parts{pms,          operation_,     urn_,         serverUserID_, requestID_,
-                              faultString_, responseMode_, returnValue_, params_};
+    const EnvelopeParts parts{pms,          pmsTypesNamespace_, operation_,   urn_,   serverUserID_,
+                              requestID_,   faultString_,       responseMode_, returnValue_, params_};
     out.written.clear();
     out.pieces.clear();
     PieceSink sink{out.written, {}, {}};
@@ -646,7 +647,7 @@ std::string Te3SOAPParser::BuildMultipartBody()
     body.reserve(envelope.size() + attachment.size() + 512);
     body += "--" + boundary + "\r\n";
     body += "Content-Type: text/xml\r\n";
-    body += std::string("Content-ID: ") + PMSEnvelopeContentID + "\r\n";
+    body += "Content-ID: " + pmsEnvelopeContentID_ + "\r\n";
     body += "Content-Length: " + std::to_string(envelope.size()) + "\r\n\r\n";
     body += envelope;
     body += "\r\n\r\n--" + boundary + "\r\n";

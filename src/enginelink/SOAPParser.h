@@ -17,7 +17,7 @@ inline constexpr const char* kGUIEngineURN = "urn:SOAPServer_Intf-IIZerk3Service
 inline constexpr const char* kPMSGatewayURN = "urn:SOAPServer_Intf-IIPMSGateway";
 inline constexpr const char* kDefaultBoundary = "Mime_boundary__";
 // The PMS gateway's types namespace and the Content-ID of an envelope part; both
-// on the same authority.
+// on the same authority. These are the defaults; a parser may be given others.
 extern const char* const PMSTypesNamespace;
 extern const char* const PMSEnvelopeContentID;
 
@@ -106,6 +106,12 @@ public:
     void SetMultipart(bool on);
     bool Multipart() const { return multipart_; }
     void SetBoundary(const std::string& boundary) { boundary_ = boundary; }
+    // xmlns:p of a PMS envelope and the Content-ID of a multipart message's
+    // envelope part (PMSTypesNamespace and PMSEnvelopeContentID until set).
+    void SetPMSTypesNamespace(const std::string& uri) { pmsTypesNamespace_ = uri; }
+    const std::string& GetPMSTypesNamespace() const { return pmsTypesNamespace_; }
+    void SetPMSEnvelopeContentID(const std::string& id) { pmsEnvelopeContentID_ = id; }
+    const std::string& GetPMSEnvelopeContentID() const { return pmsEnvelopeContentID_; }
     const std::string& Boundary() const { return boundary_; }
     // Folder with a trailing "/", created with its parents; empty clears it.
     void SetAttachmentDir(const std::string& folder);
@@ -164,6 +170,8 @@ private:
     std::string requestID_;
     bool multipart_ = false;
     std::string boundary_;
+    std::string pmsTypesNamespace_ = PMSTypesNamespace;
+    std::string pmsEnvelopeContentID_ = PMSEnvelopeContentID;
     std::string attachmentDir_;
     bool attachmentDirMade_ = false;
     std::string attachmentFileName_;

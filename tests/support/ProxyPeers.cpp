@@ -73,7 +73,9 @@ SquidPeer::SquidPeer(const std::string& folder, const Auth& auth)
         conf << "auth_param basic program /usr/lib/squid/basic_ncsa_auth " << folder << "/passwd\n"
              << "auth_param basic realm e3test\n";
     }
-    if (auth.basic || auth.ntlm)
+    if (auth.ntlm && !auth.ntlmUser.empty())
+        conf << "acl authed proxy_auth -i " << auth.ntlmUser << "\nhttp_access allow authed\n";
+    else if (auth.basic || auth.ntlm)
         conf << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\n";
     else
         conf << "acl local src 127.0.0.1\nhttp_access allow local\n";

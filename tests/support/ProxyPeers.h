@@ -32,6 +32,9 @@ public:
         bool basic = false; // basic_ncsa_auth with user:password
         bool ntlm = false;  // ntlm_fake_auth: any NTLM answer passes
         std::string user, password;
+        // With ntlm: only this user name as the helper reports it
+        // ("DOMAIN\\user"), compared without regard to case.
+        std::string ntlmUser;
     };
     SquidPeer(const std::string& folder, const Auth& auth);
     static bool Installed(bool ntlm);

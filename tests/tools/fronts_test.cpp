@@ -8,10 +8,12 @@
 #include "SoapFront.h"
 
 #include "enginelink/OrbBind.h"
+#include "enginelink/SOAPClient.h"
 #include "idl/GUIServer.hh"
 #include "support/ChildProcess.h"
 #include "support/LoopbackSocket.h"
 #include "support/TempDir.h"
+#include "u3/Files.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -116,7 +118,7 @@ const char* const kScenario = "on Main.Save from btnSave\n"
 
 class SoapFrontTest : public ::testing::Test {
 protected:
-    void Start(std::vector<Fault> faults = {})
+    void Start(std::vector<Fault> faults = {}, SoapLineEnds lineEnds = SoapLineEnds::kBareLineFeeds)
     {
         EngineOptions options;
         options.serverUserID = "SE-fixed";
@@ -124,7 +126,7 @@ protected:
         options.scenario = Scenario::Parse(kScenario);
         options.faults = std::move(faults);
         engine = std::make_unique<SampleEngine>(options);
-        front = std::make_unique<SoapFront>(*engine, "127.0.0.1", 0);
+        front = std::make_unique<SoapFront>(*engine, "127.0.0.1", 0, lineEnds);
     }
 
     e3test::TempDir dir;
@@ -225,6 +227,24 @@ TEST_F(SoapFrontTest, InjectedFaults)
             EXPECT_NE(reply.body.find("Fault>"), std::string::npos) << reply.body;
         }
     }
+}
+
+// Our SOAP client reads the reply's CR LF lines back from gSOAP whether the
+// engine writes its line ends as bare line feeds or as "&#xD;" and a raw LF.
+TEST_F(SoapFrontTest, TheClientReadsCrLfLinesInEitherFormGSoapSends)
+{
+    u3::SetExeNameOverride(dir.str() + "/e3client");
+    for (const SoapLineEnds lineEnds : {SoapLineEnds::kBareLineFeeds, SoapLineEnds::kAsTheyAre}) {
+        SCOPED_TRACE(static_cast<int>(lineEnds));
+        front.reset();
+        Start({}, lineEnds);
+        const HttpReply raw = http.Post(front->Port(), kEnvelope);
+        EXPECT_EQ(raw.body.find("&#xD;") != std::string::npos, lineEnds == SoapLineEnds::kAsTheyAre) << raw.body;
+        enginelink::Te3SOAPClient client("127.0.0.1", std::to_string(front->Port()), true);
+        EXPECT_EQ(client.ExecuteEvent("", "btnSave", "TForm", "Main.Save", "{\r\n;\r\nEdit1.Text\r\nA\r\n;\r\n}\r\n"),
+                  "{\r\n;\r\nLabel1.Caption\r\nSaved A\r\n;\r\nCanClose\r\n1\r\n;\r\n}\r\n");
+    }
+    u3::SetExeNameOverride("");
 }
 
 TEST(CorbaFrontTest, EveryEngineFactoryIsBoundAndServesTheEngine)

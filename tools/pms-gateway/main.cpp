@@ -204,6 +204,31 @@ pugi::xml_node ChildByLocalName(pugi::xml_node node, const std::string& name)
     return {};
 }
 
+// Windows-1252 bytes, the engine's code page, as UTF-8; the five bytes it
+// leaves undefined stand for the C1 controls of their value.
+std::string Cp1252ToUtf8(const std::string& bytes)
+{
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    for (const unsigned char b : bytes) {
+        const char16_t c = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string Base64Decode(const std::string& text)
 {
     static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -388,7 +413,8 @@ private:
         auto echo = root.append_child("received");
         echo.append_attribute("operation") = received.operation.c_str();
         echo.append_attribute("user_name") = input.attribute("user_name").value();
-        echo.append_attribute("password") = Base64Decode(input.attribute("password").value()).c_str();
+        // The password travels as Base64 of its Windows-1252 bytes.
+        echo.append_attribute("password") = Cp1252ToUtf8(Base64Decode(input.attribute("password").value())).c_str();
         echo.append_attribute("attachment") = received.attachmentID.c_str();
         echo.append_attribute("attachment_bytes") = static_cast<unsigned long long>(received.attachment.size());
         return ToText(document);

@@ -44,6 +44,15 @@ int ToPort(const std::string& text, const std::string& what)
     return port;
 }
 
+SoapLineEnds ToLineEnds(const std::string& text, const std::string& what)
+{
+    if (text == "bare")
+        return SoapLineEnds::kBareLineFeeds;
+    if (text == "crlf")
+        return SoapLineEnds::kAsTheyAre;
+    throw UsageError(what + " is neither 'bare' nor 'crlf': '" + text + "'");
+}
+
 Fault ToFault(const std::string& text)
 {
     try {
@@ -148,7 +157,7 @@ Fronts StartFronts(const ServerSettings& settings)
     Fronts fronts;
     fronts.engine = std::make_unique<SampleEngine>(settings.engine);
     if (settings.soapPort >= 0)
-        fronts.soap = std::make_unique<SoapFront>(*fronts.engine, settings.host, settings.soapPort);
+        fronts.soap = std::make_unique<SoapFront>(*fronts.engine, settings.host, settings.soapPort, settings.soapLineEnds);
     if (settings.corbaPort >= 0)
         fronts.corba = std::make_unique<CorbaFront>(*fronts.engine, settings.host, settings.corbaPort);
     return fronts;
@@ -336,6 +345,8 @@ ServerSettings ParseCommandLine(const std::vector<std::string>& args)
             settings.engine.serverUserID = value;
         else if (option == "--fault")
             settings.engine.faults.push_back(ToFault(value));
+        else if (option == "--soap-line-ends")
+            settings.soapLineEnds = ToLineEnds(value, option);
         else
             throw UsageError("unknown option: " + option);
     }
@@ -362,6 +373,7 @@ ServerSettings ReadIniSettings(const std::string& iniFile, const std::string& pr
     settings.engine.serverUserID = ini.ReadString(section, "UserID", "");
     settings.soapPort = ToPort(ini.ReadString(section, "SoapPort", "21000"), "SoapPort");
     settings.corbaPort = ToPort(ini.ReadString(section, "CorbaPort", "11000"), "CorbaPort");
+    settings.soapLineEnds = ToLineEnds(ini.ReadString(section, "SoapLineEnds", "bare"), "SoapLineEnds");
     const std::string faults = ini.ReadString(section, "Fault", "");
     std::size_t start = 0;
     while (start <= faults.size()) {

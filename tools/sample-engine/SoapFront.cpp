@@ -24,6 +24,7 @@ struct Connection {
     // gSOAP closes every HTTP/1.0 connection after one reply; our client asks
     // HTTP/1.0 with "Connection: Keep-Alive" and expects the link to stay.
     bool keepAlive = false;
+    SoapLineEnds lineEnds = SoapLineEnds::kBareLineFeeds;
 };
 
 Connection& ConnectionOf(struct soap* soap)
@@ -106,14 +107,14 @@ int Respond(struct soap* soap, const char* operation, const char* serverUserID, 
     }
     reply.ServerUserID = soap_strdup(soap, engine.ServerUserID().c_str());
     reply.RequestID = soap_strdup(soap, engine.NextRequestID().c_str());
-    // gSOAP writes a CR as "&#xD;" but a line feed raw, and the client reads a
-    // raw line end as CR LF: line breaks go out as bare line feeds, so that
-    // the client reads back the CR LF lines of the reply, as from a Windows
-    // engine that writes its line ends raw.
+    // gSOAP writes a CR as "&#xD;" but a line feed raw. Bare line feeds are
+    // what an engine that writes its line ends raw sends; the client reads
+    // each as CR LF, and "&#xD;" with a raw LF as one CR LF too.
     std::string text;
     text.reserve(answer.text.size());
     for (std::size_t i = 0; i < answer.text.size(); ++i)
-        if (!(answer.text[i] == '\r' && i + 1 < answer.text.size() && answer.text[i + 1] == '\n'))
+        if (connection.lineEnds == SoapLineEnds::kAsTheyAre ||
+            !(answer.text[i] == '\r' && i + 1 < answer.text.size() && answer.text[i + 1] == '\n'))
             text += answer.text[i];
     reply.return_ = static_cast<char*>(soap_malloc(soap, text.size() + 1));
     if (!reply.return_)
@@ -124,7 +125,8 @@ int Respond(struct soap* soap, const char* operation, const char* serverUserID, 
 
 } // namespace
 
-SoapFront::SoapFront(SampleEngine& engine, const std::string& host, int port) : engine_(engine)
+SoapFront::SoapFront(SampleEngine& engine, const std::string& host, int port, SoapLineEnds lineEnds)
+    : engine_(engine), lineEnds_(lineEnds)
 {
     master_ = soap_new2(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING | SOAP_XML_INDENT);
     if (!master_)
@@ -185,6 +187,7 @@ void SoapFront::Serve(struct soap* soap)
 {
     Connection connection;
     connection.engine = &engine_;
+    connection.lineEnds = lineEnds_;
     connection.defaultResponse = soap->fresponse;
     connection.defaultParseHeader = soap->fparsehdr;
     soap->user = &connection;

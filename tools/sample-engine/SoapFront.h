@@ -15,10 +15,16 @@ struct soap;
 
 namespace sampleengine {
 
+// How the CR LF line ends of a reply text go out. gSOAP writes a CR as
+// "&#xD;" and a line feed raw: kBareLineFeeds drops the CR of each pair, as an
+// engine that writes its line ends raw; kAsTheyAre sends "&#xD;" and a raw LF.
+enum class SoapLineEnds { kBareLineFeeds, kAsTheyAre };
+
 class SoapFront {
 public:
     // port 0 picks a free port. Throws std::runtime_error when it cannot listen.
-    SoapFront(SampleEngine& engine, const std::string& host, int port);
+    SoapFront(SampleEngine& engine, const std::string& host, int port,
+              SoapLineEnds lineEnds = SoapLineEnds::kBareLineFeeds);
     ~SoapFront(); // closes every connection and waits for their threads
 
     SoapFront(const SoapFront&) = delete;
@@ -31,6 +37,7 @@ private:
     void Serve(struct soap* connection);
 
     SampleEngine& engine_;
+    SoapLineEnds lineEnds_;
     struct soap* master_ = nullptr;
     int port_ = 0;
     std::atomic<bool> stopping_ {false};

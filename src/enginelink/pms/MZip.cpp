@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +209,10 @@ std::string RemoveBackslash(const std::string& folder)
     return result;
 }
 
+// Decision: a name that begins or ends with "." is not refused here. Those
+// rules skip the "." and ".." entries of a folder search on the original
+// platform; here "." and ".." are real folders and a hidden folder begins with
+// ".", so only the folder test itself decides.
 bool DirExists(const std::string& name)
 {
     if (name.empty())
@@ -319,6 +324,8 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
                 c = '/';
         }
     }
+    if (RemoveBackslash(destDir) == kWriteToMemStream)
+        return ExtractCurrentToMemory(info, entryName);
     const std::string relative = SafeEntryPath(name, UzWithoutPath);
     // Folder entries carry no data: with paths the folder is made, without
     // them there is nothing to write. An entry whose name holds nothing but
@@ -383,6 +390,51 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
         ::futimens(out.Handle(), times);
     }
     return out.Commit() ? 0 : UNZ_ERRNO;
+}
+
+int TMiniZip::ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName)
+{
+    int result = unzOpenCurrentFile(Handle(handle_));
+    if (result != UNZ_OK)
+        return result;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(info.uncompressed_size, 64u << 20)));
+    for (;;) {
+        const int read = unzReadCurrentFile(Handle(handle_), buffer_.data(), static_cast<unsigned>(buffer_.size()));
+        if (read < 0) {
+            unzCloseCurrentFile(Handle(handle_));
+            return read;
+        }
+        if (read == 0)
+            break;
+        bytes.append(buffer_.data(), static_cast<std::size_t>(read));
+        if (OnProgress)
+            OnProgress(*this, PrgsType::ptUnzip, read, entryName);
+    }
+    // The stream takes the bytes only once the CRC has been checked.
+    result = unzCloseCurrentFile(Handle(handle_));
+    if (result != UNZ_OK)
+        return result;
+    memStream_.swap(bytes);
+    return 0;
+}
+
+bool TMiniZip::ListFiles()
+{
+    if (!OpenArchive())
+        return IsEmptyArchive(zipFileName_);
+    int step = unzGoToFirstFile(Handle(handle_));
+    while (step == UNZ_OK) {
+        unz_file_info64 info {};
+        if (unzGetCurrentFileInfo64(Handle(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        bool canOverwrite = UzOverwrite;
+        if (OnListFile)
+            OnListFile(*this, EntryTime(info), info.uncompressed_size, info.compressed_size, CurrentEntryName(),
+                       canOverwrite);
+        step = unzGoToNextFile(Handle(handle_));
+    }
+    return step == UNZ_END_OF_LIST_OF_FILE;
 }
 
 bool TMiniZip::UnzipAll(const std::string& destDir)

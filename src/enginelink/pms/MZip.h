@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+struct unz_file_info64_s;
+
 namespace enginelink {
 
 class TMiniZip;
+
+// The destination folder that sends an extracted entry to the component's
+// memory stream instead of a file.
+inline constexpr const char* kWriteToMemStream = "WriteToMemStream";
 
 enum class PrgsType { ptZip, ptUnzip, ptZipStart, ptZipping };
 
@@ -34,6 +40,9 @@ public:
     bool UzWithoutPath = false;
     bool UzOverwrite = true;
     TPrgsEvent OnProgress;
+    // Raised by ListFiles for each entry, with the entry's name as the file
+    // name; canOverwrite means nothing there.
+    TUnzipFileEvent OnListFile;
     TUnzipFileEvent OnUnzipFile;
 
     // A different name closes an archive that is open.
@@ -47,17 +56,27 @@ public:
     bool UnzipFile(const std::string& name, const std::string& destDir);
     bool UnzipAll(const std::string& destDir);
     // 0 on success, otherwise minizip's failing result, or 1 for an existing
-    // file that may not be replaced. destDir ends with "/".
+    // file that may not be replaced. destDir ends with "/"; kWriteToMemStream
+    // (with or without it) puts the entry's bytes into MemStream instead, once
+    // its CRC has been checked.
     int ExtractCurrentFile(const std::string& destDir);
+    // Every entry in archive order through OnListFile; false when the archive
+    // cannot be read.
+    bool ListFiles();
+    // The last entry extracted to kWriteToMemStream.
+    const std::string& MemStream() const { return memStream_; }
 
     // The current entry's name as text: UTF-8 when the archive flags it so,
     // otherwise read as code page 437.
     std::string CurrentEntryName();
 
 private:
+    int ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName);
+
     std::string zipFileName_;
     void* handle_ = nullptr; // unzFile
     std::vector<char> buffer_;
+    std::string memStream_;
 };
 
 // Unpacks the entry oneFile, or the whole archive when oneFile is empty, into

@@ -91,6 +91,14 @@ TPMSSOAPClient::TPMSSOAPClient(const std::string& host, const std::string& port,
     : TBaseSOAPClient(ReadSettings(), host, port, quiet)
 {
     parser_->SetURN(kPMSGatewayURN);
+    // The gateway's own names; an empty or missing key keeps the default.
+    const u3::IniFile ini(u3::GetExeName() + ".ini");
+    const auto setting = [&ini](const char* key, const char* fallback) {
+        const std::string value = u3::Trim(ini.ReadString("WEB", key, fallback));
+        return value.empty() ? std::string(fallback) : value;
+    };
+    parser_->SetPMSTypesNamespace(setting("PMSTypesNamespace", PMSTypesNamespace));
+    parser_->SetPMSEnvelopeContentID(setting("PMSEnvelopeContentID", PMSEnvelopeContentID));
 }
 
 TPMSSOAPClient::~TPMSSOAPClient() = default;

@@ -1,5 +1,6 @@
 #include "enginelink/pms/PMSXml.h"
 
+#include "enginelink/WireText.h"
 #include "u3/LanguageTable.h"
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
@@ -414,7 +415,14 @@ std::string TPMSInput::WriteXML() const
     u3::TXMLSimpleDocument document;
     u3::TXMLTag& root = document.CreateRoot("PMS_2_KVT_input");
     root.AddAttribute("user_name", UserName);
-    root.AddAttribute("password", u3::StringToBase64(Password));
+    // The gateway compares the engine's code page's bytes. A password it
+    // could not carry is refused rather than sent changed.
+    bool lost = false;
+    const std::string password = Utf8ToWire(Password, lost);
+    if (lost)
+        throw u3::Exception("The password holds a character that the code page Windows-1252 cannot carry; "
+                            "it was not sent.");
+    root.AddAttribute("password", u3::StringToBase64(password));
     root.AddAttribute("mode", ModeName(Mode));
     root.AddAttribute("language", multilang::LanguageCodeByNumber(Language));
     if (action_) {
@@ -432,7 +440,7 @@ void TPMSInput::ReadXML(const std::string& text)
     if (!root || root->Name() != "PMS_2_KVT_input")
         throw EPMSException(PMSErrorRow(63));
     UserName = root->AttributeValue("user_name");
-    Password = u3::Base64ToString(root->AttributeValue("password"));
+    Password = WireToUtf8(u3::Base64ToString(root->AttributeValue("password")));
     Mode = IndexIn(PMSModes, root->AttributeValue("mode"), 0);
     Language = multilang::LanguageNumberByCode(root->AttributeValue("language"));
     for (int i = 0; i < root->ChildCount(); ++i) {

@@ -159,6 +159,8 @@ std::string PMSOperationName(const TPMSAction& action);
 
 class TPMSInput {
 public:
+    // UTF-8, as every text of the client; the request carries the Base64 of
+    // its Windows-1252 bytes, the engine's code page.
     std::string Password;
     std::string UserName;
     int Language = 2; // English

@@ -5,6 +5,7 @@
 #include "enginelink/proxy/Encryption.h"
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
+#include "u3/XMLCodePage.h"
 
 namespace e3net {
 
@@ -144,7 +145,20 @@ std::string TNTLM::LMResponse(const std::string& password, const std::array<unsi
 {
     static const unsigned char kMagic[8] = {'K', 'G', 'S', '!', '@', '#', '$', '%'};
     unsigned char pw[14] = {};
-    const std::string upper = u3::UpperCase(password);
+    // The LM hash takes the password's bytes in the Windows code page
+    // (Windows-1252), upper-cased there. A character that code page lacks
+    // stands as '?': the LM response cannot hold it, and the NT response,
+    // which carries the whole password, is the one the server can check.
+    std::string upper = u3::Utf8ToCodePage(password, u3::XMLCodePage::kCp1252, u3::Unmappable::kQuestionMark);
+    for (char& c : upper) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+            c = static_cast<char>(b - 0x20);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E)
+            c = static_cast<char>(b - 0x10);
+        else if (b == 0xFF)
+            c = static_cast<char>(0x9F);
+    }
     std::memcpy(pw, upper.data(), std::min<size_t>(upper.size(), 14));
     TEncryption e;
     unsigned char hash[16];

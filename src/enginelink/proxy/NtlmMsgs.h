@@ -47,6 +47,8 @@ public:
                                   const std::string& user, const std::string& password,
                                   const std::array<unsigned char, 8>& nonce, std::string& text) override;
 
+    // The password is UTF-8: the LM response hashes its Windows-1252 bytes,
+    // the NT response its UTF-16LE form.
     static std::string LMResponse(const std::string& password, const std::array<unsigned char, 8>& nonce);
     static std::string NTResponse(const std::string& password, const std::array<unsigned char, 8>& nonce);
     // UTF-8 to UTF-16LE; bytes that are not UTF-8 are taken as Latin-1.

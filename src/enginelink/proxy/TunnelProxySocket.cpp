@@ -5,6 +5,8 @@
 
 #include "enginelink/proxy/NtlmMsgs.h"
 #include "u3/Base64.h"
+#include "u3/Files.h"
+#include "u3/IniFile.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 
@@ -46,6 +48,15 @@ void ReadChallenges(std::string_view value, TProxyReply& r)
                 r.ntlmChallenge = rest;
         }
     }
+}
+
+// The NTLM domain when the user code names none: the logon domain that
+// [HTTP] ProxyDomain of the program's INI file gives, else the DNS domain.
+std::string ReadDefaultDomainName()
+{
+    const u3::IniFile ini(u3::GetExeName() + ".ini");
+    const std::string domain = u3::Trim(ini.ReadString("HTTP", "ProxyDomain", ""));
+    return domain.empty() ? u3::DnsDomain() : domain;
 }
 
 } // namespace
@@ -194,12 +205,14 @@ std::string TTunnelProxySocket::BuildConnectRequest() const
 std::string TTunnelProxySocket::BuildNTLMConnectRequest(int step, const std::string& challenge)
 {
     const std::string workstation = u3::ComputerName();
-    std::string domain = u3::DnsDomain();
+    std::string domain;
     std::string user = TunnelProxyUsercode;
     const size_t backslash = user.find('\\');
     if (backslash != std::string::npos) {
         domain = user.substr(0, backslash);
         user = user.substr(backslash + 1);
+    } else if (step == 3) {
+        domain = ReadDefaultDomainName();
     }
     std::string r = BuildConnectRequest();
     r += "Proxy-Connection: Keep-Alive\r\n";
@@ -300,6 +313,9 @@ void TTunnelProxySocket::JudgeReply(const std::string& all, size_t headEnd)
         bodyLength = static_cast<size_t>(reply.contentLength);
     }
     const std::string head = all.substr(0, headEnd);
+    // All that arrived: a refusal reports it (all may be the buffer that is
+    // emptied below).
+    const std::string received = all;
     std::string rest = all.substr(headEnd + bodyLength);
     const auto alive = alive_;
     TriggerDisplay("<Response from ProxyServer:>\r\n" + all.substr(0, headEnd + bodyLength) + "</Response from ProxyServer:>\r\n");
@@ -316,8 +332,9 @@ void TTunnelProxySocket::JudgeReply(const std::string& all, size_t headEnd)
         TriggerSessionConnected(0);
         return;
     }
+    // A refusal reports the reply: its head and the body that arrived.
     if (reply.status != 407) {
-        TunnelFailed(TunnelProxyErrorRefused, head);
+        TunnelFailed(TunnelProxyErrorRefused, received);
         return;
     }
     if (reply.offersBasic && authStep_ == 0) {
@@ -345,7 +362,7 @@ void TTunnelProxySocket::JudgeReply(const std::string& all, size_t headEnd)
         SendStr(request);
         return;
     }
-    TunnelFailed(TunnelProxyErrorRefused, head);
+    TunnelFailed(TunnelProxyErrorRefused, received);
 }
 
 void TTunnelProxySocket::TunnelFailed(int error, const std::string& msg)

@@ -203,6 +203,20 @@ bool IniFile::ValueExists(const std::string& section, const std::string& ident) 
     return range && FindKey(lines_, *range, ident).has_value();
 }
 
+std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const
+{
+    std::vector<std::string> values;
+    const auto range = FindSection(lines_, section);
+    if (!range)
+        return values;
+    for (std::size_t i = range->begin + 1; i < range->end; ++i) {
+        const LineInfo info = Interpret(lines_[i], i == 0);
+        if (info.kind == LineInfo::Key)
+            values.emplace_back(Unquote(info.value));
+    }
+    return values;
+}
+
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> keys;

@@ -17,6 +17,9 @@ public:
     int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
     bool ValueExists(const std::string& section, const std::string& ident) const;
     std::vector<std::string> ReadSection(const std::string& section) const; // key names
+    // The value of every key line of the section, in file order, a key that
+    // stands twice included (read as ReadString reads one).
+    std::vector<std::string> ReadSectionValues(const std::string& section) const;
     std::vector<std::string> ReadSections() const;
 
     // Changes are written to the file at once; false when it cannot be written.

@@ -37,10 +37,16 @@ bool StreamableName(std::string_view name)
     return true;
 }
 
+// Every error of the filer form is the model's own exception.
+[[noreturn]] void StreamReadError()
+{
+    throw EXMLSimpleException("Stream read error!");
+}
+
 void Require(bool condition)
 {
     if (!condition)
-        throw EReadError();
+        StreamReadError();
 }
 
 } // namespace
@@ -54,7 +60,7 @@ std::unique_ptr<TXMLBaseTag> CreateXMLNodeByKind(int kind, TXMLSimpleDocument& d
     case TXMLBaseTag::kDoctype: return std::make_unique<TXMLDoctypeTag>(document, "");
     case TXMLBaseTag::kTag: return std::make_unique<TXMLTag>(document, parent, "");
     case TXMLBaseTag::kInstruction: return std::make_unique<TXMLInstructionTag>(document, parent, "");
-    default: throw EReadError();
+    default: StreamReadError();
     }
 }
 
@@ -94,6 +100,16 @@ void TXMLBaseTag::WriteToFiler(TFilerWriter& writer)
 }
 
 void TXMLBaseTag::ReadFromFiler(TFilerReader& reader)
+{
+    try {
+        ReadNodesFromFiler(reader);
+    } catch (const EReadError&) {
+        // The stream itself ended or broke.
+        StreamReadError();
+    }
+}
+
+void TXMLBaseTag::ReadNodesFromFiler(TFilerReader& reader)
 {
     std::vector<TXMLTag*> stack;
     const auto body = [&reader](TXMLBaseTag& node) -> TXMLTag* {

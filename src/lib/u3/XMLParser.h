@@ -98,9 +98,10 @@ public:
     // or instruction its text, a DOCTYPE its form and identifiers.
     void WriteToFiler(TFilerWriter& writer);
     // Reads what WriteToFiler wrote after the kind into this node, which
-    // takes the children and attributes read. Bytes that would make a
-    // document the writer cannot give back raise EReadError; an attribute
-    // name the node has already raises EXMLSimpleException.
+    // takes the children and attributes read. A stream that breaks off, or
+    // bytes that would make a document the writer cannot give back, raise
+    // EXMLSimpleException "Stream read error!"; an attribute name the node
+    // has already raises EXMLSimpleException as well.
     void ReadFromFiler(TFilerReader& reader);
 
 protected:
@@ -108,6 +109,7 @@ protected:
     // What the kind writes and reads after the value.
     virtual void WriteOwnParts(TFilerWriter&) const {}
     virtual void ReadOwnParts(TFilerReader&) {}
+    void ReadNodesFromFiler(TFilerReader& reader);
 
 private:
     friend class TXMLParser;
@@ -288,7 +290,7 @@ private:
 };
 
 // A new node of a streamed kind (0 to 5, as GetTagType numbers them) under
-// parent; EReadError for any other kind.
+// parent; EXMLSimpleException "Stream read error!" for any other kind.
 std::unique_ptr<TXMLBaseTag> CreateXMLNodeByKind(int kind, TXMLSimpleDocument& document, TXMLBaseTag* parent);
 
 class TXMLSimpleDocument {

@@ -37,6 +37,39 @@ struct NameEnds {
 };
 constexpr NameEnds kEndsName;
 
+// Whether text ends with a character reference to CR ("&#xD;", "&#13;" and
+// their other spellings).
+bool EndsWithEscapedCR(std::string_view text)
+{
+    if (text.empty() || text.back() != ';')
+        return false;
+    const std::size_t amp = text.rfind('&');
+    if (amp == std::string_view::npos || text.size() - amp > 12 || text.substr(amp, 2) != "&#")
+        return false;
+    std::string_view digits = text.substr(amp + 2, text.size() - amp - 3);
+    int base = 10;
+    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty())
+        return false;
+    int value = 0;
+    for (const char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value * base + digit;
+    }
+    return value == '\r';
+}
+
 
 bool IsSpecialWord(const TWord& word, char c)
 {
@@ -205,8 +238,11 @@ bool TXMLParser::ReadUntil(std::string_view stop, bool skipStop, std::string& te
     for (std::size_t index = line_; index < lines_.size(); ++index) {
         const std::string_view line = LineText(index);
         const std::size_t from = index == line_ ? std::min(column_ - 1, line.size()) : 0;
+        // A raw line end reads as CR LF, but directly after an escaped CR it is
+        // the LF of that CR's pair: a writer that escapes CR and writes LF raw
+        // sends "&#xD;" and a line feed for one CR LF.
         if (index != line_)
-            text += "\r\n";
+            text += EndsWithEscapedCR(text) ? "\n" : "\r\n";
         const std::size_t hit = line.find(stop, from);
         if (hit != std::string_view::npos) {
             text.append(line.substr(from, hit - from));
@@ -230,8 +266,13 @@ void TXMLParser::Expect(TWord& word, TWord::Kind kind, std::string_view text)
 
 std::string TXMLParser::ReadComment()
 {
-    // The comment runs from just after "<!--" to the next "-->"; the word that
-    // began it was read as a name, which started with the two dashes.
+    // Decision: a comment's text is exactly what lies between "<!--" and the
+    // next "-->". It is not rebuilt from the first word and the rest joined
+    // by a blank, and a first word that ends with "--" does not end it at the
+    // next ">": that rule changes the text and can end a comment early, so a
+    // comment would not read back as it was written.
+    // The word that began it was read as a name, which started with the two
+    // dashes.
     column_ = wordStart_ + 2;
     std::string text;
     if (!ReadUntil("-->", true, text))

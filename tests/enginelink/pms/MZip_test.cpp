@@ -174,6 +174,44 @@ TEST(TMiniZip, OverwriteRuleAndEvents)
     EXPECT_EQ(progress, 12);
 }
 
+// An entry extracted to the memory stream lands there, and only once its CRC
+// was right; no file or folder is made for it.
+TEST(TMiniZip, EntriesCanBeUnpackedIntoTheMemoryStream)
+{
+    e3test::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    TMiniZip zip;
+    zip.SetZipFileName(kZips + "py_tree.zip");
+    EXPECT_TRUE(zip.UnzipFile("SUB/A.TXT", enginelink::kWriteToMemStream));
+    EXPECT_EQ(zip.MemStream(), "alpha\n");
+    EXPECT_TRUE(zip.UnzipFile("b.txt", std::string(enginelink::kWriteToMemStream) + "/"));
+    EXPECT_EQ(zip.MemStream(), "bravo\n");
+
+    zip.SetZipFileName(kZips + "py_badcrc.zip");
+    EXPECT_TRUE(zip.UnzipFile("good.txt", enginelink::kWriteToMemStream));
+    EXPECT_EQ(zip.MemStream(), "fine\n");
+    EXPECT_FALSE(zip.UnzipFile("bad.txt", enginelink::kWriteToMemStream));
+    EXPECT_EQ(zip.MemStream(), "fine\n");
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(TMiniZip, ListFilesNamesEveryEntryInArchiveOrder)
+{
+    TMiniZip zip;
+    zip.SetZipFileName(kZips + "py_tree.zip");
+    std::vector<std::string> listed;
+    zip.OnListFile = [&](TMiniZip&, std::time_t when, uint64_t size, uint64_t, const std::string& name, bool&) {
+        EXPECT_NE(when, static_cast<std::time_t>(-1));
+        listed.push_back(name + ":" + std::to_string(size));
+    };
+    EXPECT_TRUE(zip.ListFiles());
+    EXPECT_EQ(listed, (std::vector<std::string> {"sub/:0", "sub/a.txt:6", "b.txt:6"}));
+    zip.SetZipFileName(kZips + "does-not-exist.zip");
+    EXPECT_FALSE(zip.ListFiles());
+}
+
 // A folder or FIFO where an entry's file would go is never replaced, even
 // when overwriting is allowed: the run stops there and nothing is written,
 // not even a temporary copy.

@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
 
+#include "u3/Files.h"
 #include "u3/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,38 @@ TEST_F(PMSClientTest, TheGatewaysResponseIsWrittenByteForByteAndItsArchiveUnpack
         EXPECT_TRUE(entry.is_regular_file()) << entry.path();
 }
 
+// The gateway's types namespace and the envelope part's Content-ID come from
+// the INI file beside the program; missing or empty keys keep the defaults.
+TEST_F(PMSClientTest, TypesNamespaceAndEnvelopeContentIdComeFromTheIniFile)
+{
+    struct Case {
+        std::string ini;
+        std::string ns;
+        std::string contentID;
+    };
+    const Case cases[] = {
+        {"", "http://pms.e3filing.local/pms/types", "<http://pms.e3filing.local/pms/response.xml>"},
+        {"[WEB]\nPMSTypesNamespace=\nPMSEnvelopeContentID=\n", "http://pms.e3filing.local/pms/types",
+         "<http://pms.e3filing.local/pms/response.xml>"},
+        {"[WEB]\nPMSTypesNamespace=http://gw.example/pms/types\n"
+         "PMSEnvelopeContentID=<http://gw.example/pms/response.xml>\n",
+         "http://gw.example/pms/types", "<http://gw.example/pms/response.xml>"},
+    };
+    u3::SetExeNameOverride(dir.str() + "/filingclient");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        dir.write("filingclient.ini", c.ini);
+        e3test::LoopbackHttpServer::Reply plain;
+        plain.body = EnvelopeWith("<PMSResponse>" + Escaped(kGatewayResponse) + "</PMSResponse>");
+        server.queueReply(plain);
+        EXPECT_EQ(Run({"-validate", "-FileName=" + file, "-Outputdir=" + out}), kPMSExitResponseWritten);
+        const std::string request = server.requests().back();
+        EXPECT_NE(request.find(" xmlns:p=\"" + c.ns + "\">"), std::string::npos) << request;
+        EXPECT_NE(request.find("\r\nContent-ID: " + c.contentID + "\r\n"), std::string::npos) << request;
+    }
+    u3::SetExeNameOverride("");
+}
+
 TEST_F(PMSClientTest, ArchivesAreOnlyTakenWhereTheyAreExpectedAndSafelyNamed)
 {
     const std::string zip = e3test::ReadWholeFile(kZips + "py_tree.zip");
@@ -320,6 +353,26 @@ TEST_F(PMSClientTest, BytesThatAreNotUtf8StayOutOfTheDocuments)
     EXPECT_NE(request.find("user_name=&quot;J\uFFFDrgen&quot;"), std::string::npos) << request;
     EXPECT_NE(request.find("&lt;folder&gt;Entw\uFFFDrfe&lt;/folder&gt;"), std::string::npos) << request;
     EXPECT_EQ(request.find("\xfc"), std::string::npos);
+}
+
+// The gateway gets the password in the engine's code page; one that code page
+// cannot carry ends the run with an error response before anything is sent.
+TEST_F(PMSClientTest, ThePasswordTravelsInTheEnginesCodePageOrNotAtAll)
+{
+    e3test::LoopbackHttpServer::Reply plain;
+    plain.body = EnvelopeWith("<PMSResponse>" + Escaped(kGatewayResponse) + "</PMSResponse>");
+    server.queueReply(plain);
+    EXPECT_EQ(Run({"-remove", "-UserName=u", "-Password=p\u00e4ss", "-Outputdir=" + out}), kPMSExitResponseWritten);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests().back().find("password=&quot;cORzcw==&quot;"), std::string::npos)
+        << server.requests().back();
+
+    EXPECT_EQ(Run({"-remove", "-UserName=u", "-Password=\u043f\u0430\u0440", "-Outputdir=" + out}),
+              kPMSExitErrorWritten);
+    std::string id;
+    EXPECT_NE(ErrorText(&id).find("Windows-1252"), std::string::npos) << Response();
+    EXPECT_EQ(id, "36");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(PMSClientTest, NoGatewayMeansTheConnectionLostTextAfterTheTries)

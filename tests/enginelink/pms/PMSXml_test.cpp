@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include "u3/Exceptions.h"
 #include "u3/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(PMSRequest, RootAttributesInOrderAndTheActionElement)
     input.GetAction().ImportState = ApplicationStateByName("READY_TO_SIGN");
     input.GetAction().Folder = "F & G";
     EXPECT_EQ(Request(input),
-              "<PMS_2_KVT_input user_name=\"u\" password=\"c8OpY3JldA==\" mode=\"production\" language=\"\">\n"
+              "<PMS_2_KVT_input user_name=\"u\" password=\"c+ljcmV0\" mode=\"production\" language=\"\">\n"
               "    <import import_state=\"ready_to_sign\">\n"
               "        <folder>F &amp; G</folder>\n"
               "    </import>\n"
@@ -126,6 +127,42 @@ TEST(PMSRequest, SignCarriesItsSignatoriesAsElements)
 
     e3test::TempDir dir;
     EXPECT_TRUE(XmllintAccepts(dir.write("request.xml", text)));
+}
+
+// The password goes out as the Base64 of its bytes in the engine's code page,
+// and a character that code page lacks is never sent in another form.
+TEST(PMSRequest, ThePasswordIsSentInTheEnginesCodePage)
+{
+    struct Case {
+        const char* password;
+        const char* base64;
+    };
+    const Case cases[] = {
+        {"p\u00e4ss", "cORzcw=="},
+        {"\u20ac\u0153\u00ff", "gJz/"},
+        {"plain", "cGxhaW4="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        TPMSInput input;
+        input.Password = c.password;
+        const std::string text = input.WriteXML();
+        EXPECT_NE(text.find(std::string("password=\"") + c.base64 + "\""), std::string::npos) << text;
+        TPMSInput read;
+        read.ReadXML(text);
+        EXPECT_EQ(read.Password, c.password);
+    }
+    for (const char* refused : {"\u0440\u0430\u0437", "a\xe4" "b", "x\u2603"}) {
+        SCOPED_TRACE(refused);
+        TPMSInput input;
+        input.Password = refused;
+        try {
+            input.WriteXML();
+            ADD_FAILURE() << "the password was sent";
+        } catch (const u3::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("Windows-1252"), std::string::npos) << e.what();
+        }
+    }
 }
 
 // The gateway side reads what the client writes.

@@ -102,6 +102,16 @@ TEST(NTLMTest, PasswordLengthAndCase)
     EXPECT_NE(TNTLM::NTResponse("password", kServerChallenge), TNTLM::NTResponse("Password", kServerChallenge));
 }
 
+// The LM hash takes the Windows-1252 bytes of the password, upper-cased in
+// that code page (answers from an outside DES over those bytes).
+TEST(NTLMTest, TheLMResponseHashesTheWindowsCodePagesBytes)
+{
+    EXPECT_EQ(Hex(TNTLM::LMResponse("p\u00e4ss", kServerChallenge)), "c6af6e5d27d5f12d9ee46f0fbbc04ed15f3231384d879388");
+    EXPECT_EQ(Hex(TNTLM::LMResponse("\u0153\u00ff\u00e9", kServerChallenge)),
+              "45d4ea8f3b7c97e8685215c472c663965f3231384d879388");
+    EXPECT_EQ(TNTLM::LMResponse("P\u00c4SS", kServerChallenge), TNTLM::LMResponse("p\u00e4ss", kServerChallenge));
+}
+
 TEST(NTLMTest, UnicodeConversion)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"
+#include "u3/Files.h"
 
 using namespace e3net;
 
@@ -90,6 +91,8 @@ TEST_F(ProxyPeersTest, SquidWithBasic)
     ASSERT_EQ(refused.tunnelErrors.size(), 1u);
     EXPECT_EQ(refused.tunnelErrors[0].first, TunnelProxyErrorRefused);
     EXPECT_NE(refused.tunnelErrors[0].second.find("407"), std::string::npos);
+    // The refusal carries squid's page as well as its head.
+    EXPECT_NE(refused.tunnelErrors[0].second.find("</html>"), std::string::npos) << refused.tunnelErrors[0].second;
     EXPECT_EQ(target_.requests().size(), 1u);
 }
 
@@ -105,6 +108,28 @@ TEST_F(ProxyPeersTest, SquidWithNTLM)
     // Negotiate on a new connection, authenticate on the one that brought the challenge.
     EXPECT_EQ(r.authStep, 3);
     EXPECT_TRUE(r.tunnelErrors.empty());
+}
+
+// A user code without a domain gets the logon domain of the INI file: squid
+// lets only that domain's user through.
+TEST_F(ProxyPeersTest, SquidWithNTLMSeesTheIniDomain)
+{
+    if (!e3test::SquidPeer::Installed(true))
+        GTEST_SKIP() << "squid's NTLM helper is not installed";
+    e3test::SquidPeer squid(dir_.str(), {false, true, "", "", "CORP\\jdoe"});
+    ASSERT_TRUE(squid.ready()) << squid.log();
+    e3test::TempDir program;
+    program.write("filingclient.ini", "[HTTP]\nProxyDomain=corp\n");
+    u3::SetExeNameOverride(program.str() + "/filingclient");
+    const Result r = FetchThrough(squid.port(), target_.port(), "jdoe", "Secret1");
+    const Result other = FetchThrough(squid.port(), target_.port(), "OTHER\\jdoe", "Secret1");
+    u3::SetExeNameOverride("");
+    EXPECT_EQ(r.error, 0) << squid.log();
+    EXPECT_EQ(r.body, "behind the proxy");
+    EXPECT_TRUE(r.tunnelErrors.empty());
+    EXPECT_NE(other.error, 0);
+    ASSERT_EQ(other.tunnelErrors.size(), 1u);
+    EXPECT_EQ(other.tunnelErrors[0].first, TunnelProxyErrorRefused);
 }
 
 TEST_F(ProxyPeersTest, SquidOfferingBothTakesBasicFirst)

@@ -11,6 +11,8 @@
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 #include "support/LoopbackSocket.h"
+#include "support/TempDir.h"
+#include "u3/Files.h"
 
 using namespace e3net;
 using e3test::ScriptedProxy;
@@ -181,6 +183,10 @@ TEST(TunnelProxySocketTest, RefusalsFailWithTheReply)
         // "200" deep inside a refusal is no success.
         {"late 200", "HTTP/1.1 403 Forbidden\r\nX-Reason: port 200 is closed\r\n\r\n"},
         {"bad gateway", "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 3\r\n\r\nbad"},
+        {"forbidden with a page", "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\nContent-Length: 40\r\n\r\n"
+                                  "<html>Access to port 443 denied.</html>\n"},
+        {"407 with a page", "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n"
+                            "Content-Length: 5\r\n\r\nlogin"},
         {"407 without a usable scheme", "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n\r\n"},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n"},
     };
@@ -192,7 +198,8 @@ TEST(TunnelProxySocketTest, RefusalsFailWithTheReply)
         EXPECT_EQ(c.connected, std::vector<int>{TunnelProxyErrorRefused}) << k.name;
         ASSERT_EQ(c.tunnelErrors.size(), 1u) << k.name;
         EXPECT_EQ(c.tunnelErrors[0].first, TunnelProxyErrorRefused) << k.name;
-        EXPECT_EQ(c.tunnelErrors[0].second, k.reply.substr(0, k.reply.find("\r\n\r\n") + 4)) << k.name;
+        // The message is the reply: its head and the body that came with it.
+        EXPECT_EQ(c.tunnelErrors[0].second, k.reply) << k.name;
         EXPECT_EQ(c.socket.State(), wsClosed) << k.name;
     }
 }
@@ -263,6 +270,42 @@ TEST(TunnelProxySocketTest, BasicThenNTLMOnTheSameConnection)
     EXPECT_EQ(c.display.find(TNTLM().BuildNegotiateMessage("", "")), std::string::npos);
     EXPECT_NE(c.display.find("Proxy-Authorization: NTLM *****"), std::string::npos);
     EXPECT_NE(c.display.find("<Send to ProxyServer (NTLM3):>"), std::string::npos);
+}
+
+// A user code without a domain takes [HTTP] ProxyDomain of the program's INI
+// file, the logon domain, and the machine's DNS domain without one.
+TEST(TunnelProxySocketTest, UserCodeWithoutDomainUsesTheIniDomainElseTheMachinesDomain)
+{
+    const struct {
+        const char* ini;
+        const char* user;
+        std::string domain;
+        const char* name;
+    } cases[] = {
+        {nullptr, "jdoe", u3::DnsDomain(), "jdoe"},
+        {"[HTTP]\nProxyDomain=Corp\n", "jdoe", "Corp", "jdoe"},
+        {"[HTTP]\nProxyDomain=  \n", "jdoe", u3::DnsDomain(), "jdoe"},
+        {"[HTTP]\nProxyDomain=Corp\n", "Other\\jdoe", "Other", "jdoe"},
+    };
+    std::string challenge(40, '\0');
+    challenge.replace(0, 8, std::string("NTLMSSP\0", 8));
+    challenge[8] = 2;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.ini ? k.ini : "(no INI file)");
+        e3test::TempDir dir;
+        if (k.ini)
+            dir.write("filingclient.ini", k.ini);
+        u3::SetExeNameOverride(dir.str() + "/filingclient");
+        TWSocket socket;
+        socket.TunnelProxyUsercode = k.user;
+        const std::string request = socket.BuildNTLMConnectRequest(3, u3::StringToBase64(challenge));
+        u3::SetExeNameOverride("");
+        const std::string m = u3::Base64ToString(HeaderValue(request, "Proxy-Authorization").substr(5));
+        ASSERT_GE(m.size(), 64u);
+        const uint16_t domainLength = uint16_t(uint8_t(m[28]) | uint8_t(m[29]) << 8);
+        EXPECT_EQ(m.substr(64, domainLength), TNTLM::ToUnicode(u3::UpperCase(k.domain)));
+        EXPECT_EQ(m.substr(64 + domainLength, 8), TNTLM::ToUnicode(k.name));
+    }
 }
 
 TEST(TunnelProxySocketTest, UserCodeWithoutDomainUsesTheMachinesDomain)

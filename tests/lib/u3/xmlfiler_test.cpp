@@ -150,17 +150,24 @@ TEST(XMLFiler, FaultyBytesRaiseAndNeverCrash)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TXMLSimpleDocument target;
+        // Every error of the model is its own exception.
         try {
             ReadNode(c.bytes, target);
             ADD_FAILURE() << "no error";
-        } catch (const u3::Exception& e) {
+        } catch (const u3::EXMLSimpleException& e) {
             EXPECT_EQ(e.what(), c.message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "another exception: " << e.what();
         }
     }
-    // Every cut of a good stream is refused.
+    // Every cut of a good stream is refused; the first two bytes, the kind,
+    // are read by the caller.
     for (std::size_t length = 0; length < good.size(); ++length) {
         TXMLSimpleDocument target;
-        EXPECT_THROW(ReadNode(good.substr(0, length), target), u3::EReadError) << length;
+        if (length < 2)
+            EXPECT_THROW(ReadNode(good.substr(0, length), target), u3::EReadError) << length;
+        else
+            EXPECT_THROW(ReadNode(good.substr(0, length), target), u3::EXMLSimpleException) << length;
     }
 }
 

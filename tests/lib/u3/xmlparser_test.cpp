@@ -74,6 +74,32 @@ TEST(XMLReader, TheFirstNonEmptyTextRunIsTheValue)
     }
 }
 
+// A writer that escapes CR but writes LF raw sends one CR LF as "&#xD;" and a
+// line feed: that raw line end is the LF of the pair, not a line end of its own.
+TEST(XMLReader, ARawLineEndAfterAnEscapedCRIsItsLineFeed)
+{
+    struct Case {
+        const char* input;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"<a>x&#xD;\ny&#xD;\nz</a>", "x\r\ny\r\nz"},
+        {"<a>x&#13;\ny</a>", "x\r\ny"},
+        {"<a>x&#xd;\r\ny</a>", "x\r\ny"},
+        {"<a>x&#x0D;\ry</a>", "x\r\ny"},
+        // Only a CR escaped directly before the line end counts.
+        {"<a>x&#xD;&#xA;\ny</a>", "x\r\n\r\ny"},
+        {"<a>x&#xD; \ny</a>", "x\r \r\ny"},
+        {"<a>x&amp;#xD;\ny</a>", "x&#xD;\r\ny"},
+        {"<a>x&#14;\ny</a>", "x\x0e\r\ny"},
+        {"<a>\n&#xD;\n\n</a>", "\r\n\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Parse(c.input)->Root()->GetValue(), c.value);
+    }
+}
+
 TEST(XMLReader, RefusesWithTheLineColumnAndWordWhereReadingStopped)
 {
     struct Case {

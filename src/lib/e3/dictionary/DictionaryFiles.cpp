@@ -65,7 +65,62 @@ std::string BackupName(const std::string& path)
     return path.substr(0, dot + 1) + "~" + path.substr(dot + 1);
 }
 
+namespace {
+
+// A copy of path under backup, made only where nothing is; false when it
+// could not be made whole (nothing is left behind then).
+bool CopyToBackup(const std::string& path, const std::string& backup)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(backup.c_str());
+    return ok;
+}
+
+} // namespace
+
 std::string ReplaceFileKeepingBackup(const std::string& path, std::string_view bytes)
+{
+    return ReplaceFileKeepingBackup(path, bytes, [](u3::AtomicFile& file) { return file.Commit(); });
+}
+
+std::string ReplaceFileKeepingBackup(const std::string& path, std::string_view bytes,
+                                     const std::function<bool(u3::AtomicFile&)>& putInPlace)
 {
     u3::AtomicFile file(path);
     if (!file.IsOpen())
@@ -77,10 +132,14 @@ std::string ReplaceFileKeepingBackup(const std::string& path, std::string_view b
     if (!u3::IsReplaceableTarget(path) || !file.KeepModeOr(0644))
         return "Cannot create file \"" + path + "\". " + std::strerror(errno);
 
+    // The backup is a second name of the old file, never the old file moved
+    // away: should the new file not take its place, the dictionary is still
+    // there. A backup that cannot be made does not stop the save.
     const std::string backup = BackupName(path);
     ::unlink(backup.c_str());
-    (void)::rename(path.c_str(), backup.c_str());
-    if (!file.Commit())
+    if (::link(path.c_str(), backup.c_str()) != 0 && errno != ENOENT)
+        (void)CopyToBackup(path, backup);
+    if (!putInPlace(file))
         return "Cannot create file \"" + path + "\". " + std::strerror(file.Error());
     return {};
 }

@@ -108,7 +108,7 @@ void TItemSession::ExportLanguageToText(const std::string& fileName, const TLang
 void TItemSession::ImportFromText(const std::string& fileName)
 {
     try {
-        const std::optional<std::string> data = ReadWholeFile(u3::ToLocalPath(fileName));
+        const std::optional<std::string> data = ReadWholeFile(PathBesideProgram(fileName));
         if (!data)
             throw ELangException("Cannot open file \"" + fileName + "\".");
         ImportTextLines(*data);
@@ -140,10 +140,13 @@ void TItemSession::ImportTextLines(const std::string& bytes)
                 const std::string& prefix = languages_[i]->Prefix;
                 if (prefix.empty())
                     continue;
-                const size_t at = line.find(prefix + ">");
+                // The language's prefix anywhere in the line; its word is what
+                // follows the first ">" after the prefix (none: no word).
+                const size_t at = line.find(prefix);
                 if (at != std::string_view::npos) {
                     matched = i;
-                    wordStart = at + prefix.size() + 1;
+                    const size_t gt = line.find('>', at + prefix.size());
+                    wordStart = gt == std::string_view::npos ? line.size() : gt + 1;
                 }
             }
             if (matched >= 0) {

@@ -1,6 +1,7 @@
 // The workbook form of a dictionary: worksheet 1, row 1 naming the languages,
 // one row per item. Written with libxlsxwriter, read with our own reader.
 #include "e3/dictionary/DictCodePage.h"
+#include "e3/dictionary/DictionaryFiles.h"
 #include "e3/dictionary/ItemSession.h"
 #include "e3/dictionary/WorkbookReader.h"
 
@@ -84,7 +85,7 @@ void TItemSession::ExportToExcel(const std::string& fileName)
 
 void TItemSession::ExportWorkbook(const std::string& fileName)
 {
-    const std::string path = u3::ToLocalPath(fileName);
+    const std::string path = PathBesideProgram(fileName);
     const int columns = languages_.Count();
     if (columns > LXW_COL_MAX)
         throw ELangException("Cannot write the workbook: more languages than a worksheet has columns.");
@@ -156,7 +157,7 @@ void TItemSession::ImportFromExcel(const std::string& fileName)
 
 void TItemSession::ImportWorkbook(const std::string& fileName)
 {
-    const WorkbookSheet sheet = ReadFirstWorksheetFromFile(u3::ToLocalPath(fileName));
+    const WorkbookSheet sheet = ReadFirstWorksheetFromFile(PathBesideProgram(fileName));
 
     // Column (from 1) to language position; -1 for a column without a name,
     // whose cells belong to no language.

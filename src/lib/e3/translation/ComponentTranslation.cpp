@@ -65,12 +65,41 @@ Registry& MutableRegistry()
     return registry;
 }
 
+// The framework classes whose registered list properties our controls
+// publish under the same names.
+const char* StandsFor(const std::string& className)
+{
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"Te3CustomMemo", "TMemo"},
+        {"Te3CustomListBox", "TListBox"},
+        {"Te3CustomComboBox", "TComboBox"},
+        {"Te3CustomRadioGroup", "TRadioGroup"},
+    };
+    for (const auto& [ours, theirs] : kinds)
+        if (className == ours)
+            return theirs;
+    return nullptr;
+}
+
 std::vector<std::string> ChainOf(const fw::TClassInfo& classInfo)
 {
     std::vector<std::string> chain;
-    for (const fw::TClassInfo* c = &classInfo; c; c = c->Parent())
+    for (const fw::TClassInfo* c = &classInfo; c; c = c->Parent()) {
         chain.push_back(c->Name());
+        if (const char* kind = StandsFor(c->Name()))
+            chain.push_back(kind);
+    }
     return chain;
+}
+
+// A property the translator reads and writes: a text with a reader and a
+// writer, or a list of lines, whose lines are written in the list itself
+// (the list object is published without a writer).
+fw::TStrings* ListOf(const fw::TPropInfo& p, fw::TComponent& component)
+{
+    if (p.kind != fw::TypeKind::Class || !p.IsReadable())
+        return nullptr;
+    return dynamic_cast<fw::TStrings*>(std::get<fw::TObject*>(p.get(component)));
 }
 
 bool ListsName(const std::vector<std::string>& names, const std::string& name)
@@ -164,15 +193,16 @@ void TMultiLanguage::TranslateProperties(fw::TComponent* component, const TRegOb
                                          const TLanguage* to)
 {
     for (const fw::TPropInfo* p : component->ClassType().AllProperties()) {
-        if (!ListsName(entry.properties, p->name) || !p->IsReadable() || !p->IsWritable())
+        if (!ListsName(entry.properties, p->name) || !p->IsReadable())
             continue;
-        CurrentPropertyScope scope(p->name);
-        if (p->kind == fw::TypeKind::String) {
+        if (p->kind == fw::TypeKind::String && p->IsWritable()) {
+            CurrentPropertyScope scope(p->name);
             std::string text = std::get<std::string>(p->get(*component));
             TranslateString(component->Owner(), component, text, p->name, from, to);
             p->set(*component, text);
         } else if (p->kind == fw::TypeKind::Class) {
-            auto* lines = dynamic_cast<TStrings*>(std::get<fw::TObject*>(p->get(*component)));
+            CurrentPropertyScope scope(p->name);
+            fw::TStrings* lines = ListOf(*p, *component);
             if (!lines)
                 throw ELangException("Property is not TStrings: " + p->name + ".");
             TranslateStrings(component, *lines, from, to);
@@ -189,17 +219,17 @@ void TMultiLanguage::TranslateString(const fw::TObject* parent, const fw::TObjec
     text = result;
 }
 
-void TMultiLanguage::TranslateStrings(const fw::TComponent* parent, TStrings& lines, const TLanguage* from,
+void TMultiLanguage::TranslateStrings(const fw::TComponent* parent, fw::TStrings& lines, const TLanguage* from,
                                       const TLanguage* to)
 {
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string line = lines.Get(i);
+    // Line by line, written back in one go: the control redraws once.
+    std::vector<std::string> translated = lines.Lines();
+    for (std::string& line : translated)
         TranslateString(parent, nullptr, line, std::string(), from, to);
-        try {
-            lines.Put(i, line);
-        } catch (...) {
-            return; // a list that refuses a line keeps the rest as it was
-        }
+    try {
+        lines.SetLines(std::move(translated));
+    } catch (...) {
+        // a list that refuses its lines keeps them as they were
     }
 }
 

@@ -1,23 +1,14 @@
 #pragma once
 // Translation of component texts: a registry of classes with the names of
-// their translatable properties, most derived classes first, and the list
-// interface that multi-line properties offer.
+// their translatable properties, most derived classes first. A list property
+// (a memo's Lines, the Items of list boxes, combo boxes and radio groups) is
+// the control's fw::TStrings, translated line by line.
 #include "framework/Component.h"
 
 #include <string>
 #include <vector>
 
 namespace e3 {
-
-// What a list-valued property's object offers so that its lines can be
-// translated one by one.
-class TStrings {
-public:
-    virtual ~TStrings() = default;
-    virtual int Count() const = 0;
-    virtual std::string Get(int index) const = 0;
-    virtual void Put(int index, const std::string& line) = 0;
-};
 
 struct TRegObj {
     // The class's name and its ancestors' names, the class first.
@@ -34,6 +25,8 @@ void RegisterTranslatableProperties(const fw::TClassInfo& classInfo, const std::
 // The same for a class known by its name chain only (the class first).
 void RegisterTranslatableProperties(const std::vector<std::string>& classChain, const std::vector<std::string>& names);
 // Position of the first entry whose class the component belongs to, -1 when none.
+// Our memo, list box, combo box and radio group classes belong to TMemo,
+// TListBox, TComboBox and TRadioGroup, whose list properties they publish.
 int FindRegisteredClass(const fw::TComponent& component);
 
 class TLanguageList;

@@ -50,11 +50,17 @@ std::string ProgramIniName()
 
 std::vector<std::string> ReadNotTranslate()
 {
-    const u3::IniFile ini(ProgramIniName());
-    std::vector<std::string> values;
-    for (const std::string& key : ini.ReadSection("Not translate"))
-        values.push_back(ini.ReadString("Not translate", key, std::string()));
-    return values;
+    // Each line of the section gives the text after its first "=".
+    return u3::IniFile(ProgramIniName()).ReadSectionValues("Not translate");
+}
+
+// The list of lines behind a list property (published without a writer:
+// its lines are written in the list itself); none for anything else.
+fw::TStrings* CachedList(const fw::TPropInfo& p, fw::TComponent& component)
+{
+    if (p.kind != fw::TypeKind::Class || !p.IsReadable())
+        return nullptr;
+    return dynamic_cast<fw::TStrings*>(std::get<fw::TObject*>(p.get(component)));
 }
 
 } // namespace
@@ -114,6 +120,15 @@ const fw::TClassInfo& TCustomDesignerML::StaticClass()
     return info;
 }
 
+namespace {
+
+const fw::TEventType LangEventBeforeType {"TLangEventBefore", typeid(TMultiLanguage::TLangEventBefore)};
+const fw::TEventType LangEventAfterType {"TLangEventAfter", typeid(TMultiLanguage::TLangEventAfter)};
+const fw::TEventType WordEventBeforeType {"TWordEventBefore", typeid(TMultiLanguage::TWordEventBefore)};
+const fw::TEventType WordEventAfterType {"TWordEventAfter", typeid(TMultiLanguage::TWordEventAfter)};
+
+} // namespace
+
 const fw::TClassInfo& TMultiLanguage::StaticClass()
 {
     using C = TMultiLanguage;
@@ -129,6 +144,10 @@ const fw::TClassInfo& TMultiLanguage::StaticClass()
             p::Object("ListComponents", fw::TStrings::StaticClass(), &C::GetListComponentsStrings, nullptr),
             p::Integer("LangMainNumber", &C::GetLangMainNumber, &C::SetLangMainNumber),
             p::Boolean("TranslateForm", &C::GetTranslateForm, &C::SetTranslateForm),
+            p::Event("OnLangChangeAfter", LangEventAfterType, &C::OnLangChangeAfter),
+            p::Event("OnLangChangeBefore", LangEventBeforeType, &C::OnLangChangeBefore),
+            p::Event("OnWordTranslateAfter", WordEventAfterType, &C::OnWordTranslateAfter),
+            p::Event("OnWordTranslateBefore", WordEventBeforeType, &C::OnWordTranslateBefore),
         },
         fw::MakeFactory<TMultiLanguage>(),
     };
@@ -200,9 +219,11 @@ void TMultiLanguage::ChangeLanguage(const TLanguage& lang)
     // The handler may hand over any object, even one this call replaces.
     TLanguage next;
     next.Assign(*target);
-    // Languages arrive as the dictionary's own objects or as copies of them:
-    // the same column is the same language.
-    if (next.Name != current_.Name || next.Index != current_.Index) {
+    // Only the current-language object itself is no change. A change to the
+    // language that is already current (the dictionary's object of it) makes
+    // it the previous language too: the texts on screen are in it now, and
+    // translating them to the current language starts from there.
+    if (target != &current_) {
         previous_.Assign(current_);
         current_.Assign(next);
         currentName_ = current_.Name;
@@ -347,20 +368,20 @@ void TMultiLanguage::CacheProperties(fw::TComponent* owner, fw::TComponent* comp
                                      ComponentCache& cache)
 {
     for (const fw::TPropInfo* p : component->ClassType().AllProperties()) {
-        if (!p->IsReadable() || !p->IsWritable() ||
+        if (!p->IsReadable() ||
             !std::any_of(entry.properties.begin(), entry.properties.end(),
                          [&](const std::string& n) { return fw::SameText(n, p->name); }))
             continue;
         CachedProperty property {p->name, {}};
-        if (p->kind == fw::TypeKind::String) {
+        if (p->kind == fw::TypeKind::String && p->IsWritable()) {
             const std::string text = std::get<std::string>(p->get(*component));
             property.lines.push_back(Remember(FindItem(owner, component, -1, p->name, text, FileName)));
-        } else if (p->kind == fw::TypeKind::Class) {
-            auto* lines = dynamic_cast<TStrings*>(std::get<fw::TObject*>(p->get(*component)));
-            if (!lines)
-                continue;
-            for (int i = 0; i < lines->Count(); ++i)
-                property.lines.push_back(Remember(FindItem(owner, component, i, p->name, lines->Get(i), FileName)));
+        } else if (fw::TStrings* lines = CachedList(*p, *component)) {
+            // Each line's item, by its line number.
+            const std::vector<std::string> texts = lines->Lines();
+            for (size_t i = 0; i < texts.size(); ++i)
+                property.lines.push_back(
+                    Remember(FindItem(owner, component, static_cast<int>(i), p->name, texts[i], FileName)));
         } else {
             continue;
         }
@@ -391,26 +412,33 @@ void TMultiLanguage::TranslateCachedProperties(fw::TComponent* component, const 
                                                const TLanguage* lang)
 {
     const fw::TPropInfo* p = component->ClassType().FindProperty(property.name);
-    if (!p || !p->IsReadable() || !p->IsWritable())
+    if (!p || !p->IsReadable())
         return;
     std::string word;
     if (p->kind == fw::TypeKind::String) {
-        if (!property.lines.empty() && GetCachedWord(Recall(property.lines[0]), lang, word) != TStatusTranslate::stNo)
+        if (p->IsWritable() && !property.lines.empty() &&
+            GetCachedWord(Recall(property.lines[0]), lang, word) != TStatusTranslate::stNo)
             p->set(*component, word);
         return;
     }
-    auto* lines = p->kind == fw::TypeKind::Class ? dynamic_cast<TStrings*>(std::get<fw::TObject*>(p->get(*component)))
-                                                 : nullptr;
+    fw::TStrings* lines = CachedList(*p, *component);
     if (!lines)
         return;
-    for (size_t i = 0; i < property.lines.size() && static_cast<int>(i) < lines->Count(); ++i) {
+    // Each cached line takes its item's word; the list is written once.
+    std::vector<std::string> texts = lines->Lines();
+    bool changed = false;
+    for (size_t i = 0; i < property.lines.size() && i < texts.size(); ++i) {
         if (GetCachedWord(Recall(property.lines[i]), lang, word) == TStatusTranslate::stNo)
             continue;
-        try {
-            lines->Put(static_cast<int>(i), word);
-        } catch (...) {
-            return; // a list that refuses a line keeps the rest as it was
-        }
+        changed = changed || texts[i] != word;
+        texts[i] = word;
+    }
+    if (!changed)
+        return;
+    try {
+        lines->SetLines(std::move(texts));
+    } catch (...) {
+        // a list that refuses its lines keeps them as they were
     }
 }
 

@@ -13,7 +13,6 @@
 
 namespace e3 {
 
-class TStrings;
 struct TRegObj;
 
 // Registered file name to dictionary; names compared without regard to case.
@@ -173,7 +172,7 @@ public:
                              const TLanguage* to);
     void TranslateString(const fw::TObject* parent, const fw::TObject* component, std::string& text,
                          const std::string& defaultText, const TLanguage* from, const TLanguage* to);
-    void TranslateStrings(const fw::TComponent* parent, TStrings& lines, const TLanguage* from, const TLanguage* to);
+    void TranslateStrings(const fw::TComponent* parent, fw::TStrings& lines, const TLanguage* from, const TLanguage* to);
     // The dictionary item of a text of the main language; with the debug aids
     // on, what the dictionary lacks is traced or asked for.
     TLanguageItem* FindItem(const fw::TComponent* parent, const fw::TComponent* component, int lineNumber,

@@ -155,6 +155,10 @@ TEST(DictionaryText, ImportReadsBlocksAndCreatesLanguagesFromLines)
          "a>b\r\nab>c\r\n-Unilang:>a\r\n",
          {"Unilang -Unilang:"},
          {"a"}},
+        {"a language is found by its prefix alone; its word follows the next '>'",
+         "-Unilang:>a\r\n-German:>b\r\n\r\n-Unilang:>c\r\n-German:  >Hof\r\n-Unilang:\r\n",
+         {"Unilang -Unilang:", "German -German:"},
+         {"a|b", "c|Hof"}},
         {"prefixes ending in '>' (from a workbook import) are found again",
          "-German:>>Haus\r\n-German:>>>Hof\r\n",
          {"German: -German:>"},
@@ -376,6 +380,36 @@ TEST(DictionaryWorkbook, ExportThenImportKeepsTheDictionary)
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
+// A file name without a folder stands beside the program for every export,
+// import and save, whatever the current folder is.
+TEST(DictionaryWorkbook, BareFileNamesStandBesideTheProgram)
+{
+    RecordingDialogs dialogs;
+    e3test::TempDir dir;
+    // The current folder is a scratch folder of its own, which must stay empty.
+    e3test::TempDir current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    u3::SetExeNameOverride(dir.str() + "/program");
+    TItemSession s;
+    Fill(s);
+    s.ExportToText("bare.txt");
+    s.ExportToExcel("bare.xlsx");
+    EXPECT_TRUE(s.SaveToFile("bare.lgf"));
+    TItemSession fromText;
+    fromText.ImportFromText("bare.txt");
+    TItemSession fromWorkbook;
+    fromWorkbook.ImportFromExcel("bare.xlsx");
+    u3::SetExeNameOverride("");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{});
+    for (const char* name : {"bare.txt", "bare.xlsx", "bare.lgf"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.str() + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(current.path()));
+    EXPECT_EQ(fromText.GetItemCount(), s.GetItemCount());
+    EXPECT_EQ(Items(fromWorkbook), Items(s));
+}
+
 TEST(DictionaryWorkbook, HostileArchivesAreRefused)
 {
     // A zip holding only a workbook whose sheet relationship climbs out of the
@@ -560,6 +594,24 @@ TEST_F(MultiLanguageChanges, ChangesRecordPreviousAndCurrentAndAskFirst)
             EXPECT_STREQ(e.what(), bad.message);
         }
     }
+}
+
+// After a second change to the language on screen, its texts translate to
+// themselves: the previous language is that language too.
+TEST_F(MultiLanguageChanges, AChangeToTheCurrentLanguageMakesItThePreviousOneToo)
+{
+    TMultiLanguage ml;
+    ml.SetFileName(fileName_);
+    ml.ChangeLanguageByName("English:");
+    ml.ChangeLanguageByName("German:");
+    ml.ChangeLanguageByName("German:");
+    EXPECT_EQ(ml.PreviousLanguage().Name, "German:");
+    EXPECT_EQ(ml.CurrentLanguage().Name, "German:");
+    TStatusTranslate status = TStatusTranslate::stNo;
+    std::string result;
+    ml.TranslateToCurrent(nullptr, nullptr, "Speichern", "-", status, result);
+    EXPECT_EQ(status, TStatusTranslate::stOk);
+    EXPECT_EQ(result, "Speichern");
 }
 
 TEST_F(MultiLanguageChanges, ChangeBackToThePreviousLanguageSwapsThem)

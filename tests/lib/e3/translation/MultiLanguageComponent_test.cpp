@@ -309,9 +309,11 @@ TEST_F(MultiLanguageComponent, CountsAreNeverSavedOverAFileThatWasReadInPart)
 
 TEST_F(MultiLanguageComponent, ReadsTheNotTranslateSection)
 {
-    dir.write("client.ini", "[General]\nx=1\n[Not translate]\nfirst=OK\nsecond=a=b\n[Other]\ny=2\n");
+    dir.write("client.ini", "[General]\nx=1\n[Not translate]\nfirst=OK\nsecond=a=b\n; note\nText=Save\n"
+                            "text = Cancel \n[Other]\ny=2\n");
     TMultiLanguage ml;
-    EXPECT_EQ(ml.NotTranslate(), (std::vector<std::string> {"OK", "a=b"}));
+    // Every line, a key that stands twice as well.
+    EXPECT_EQ(ml.NotTranslate(), (std::vector<std::string> {"OK", "a=b", "Save", "Cancel"}));
 }
 
 TEST_F(MultiLanguageComponent, PackingKeepsNamesOfTheOwnersComponents)
@@ -385,9 +387,10 @@ TEST_F(MultiLanguageComponent, DesignerHearsOfChangesUntilItIsFreed)
         after.push_back(lng->Name + ">" + newLng->Name);
     };
     ml->ChangeLanguageByName("French:");
-    ml->ChangeLanguageByName("French:"); // already current: told again, nothing translated
-    EXPECT_EQ(designer->seen, (std::vector<int> {2, 2}));
-    EXPECT_EQ(after, (std::vector<std::string> {"English:>French:", "English:>French:"}));
+    ml->ChangeLanguageByName("French:"); // already current: now the previous language too
+    ml->ChangeLanguage(ml->CurrentLanguage()); // the current object itself: told again, nothing changed
+    EXPECT_EQ(designer->seen, (std::vector<int> {2, 2, 2}));
+    EXPECT_EQ(after, (std::vector<std::string> {"English:>French:", "French:>French:", "French:>French:"}));
 
     delete designer;
     EXPECT_EQ(ml->GetDesignerML(), nullptr);
@@ -402,6 +405,8 @@ TEST_F(MultiLanguageComponent, DesignerHearsOfChangesUntilItIsFreed)
     alone.ChangeLanguageByName("German:");
     EXPECT_TRUE(kept.seen.empty());
     alone.ChangeLanguageByName("German:");
+    EXPECT_TRUE(kept.seen.empty());
+    alone.ChangeLanguage(alone.CurrentLanguage());
     EXPECT_EQ(kept.seen, std::vector<int> {1});
     alone.SetDesignerML(nullptr);
 }
@@ -446,6 +451,30 @@ TEST_F(MultiLanguageComponent, PublishesItsSettings)
     EXPECT_EQ(names->GetCommaText(), "Btn1,Btn2");
     names->SetText("Edit1\r\nForm1\r\n");
     EXPECT_EQ(ml.GetListComponents(), (std::vector<std::string> {"Edit1", "Form1"}));
+
+    // The four events are bound through their published names.
+    std::vector<std::string> heard;
+    info.FindProperty("OnLangChangeBefore")
+        ->set(ml, std::any(TMultiLanguage::TLangEventBefore(
+                      [&](TMultiLanguage*, const TLanguage*, const TLanguage*&, bool&) { heard.push_back("before"); })));
+    info.FindProperty("OnLangChangeAfter")
+        ->set(ml, std::any(TMultiLanguage::TLangEventAfter(
+                      [&](TMultiLanguage*, const TLanguage*, const TLanguage*) { heard.push_back("after"); })));
+    info.FindProperty("OnWordTranslateBefore")
+        ->set(ml, std::any(TMultiLanguage::TWordEventBefore(
+                      [&](const fw::TObject*, const TLanguage*, std::string&, bool&) { heard.push_back("word"); })));
+    info.FindProperty("OnWordTranslateAfter")
+        ->set(ml, std::any(TMultiLanguage::TWordEventAfter(
+                      [&](const fw::TObject*, const TLanguage*, std::string&, std::string&, TStatusTranslate&) {
+                          heard.push_back("translated");
+                      })));
+    for (const char* name : {"OnLangChangeBefore", "OnLangChangeAfter", "OnWordTranslateBefore", "OnWordTranslateAfter"})
+        EXPECT_EQ(info.FindProperty(name)->kind, fw::TypeKind::Method) << name;
+    ml.ChangeLanguage(ml.CurrentLanguage());
+    TStatusTranslate status = TStatusTranslate::stNo;
+    std::string result;
+    ml.TranslateToCurrent(nullptr, nullptr, "Save", "", status, result);
+    EXPECT_EQ(heard, (std::vector<std::string> {"before", "after", "word", "translated", "word", "translated"}));
 
     // While designed, a file name is recorded without being read.
     ml.SetDesigning(true);

@@ -1,6 +1,10 @@
 #include "e3/translation/ComponentTranslation.h"
 #include "e3/translation/DebugWordDialog.h"
 #include "e3/edits/Edit.h"
+#include "e3/edits/Memo.h"
+#include "e3/combos/ComboBox.h"
+#include "e3/containers/RadioGroup.h"
+#include "e3/lists/ListBox.h"
 #include "u3/LanguageTable.h"
 #include "e3/translation/MultiLanguage.h"
 #include "e3/containers/Panel.h"
@@ -113,6 +117,52 @@ TEST_F(ComponentTranslation, TextsMissingEverywhereBecomeThePropertyName)
     } catch (const ELangException& e) {
         EXPECT_STREQ(e.what(), "Language \"Klingon:\" is not registered.");
     }
+}
+
+// A memo's Lines and the Items of a list box, a combo box and a radio group
+// are translated line by line, directly and through the component cache.
+TEST_F(ComponentTranslation, ListPropertiesAreTranslatedLineByLine)
+{
+    fw::TWinControl form(nullptr);
+    form.SetName("Form1");
+    auto* memo = new Te3Memo(&form);
+    auto* list = new Te3ListBox(&form);
+    auto* combo = new Te3ComboBox(&form);
+    auto* radio = new Te3RadioGroup(&form);
+    const std::vector<std::pair<const char*, fw::TComponent*>> controls = {
+        {"memo", memo}, {"list", list}, {"combo", combo}, {"radio", radio}};
+    for (const auto& [name, control] : controls)
+        control->SetName(name);
+    const auto shown = [&] {
+        return std::vector<std::vector<std::string>> {memo->GetLines()->Lines(), list->Items(),
+                                                      combo->GetItemStrings()->Lines(), radio->Items()};
+    };
+    const auto all = [](std::vector<std::string> lines) { return std::vector<std::vector<std::string>>(4, lines); };
+    const auto fill = [&](const std::vector<std::string>& lines) {
+        memo->GetLines()->SetLines(lines);
+        list->SetItems(lines);
+        combo->GetItemStrings()->SetLines(lines);
+        radio->SetItems(lines);
+    };
+
+    // A line no column translates becomes empty.
+    fill({"Save", "Nowhere", "Open"});
+    ml.ChangeComponentLanguage(&form, "English:", "German:");
+    EXPECT_EQ(shown(), all({"Speichern", "", "Open (text)"}));
+
+    // Owned by the form, the component translates the listed controls from
+    // the items it cached on the first change.
+    fill({"Save", "Open"});
+    auto* owned = new TMultiLanguage(&form);
+    owned->DebugMode = owned->DebugDialog = false;
+    owned->SetListComponents({"memo", "list", "combo", "radio"});
+    owned->LoadDictionaryLanguages(fileName, 0, {});
+    owned->ChangeLanguageByName("German:");
+    EXPECT_EQ(shown(), all({"Speichern", "Open"}));
+    owned->ChangeLanguageByName("Unitext:");
+    EXPECT_EQ(shown(), all({"Save (text)", "Open (text)"}));
+    owned->ChangeLanguageByName("English:");
+    EXPECT_EQ(shown(), all({"Save", "Open"}));
 }
 
 TEST_F(ComponentTranslation, MissingWordsAreTracedOnceAndAFailingLogBreaksNothing)
