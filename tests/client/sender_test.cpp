@@ -293,3 +293,19 @@ TEST_F(SenderTest, ACallbacksPathsAreFoundInFramesAndFormsWithOrWithoutACurrentF
     theClient->SetCurrentForm(form);
     delete frame;
 }
+
+TEST_F(SenderTest, AValueThatIsItselfTheEntrySeparatorCostsTheNextEntryOnly)
+{
+    // Read as a value, ";" is a value like any other.
+    ApplyLines("{ | ; | Edit1.Text | ; | ; | Label1.Text | applied | ; | }");
+    EXPECT_EQ(Control("Edit1")->GetText(), ";");
+    EXPECT_EQ(Control("Label1")->GetText(), "applied");
+
+    // Not read (its object is missing), it ends the entry: the entry after
+    // it is lost, and only that one.
+    ApplyLines("{ | ; | Ghost.Text | ; | ; | Label1.Text | lost | ; | Check1.Text | kept | ; | Button1.Text | too | ; | }");
+    EXPECT_EQ(Control("Label1")->GetText(), "applied");
+    EXPECT_EQ(Control("Check1")->GetText(), "kept");
+    EXPECT_EQ(Control("Button1")->GetText(), "too");
+    EXPECT_EQ(ClientErrors(), (std::vector<std::string> {"Parent GHOST not found."}));
+}
