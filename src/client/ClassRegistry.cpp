@@ -7,6 +7,14 @@
 #include <unordered_map>
 
 namespace client {
+
+const fw::TClassInfo& TMainMenu::StaticClass()
+{
+    static const fw::TClassInfo info {"TMainMenu", &e3::Te3MainMenu::StaticClass(), {},
+                                      fw::MakeFactory<TMainMenu>()};
+    return info;
+}
+
 namespace {
 
 std::unordered_map<std::string, const fw::TClassInfo*>& Registry()
@@ -16,6 +24,7 @@ std::unordered_map<std::string, const fw::TClassInfo*>& Registry()
         for (const fw::TClassInfo* c : {
                  &Te3_ClientForm::StaticClass(),
                  &Te3_ClientFrame::StaticClass(),
+                 &TMainMenu::StaticClass(),
              })
             r.emplace(fw::UpperCase(c->Name()), c);
         for (const fw::TClassInfo* c : e3::ControlClasses())
@@ -54,7 +63,7 @@ fw::TComponent* CreateComponentByClassName(const std::string& className, fw::TCo
     const std::string name = MapEngineClassName(className);
     const fw::TClassInfo* c = FindClass(name);
     if (!c || !c->Factory())
-        throw u3::Exception("Class name " + name + " not found.");
+        throw EClassNotFound("Class name " + name + " not found.");
     return c->Factory()(owner);
 }
 

@@ -130,12 +130,17 @@ TClient::TClient(const std::string& engineName)
     userInfo_->UserName = u3::LoginName();
     userInfo_->UserDomain = u3::DnsDomain();
     // One folder per user, private to it; the folders that instances share
-    // are emptied only by an instance that is alone.
-    privateTemp_ = std::make_unique<u3::PrivateFolder>(u3::PrivateFolder::TempBase(), "GUIEngine");
-    tempFolder_ = privateTemp_->path();
+    // are emptied only by an instance that is alone. Only the GUI engine's
+    // client makes them; for any other engine they are only named.
+    if (engineName_ == "GUIEngine") {
+        privateTemp_ = std::make_unique<u3::PrivateFolder>(u3::PrivateFolder::TempBase(), "GUIEngine");
+        tempFolder_ = privateTemp_->path();
+    } else {
+        tempFolder_ = u3::PrivateFolder::PathFor(u3::PrivateFolder::TempBase(), "GUIEngine");
+    }
     if (!tempFolder_.empty())
         tempDirForServer_ = tempFolder_ + "/Server";
-    if (engineName_ == "GUIEngine" && !tempFolder_.empty()) {
+    if (privateTemp_ && !tempFolder_.empty()) {
         const std::string pdf = tempFolder_ + "/PDF";
         EnsureFolder(pdf);
         EnsureFolder(tempDirForServer_);
@@ -145,7 +150,8 @@ TClient::TClient(const std::string& engineName)
         }
         EnsureFolder(tempDirForServer_ + "/Certs");
     }
-    privateTemp_->Share();
+    if (privateTemp_)
+        privateTemp_->Share();
     // Controls that show engine pictures by name take them from this client.
     e3::SetEngineImageSource([this](const std::string& name) { return GetImage(name); });
     dialogHost_ = MakeDialogHost(*this);

@@ -18,6 +18,7 @@
 #include "u3/IniFile.h"
 #include "u3/Logger.h"
 #include "u3/StrLib.h"
+#include "u3/PrivateFolder.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -527,6 +528,8 @@ void TClient::_ShellExecute(const std::string& value)
     if (tempFolder_.empty())
         return;
     const std::string pdfFolder = tempFolder_ + "/PDF";
+    // Made here when the client did not make it at start (another engine's).
+    u3::PrivateFolder::EnsurePrivateDirectory(tempFolder_);
     ::mkdir(pdfFolder.c_str(), 0700);
     const std::string local = u3::NextNumberedFileName(pdfFolder + "/0" + ServerFileExtension(value));
     if (ReceiveFileFromServer(local, value) == 1)

@@ -197,6 +197,14 @@ TComponent* FindInTree(TComponent* root, const std::string& upperName)
 
 TComponent* FindInFrames(TClient& client, const std::string& upperName);
 
+TComponent* FindInComponentTree(TComponent* root, const std::string& name)
+{
+    const std::string upper = UpperCase(u3::Trim(name));
+    if (upper.empty() || upper == "NIL")
+        return nullptr;
+    return FindInTree(root, upper);
+}
+
 std::pair<std::string, std::string> SplitPath(const std::string& path)
 {
     const size_t pos = PathSeparatorPos(path);
@@ -366,7 +374,9 @@ TClientSender TClientSender::CreateForCallback(const std::string& eventName)
 {
     TClientSender s = Create(eventName);
     TClient* client = Client();
-    if (!client || !client->CurrentForm() || client->CurrentForm()->EventParams.Contains(s.EngineEventName))
+    // Without a current form the engine event is the name itself, and its
+    // paths are searched for all the same.
+    if (!client || (client->CurrentForm() && client->CurrentForm()->EventParams.Contains(s.EngineEventName)))
         return s;
     for (const auto& item : client->Frames().Items())
         if (item.object && item.object->EventParams.Contains(s.EngineEventName)) {
@@ -494,6 +504,16 @@ void TClientSender::Execute()
 namespace {
 
 // Where an event bound by a reply is recorded, and under which key.
+// The plain form (no engine form) nearest up the owner chain of a component
+// that is no form itself, as the sender finds it.
+fw::TCustomForm* PlainFormOf(TComponent* object)
+{
+    for (TComponent* o = object ? object->Owner() : nullptr; o; o = o->Owner())
+        if (auto* form = dynamic_cast<fw::TCustomForm*>(o))
+            return AsEngineForm(form) ? nullptr : form;
+    return nullptr;
+}
+
 void RecordBinding(TComponent* object, const std::string& name, const std::string& engineEvent)
 {
     TClient* client = Client();
@@ -505,6 +525,15 @@ void RecordBinding(TComponent* object, const std::string& name, const std::strin
     } else if (auto* form = AsEngineForm(object)) {
         form->EventMap.SetValue(name, engineEvent);
     } else if (dynamic_cast<fw::TCustomForm*>(object)) {
+        // The sender of a plain form's control looks up the control's name and
+        // event ("EDIT9.ONCHANGE"), that of the form itself the form's name and
+        // event: the key is what that sender will look up.
+        if (client) {
+            const std::string afterForm = SplitPath(name).second;
+            client->PlainEventMap.SetValue(PathSeparatorPos(afterForm) == std::string::npos ? name : afterForm,
+                                           engineEvent);
+        }
+    } else if (PlainFormOf(object)) {
         if (client)
             client->PlainEventMap.SetValue(name, engineEvent);
     } else if (Te3ClientFrame* frame = OwnerFrame(object)) {

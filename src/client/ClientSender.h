@@ -71,6 +71,8 @@ private:
 // components made by _Create, forms and frames by alias, the frames, the trees
 // of all forms. Reports "Parent <name> not found." when asked to.
 fw::TComponent* FindComponentByName(fw::TComponent* root, const std::string& name, bool report);
+// Only the tree of root (root itself, what it owns, its child controls).
+fw::TComponent* FindInComponentTree(fw::TComponent* root, const std::string& name);
 // OnMessage("ClientError", text) to the engine; the answer is dropped.
 void ReportClientError(const std::string& text);
 // The text of a path up to its first "." or "[", and the rest ("[" kept).

@@ -4,6 +4,7 @@
 #include "client/ClientForm.h"
 #include "client/ClientSender.h"
 #include "client/Globals.h"
+#include "e3/menus/Menus.h"
 #include "framework/Form.h"
 #include "u3/StrLib.h"
 
@@ -67,6 +68,66 @@ size_t TEventList::IndexOf(const std::string& eventName)
         if (SameText(table[i].name, eventName))
             return i;
     throw std::out_of_range("no event " + eventName);
+}
+
+// --- adapters ---------------------------------------------------------------
+
+namespace {
+
+// The arguments of an event whose own arguments the row cannot read: the
+// sender alone, nothing written, nothing read back.
+class NoArguments final : public events::EventArguments {
+public:
+    void Prepare(const events::Entry&) override {}
+    void Write(events::EntryContext&, const events::Entry&) override {}
+    void Read(const TClientSender&, const events::Entry&) override {}
+    bool Key(uint16_t*&, TShiftState&) override { return false; }
+};
+
+} // namespace
+
+std::any TEventList::HandlerFor(const std::string& eventName, const TEventType& type)
+{
+    const auto& table = events::EventTable();
+    const size_t index = IndexOf(eventName);
+    const events::EventRow& row = table[index];
+    if (row.type->handlerType == type.handlerType)
+        return handlers_.at(index);
+    // The tree view's OnChange, OnChanging, OnEdited and OnEditing are its node
+    // events under the framework's names: they send what OnChangeNode and the
+    // others send, under the name the engine bound.
+    const std::string nodeName = std::string(row.name) + "Node";
+    for (const events::EventRow& nodeRow : table) {
+        if (!SameText(nodeRow.name, nodeName) || nodeRow.type->handlerType != type.handlerType)
+            continue;
+        const RenamedRow* renamed = nullptr;
+        for (const RenamedRow& r : renamedRows_)
+            if (r.sentAs == row.name && r.row.name == nodeRow.name)
+                renamed = &r;
+        if (!renamed) {
+            RenamedRow& made = renamedRows_.emplace_back(RenamedRow {row.name, nodeRow});
+            made.row.sentAs = made.sentAs.c_str();
+            renamed = &made;
+        }
+        return nodeRow.makeHandler(*this, renamed->row);
+    }
+    // An event of another shape is sent with what every event has, its sender:
+    // a notification of a control goes out as the row's event without
+    // arguments, and an event of the menus reaches the list's notification.
+    if (type.handlerType == typeid(TNotifyEvent)) {
+        return TNotifyEvent([this, &row](TObject* sender) {
+            NoArguments none;
+            Dispatch(sender, row, none);
+        });
+    }
+    if (type.handlerType == typeid(e3::TMenuChangeEvent) && row.type->handlerType == typeid(TNotifyEvent)) {
+        return e3::TMenuChangeEvent([this, index](TObject* sender, TObject*, bool) {
+            const TNotifyEvent handler = std::any_cast<TNotifyEvent>(handlers_.at(index));
+            if (handler)
+                handler(sender);
+        });
+    }
+    return {};
 }
 
 // --- the generic sender ---------------------------------------------------------

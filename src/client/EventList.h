@@ -11,6 +11,7 @@
 #include "framework/Events.h"
 
 #include <any>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     {
         return std::any_cast<Handler>(handlers_.at(IndexOf(eventName)));
     }
+
+    // The handler an event of that name and type is bound to: the list's own
+    // when the types agree, otherwise an adapter that sends the event of that
+    // name; an empty any when no adapter fits. The name must be published.
+    std::any HandlerFor(const std::string& eventName, const fw::TEventType& type);
 
     // The one sender behind every row of the event table.
     void Dispatch(fw::TObject* sender, const events::EventRow& row, events::EventArguments& args);
@@ -72,6 +78,14 @@ private:
 
     // One per row of the event table, in its order.
     std::vector<std::any> handlers_;
+
+    // Rows sent under another name than their own (see HandlerFor); the
+    // handlers made for them keep their address.
+    struct RenamedRow {
+        std::string sentAs;
+        events::EventRow row;
+    };
+    std::deque<RenamedRow> renamedRows_;
 
     // The controls whose OnChange or OnExit call runs, innermost last, and the
     // modal nesting depth at which the innermost began: a reply of that call

@@ -304,6 +304,9 @@ std::any HelpHandler(TEventList&, const EventRow&)
     });
 }
 
+// 87 rows: the 81 events of the engine's own list, then the file dialogs' four
+// and the date edit's two (OnButtonClick, OnAcceptDate), which those controls
+// publish and the engine binds by the same names as the others.
 std::vector<EventRow> BuildTable()
 {
     using N = TNotifyEvent;

@@ -22,7 +22,11 @@ namespace events {
 enum EntryFlag : unsigned {
     Read = 1,          // a var argument: the reply's result of that name is written back
     Trimmed = 2,       // a text result is trimmed before it is written back
-    EnterAsOne = 4,    // a typed Enter (13) goes out, and on to the control, as 1
+    // A typed Enter (13) goes out, and on to the control, as 1. An edit
+    // never hands Enter to its OnKeyPress: its key filter turns Enter into 0
+    // (no key) first, so Enter in an edit reaches the engine not at all,
+    // and only the other controls' Enter goes out as 1.
+    EnterAsOne = 4,
     GridTitleRow = 8,  // Row - 1 on a data-list grid that shows its title row
     ListTitleRow = 16, // Row - 1 when the data list's grid shows its title row
     NotSent = 32,      // only read back from the reply

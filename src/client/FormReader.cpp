@@ -4,6 +4,7 @@
 #include "client/Client.h"
 #include "client/ClientForm.h"
 #include "client/ClientSender.h"
+#include "client/EventList.h"
 #include "client/Globals.h"
 #include "e3/common/EngineImages.h"
 #include "e3/common/NamedPages.h"
@@ -240,6 +241,21 @@ TComponent* CurrentRoot()
     return c ? c->CurrentForm() : nullptr;
 }
 
+// The form or frame whose description is being read: the names it uses are
+// its own first, so a frame read while a form is current takes its own Panel1.
+Guard<TComponent>& LoadingRoot()
+{
+    static Guard<TComponent> root;
+    return root;
+}
+
+TComponent* FindNamedComponent(const std::string& name, bool report)
+{
+    if (TComponent* own = FindInComponentTree(LoadingRoot().get(), name))
+        return own;
+    return FindComponentByName(CurrentRoot(), name, report);
+}
+
 // A step that is no published property names a child inside an engine form or
 // frame (for setting, inside any form).
 TObject* ChildByStep(TObject* object, const std::string& step, bool forSetting)
@@ -440,7 +456,7 @@ void SetResolved(const WalkEnd& end, const std::string& value, const std::string
             return;
         if (end.step == "PARENT" && dynamic_cast<Te3ClientFrame*>(object) && Client())
             Client()->SetOwnerComponent(static_cast<TComponent*>(static_cast<TObject*>(object)));
-        TComponent* target = FindComponentByName(CurrentRoot(), value, !IsComponentName(end.step));
+        TComponent* target = FindNamedComponent(value, !IsComponentName(end.step));
         try {
             prop->set(*object, static_cast<TObject*>(target));
         } catch (const fw::EPropertyError&) {
@@ -541,17 +557,34 @@ void BindEventProperty(const std::string& className, const std::string& path, TO
     if (!end.object)
         return;
     // A name the event list does not publish raises; an event the object does
-    // not publish is left alone, and so is one whose arguments the event
-    // list's handler of that name cannot take (a grid's OnCancelEdit is not
-    // the tree's): bound, it could tell the engine nothing true.
-    const TPropInfo* handler = EventListProperty(end.step);
+    // not publish is left alone.
+    const TPropInfo* handlerProp = EventListProperty(end.step);
     if (!end.prop || end.prop->kind != TypeKind::Method || !end.prop->IsWritable())
         return;
-    try {
-        end.prop->set(*end.object, handler->get(*EventListObject()));
-    } catch (const std::bad_any_cast&) {
-        u3::ApplicationLogger().Log(1, "Event " + path + " is not bound: the event list's " + end.step +
-                                           " has other arguments");
+    TComponent* listObject = EventListObject();
+    std::any handler = std::get<std::any>(handlerProp->get(*listObject));
+    // An event whose arguments differ from those of the list's handler of that
+    // name (a tree's OnChange, a menu's OnChange, a grid's OnCancelEdit) is
+    // bound through an adapter; one that no adapter fits is refused aloud.
+    if (end.prop->eventType && handler.type() != end.prop->eventType->handlerType) {
+        auto* list = dynamic_cast<TEventList*>(listObject);
+        handler = list ? list->HandlerFor(end.step, *end.prop->eventType) : std::any();
+    }
+    bool bound = handler.has_value();
+    if (bound) {
+        try {
+            end.prop->set(*end.object, handler);
+        } catch (const std::bad_any_cast&) {
+            bound = false;
+        }
+    }
+    if (!bound) {
+        auto* component = end.object->AsComponent() ? end.object->AsComponent() : object->AsComponent();
+        const std::string text = "Event " + (component ? component->GetName() + "." : std::string()) +
+                                 end.prop->name + " is not bound: the event list's " + end.prop->name +
+                                 " has other arguments";
+        u3::ApplicationLogger().Log(1, text);
+        ReportClientError(text);
     }
 }
 
@@ -710,7 +743,7 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
         stream.ReadString();
         pageName = stream.ReadString();
     }
-    TComponent* parent = parentName.empty() ? nullptr : FindComponentByName(CurrentRoot(), parentName, true);
+    TComponent* parent = parentName.empty() ? nullptr : FindNamedComponent(parentName, true);
     TComponent* created = nullptr;
     if (className != "TPage") {
         // A control made to be placed at once takes its colour under its parent.
@@ -844,6 +877,7 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
     TClient* client = Client();
     Guard<Te3_ClientForm> previousForm(client ? client->CurrentForm() : nullptr);
     Guard<TComponent> previousOwner(client ? client->CreationOwner() : nullptr);
+    Guard<TComponent> previousLoadingRoot(LoadingRoot().get());
     LoadState state;
     Guard<TComponent> root;
     bool engineRoot = false;
@@ -862,6 +896,7 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
             }
             TComponent* made = ReadComponentSection(stream, state, nullptr);
             root = made;
+            LoadingRoot() = made;
             if (auto* form = dynamic_cast<Te3_ClientForm*>(made)) {
                 engineRoot = true;
                 if (client)
@@ -890,9 +925,15 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
             ApplyTabOrdersAndDeferred(state);
         } catch (const fw::ETooManyControls& error) {
             refused = error.what();
+        } catch (const EClassNotFound& error) {
+            // The form stays as far as it was built, but neither the engine
+            // nor whoever reads the log is left to guess why it is half empty.
+            u3::ApplicationLogger().Log(1, error.what());
+            ReportClientError(error.what());
         } catch (const std::exception&) {
             // What was built stays; the rest of the description is lost.
         }
+        LoadingRoot() = previousLoadingRoot.get();
         if (client) {
             client->SetCurrentForm(previousForm.get());
             client->SetOwnerComponent(previousOwner.get());

@@ -11,6 +11,7 @@
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/StrLib.h"
+#include "u3/UserMessages.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -89,6 +90,12 @@ TFormIP::TFormIP(fw::TComponent* owner)
                                            {{"Left", "100"}, {"Top", "62"}, {"Width", "60"}, {"Height", "21"},
                                             {"EditType", "etInteger"}, {"MaxLength", "5"}});
 
+    // A port is digits only: any other character typed is dropped (control
+    // keys such as Backspace and the clipboard keys pass).
+    edtIPPort->OnKeyPress = [](fw::TObject*, char32_t& key) {
+        if (key >= 32 && (key < '0' || key > '9'))
+            key = 0;
+    };
     OnShow = [this](fw::TObject* s) { FormShow(s); };
     rbtnCorba->OnClick = [this](fw::TObject* s) { rbtnCorbaClick(s); };
     rbtnSoap->OnClick = [this](fw::TObject* s) { rbtnSoapClick(s); };
@@ -135,35 +142,56 @@ void TFormIP::rbtnSoapClick(fw::TObject*)
     LoadAddress();
 }
 
-void TFormIP::StoreSettings()
+bool TFormIP::StoreSettings()
 {
     const std::string ip = edtIPAddress->GetText();
     const std::string port = edtIPPort->GetText();
-    OrbBindAddr = "inet:" + ip + ":" + port;
+    int64_t number = 0;
+    const bool digitsOnly = !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || !u3::TryStrToInt64(port, number) || number < 1 || number > 65535) {
+        u3::CurrentUserMessages().ShowMessage("The port must be a number from 1 to 65535.");
+        return false;
+    }
+    const std::string address = "inet:" + ip + ":" + port;
+    const std::string fileName = ProgramIniFileName();
+    u3::IniFile ini(fileName);
+    bool written = true;
+    if (rbtnCorba->GetChecked()) {
+        written = ini.WriteString("CORBA", "ORBBINDADDR", address) && ini.WriteString("Common", "CORBA", "1");
+    } else {
+        written = ini.WriteString("SOAP", "ORBBINDADDR", address) && ini.WriteString("Common", "CORBA", "0");
+    }
+    written = written && ini.WriteString("Web", "Port", std::to_string(webPort_)) && ini.WriteString("Web", "IP", ip);
+    if (!written) {
+        u3::CurrentUserMessages().ShowMessage("Unable to write to " + fileName);
+        return false;
+    }
+    OrbBindAddr = address;
     ServerHost = ip;
     ServerPort = port;
-    u3::IniFile ini(ProgramIniFileName());
-    if (rbtnCorba->GetChecked()) {
-        ini.WriteString("CORBA", "ORBBINDADDR", OrbBindAddr);
-        ini.WriteString("Common", "CORBA", "1");
-    } else {
-        ini.WriteString("SOAP", "ORBBINDADDR", OrbBindAddr);
-        ini.WriteString("Common", "CORBA", "0");
-    }
-    ini.WriteString("Web", "Port", std::to_string(webPort_));
-    ini.WriteString("Web", "IP", ip);
+    return true;
 }
 
-void TFormIP::spbOkClick(fw::TObject*)
+void TFormIP::spbOkClick(fw::TObject* sender)
 {
-    StoreSettings();
+    (void)Store(sender);
+}
+
+bool TFormIP::Store(fw::TObject*)
+{
+    // The dialog closes only once the settings are stored.
+    if (!StoreSettings()) {
+        SetModalResult(fw::mrNone);
+        return false;
+    }
     SetModalResult(fw::mrOk);
+    return true;
 }
 
 void TFormIP::spbConnectClick(fw::TObject* sender)
 {
-    spbOkClick(sender);
-    Reconnect = true;
+    if (Store(sender))
+        Reconnect = true;
 }
 
 // --- splash -------------------------------------------------------------------

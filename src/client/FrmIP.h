@@ -55,7 +55,10 @@ public:
     e3::Te3_SpeedButton* spbCancel;
 
 private:
-    void StoreSettings();
+    // False, after telling the user, when the port is no port number or the
+    // INI file could not be written.
+    bool StoreSettings();
+    bool Store(fw::TObject* sender);
     int webPort_ = 88;
 };
 

@@ -5,6 +5,11 @@ namespace client {
 
 // Line grammar: an empty text travels as "snil", a line break inside a value as
 // "||", booleans as "1"/"0", integers in decimal, "{" and "}" around a block.
+// Limits of these escapes: the texts "snil" and "||" themselves cannot travel,
+// and a value that is itself ";" cannot be told from the end of an entry where
+// the value is not read (a reply entry whose object is missing): the entry
+// then ends there, and the entry after it is taken as that entry's rest and
+// lost.
 class TMemoryTextStream final : public TVirtualStream {
 public:
     TMemoryTextStream() = default;

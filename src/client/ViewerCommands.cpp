@@ -11,6 +11,7 @@
 #include "u3/Exceptions.h"
 #include "u3/Files.h"
 #include "u3/StrLib.h"
+#include "u3/PrivateFolder.h"
 
 #include <sys/stat.h>
 
@@ -40,6 +41,8 @@ std::string TClient::NextPDFFolderName(const std::string& extension)
     if (tempFolder_.empty())
         return {};
     const std::string pdfFolder = tempFolder_ + "/PDF";
+    // Made here when the client did not make it at start (another engine's).
+    u3::PrivateFolder::EnsurePrivateDirectory(tempFolder_);
     ::mkdir(pdfFolder.c_str(), 0700);
     return u3::NextNumberedFileName(pdfFolder + "/0" + extension);
 }

@@ -357,12 +357,12 @@ TEST_F(TempFolderTest, FoldersArePrivateAndEmptiedOnlyByAnInstanceThatIsAlone)
     EXPECT_TRUE(fs::exists(outside + "/keep")); // the link was not followed
 }
 
-TEST_F(TempFolderTest, AnotherEngineNameMakesNoSubfolders)
+TEST_F(TempFolderTest, AnotherEngineNameMakesNoFolders)
 {
     TClient other("Other");
+    EXPECT_EQ(other.TempFolder(), folder);
     EXPECT_EQ(other.GetTempDirForServer(), folder + "/Server");
-    for (const char* sub : {"/PDF", "/Server"})
-        EXPECT_FALSE(fs::exists(folder + sub)) << sub;
+    EXPECT_FALSE(fs::exists(folder)) << "only named";
 }
 
 TEST_F(TempFolderTest, APlantedFolderIsRefused)

@@ -153,10 +153,10 @@ TEST_F(EngineFormTest, StepsThatNameNothingChangeNothingAndTheLoadGoesOn)
     EXPECT_NO_THROW(client::BindEventProperty("Te3_Edit", "OnCloseQuery", edit));
     EXPECT_THROW(client::BindEventProperty("Te3_Edit", "OnNoSuchEvent", edit), fw::EPropertyError);
     // The grid's OnCancelEdit has other arguments than the tree's, which the
-    // event list serves: it stays unbound and the form still loads.
+    // event list serves: it is bound through an adapter and the form still loads.
     auto* grid = new e3::Te3_DLDrawGrid(form);
     EXPECT_NO_THROW(client::BindEventProperty("Te3_DLDrawGrid", "OnCancelEdit", grid));
-    EXPECT_FALSE(static_cast<bool>(grid->OnCancelEdit));
+    EXPECT_TRUE(static_cast<bool>(grid->OnCancelEdit));
 }
 
 TEST_F(EngineFormTest, AReplyEntryThatNamesNothingLeavesTheRestOfTheReply)

@@ -1,7 +1,10 @@
 #include "ClientFixture.h"
 
 #include "client/FormReader.h"
+#include "support/LogCapture.h"
 #include "e3/combos/ComboBox.h"
+#include "e3/display/Label.h"
+#include "e3/menus/Menus.h"
 #include "e3/edits/Edit.h"
 #include "e3/lists/ListBox.h"
 #include "e3/edits/Memo.h"
@@ -106,6 +109,35 @@ TEST_F(FormReaderTest, AFrameRootIsReturnedAndTheCurrentFormStays)
     EXPECT_EQ(frame->EventMap.Value("Frame1.Inner.OnChange"), "Frame.Changed");
     EXPECT_EQ(theClient->CurrentForm(), current);
     EXPECT_EQ(theClient->CreationOwner(), nullptr);
+    EXPECT_TRUE(ClientErrors().empty());
+}
+
+TEST_F(FormReaderTest, AFramesNamesAreItsOwnWhileAFormIsCurrent)
+{
+    auto* form = dynamic_cast<Te3_ClientForm*>(
+        Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | ] | "
+                         "[ | 1 | Te3_Panel | Parent | FormA | NAME | Panel1 | ] | "
+                         "[ | 2 | Te3_Edit | Parent | Panel1 | NAME | Edit1 | ]")));
+    ASSERT_NE(form, nullptr);
+    theClient->SetCurrentForm(form);
+    auto* frame = dynamic_cast<Te3_ClientFrame*>(
+        Load(Description("[ | 0 | Te3_ClientFrame | Parent | NIL | NAME | Frame1 | ] | "
+                         "[ | 1 | Te3_Panel | Parent | Frame1 | NAME | Panel1 | ] | "
+                         "[ | 2 | Te3_Edit | Parent | Panel1 | NAME | Edit1 | ] | "
+                         "[ | 3 | Te3_Label | Parent | Panel1 | NAME | Label1 | FOCUSCONTROL | Edit1 | ]")));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(theClient->CurrentForm(), form);
+    auto* framePanel = dynamic_cast<fw::TWinControl*>(frame->FindComponent("Panel1"));
+    auto* formPanel = dynamic_cast<fw::TWinControl*>(form->FindComponent("Panel1"));
+    ASSERT_NE(framePanel, nullptr);
+    ASSERT_NE(formPanel, nullptr);
+    ASSERT_NE(Edit(frame, "Edit1"), nullptr);
+    EXPECT_EQ(Edit(frame, "Edit1")->Parent(), framePanel);
+    EXPECT_EQ(formPanel->ChildControls().size(), 1u) << "the form's panel keeps its own edit only";
+    auto* label = dynamic_cast<e3::Te3_Label*>(frame->FindComponent("Label1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Parent(), framePanel);
+    EXPECT_EQ(label->GetFocusControl(), Edit(frame, "Edit1"));
     EXPECT_TRUE(ClientErrors().empty());
 }
 
@@ -296,14 +328,22 @@ TEST_F(FormReaderTest, SectionFaultsAreReported)
     EXPECT_EQ(ClientErrors(), (std::vector<std::string> {"Parent Ghost not found.", "Parent Book not found.",
                                                           "Not Create Control"}));
 
-    // A class that is not registered ends the load; what was built stays.
+    // A class that is not registered ends the load; what was built stays, and
+    // the engine and the main log are told which class it was.
+    LogCapture log(dir.path());
     fw::TComponent* partial = Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | G | ] | "
                                                "[ | 1 | Te3_Edit | Parent | G | NAME | Before | ] | "
                                                "[ | 2 | TButton | Parent | G | NAME | B | ] | "
-                                               "[ | 3 | Te3_Edit | Parent | G | NAME | Later | ]"));
+                                               "[ | 3 | Te3_Edit | Parent | G | NAME | Later | ]",
+                                               "Before.OnChange | G.Changed | x"));
     ASSERT_NE(partial, nullptr);
     EXPECT_NE(Edit(partial, "Before"), nullptr);
     EXPECT_EQ(partial->FindComponent("Later"), nullptr);
+    EXPECT_FALSE(Edit(partial, "Before")->OnChange) << "the event block is never reached";
+    const std::vector<std::string> errors = ClientErrors();
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors.back(), "Class name TButton not found.");
+    EXPECT_EQ(log.Entries(), (std::vector<std::string> {"L1 Class name TButton not found."}));
 }
 
 TEST(ClassNames, EngineNamesMapOntoTheRegistry)
@@ -323,6 +363,14 @@ TEST(ClassNames, CreationByEngineName)
     for (const char* name : {"Te3Edit", "TE3EDIT", "tE3Edit", "Te3_Edit", "te3_edit"}) {
         std::unique_ptr<fw::TComponent> c(client::CreateComponentByClassName(name, nullptr));
         EXPECT_NE(dynamic_cast<Te3_Edit*>(c.get()), nullptr) << name;
+    }
+    // The plain main menu becomes its form's menu bar.
+    for (const char* name : {"TMainMenu", "tmainmenu"}) {
+        Te3_ClientForm form(nullptr);
+        auto* menu = dynamic_cast<e3::Te3CustomMainMenu*>(client::CreateComponentByClassName(name, &form));
+        ASSERT_NE(menu, nullptr) << name;
+        EXPECT_EQ(menu->ClassName(), "TMainMenu");
+        EXPECT_EQ(menu->AttachedForm(), &form) << name;
     }
     const std::pair<const char*, const char*> failures[] = {
         {"Te3MenuItem", "Class name Te3_MenuItem not found."},

@@ -5,6 +5,7 @@
 #include "e3/buttons/RadioButton.h"
 #include "e3/buttons/SpeedButton.h"
 #include "multilang/LanguageTable.h"
+#include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -91,6 +94,53 @@ TEST_F(FormIPTest, AnAddressWithoutPortChangesOnlyTheHost)
     EXPECT_EQ(form->edtIPPort->GetText(), "999");
     form->spbOkClick(form->spbOk);
     EXPECT_EQ(Ini("Web", "Port"), "8080");
+}
+
+TEST_F(FormIPTest, ThePortTakesDigitsOnly)
+{
+    form->FormShow(form);
+    form->edtIPPort->SetText("");
+    QTest::keyClicks(form->edtIPPort->Widget(), "-1a2.3456789");
+    EXPECT_EQ(form->edtIPPort->GetText(), "12345");
+}
+
+TEST_F(FormIPTest, APortThatIsNoPortNumberIsRefusedAndNothingIsStored)
+{
+    e3test::RecordingUserMessages messages;
+    form->FormShow(form);
+    for (const char* port : {"70000", "65536", "-1234", "0", "", "12a"}) {
+        SCOPED_TRACE(port);
+        messages.plain.clear();
+        form->SetModalResult(fw::mrNone);
+        form->edtIPPort->SetText(port);
+        form->spbOkClick(form->spbOk);
+        form->spbConnectClick(form->spbConnect);
+        EXPECT_EQ(messages.plain, (std::vector<std::string> {"The port must be a number from 1 to 65535.",
+                                                             "The port must be a number from 1 to 65535."}));
+        EXPECT_EQ(form->GetModalResult(), fw::mrNone);
+        EXPECT_EQ(Ini("CORBA", "ORBBINDADDR"), "(missing)");
+        EXPECT_FALSE(client::Reconnect);
+    }
+    form->edtIPPort->SetText("65535");
+    form->spbOkClick(form->spbOk);
+    EXPECT_EQ(Ini("CORBA", "ORBBINDADDR"), "inet:localhost:65535");
+}
+
+TEST_F(FormIPTest, AnIniFileThatCannotBeWrittenKeepsTheDialogOpen)
+{
+    e3test::RecordingUserMessages messages;
+    // A folder where the file should be: no write can succeed, not even as root.
+    std::filesystem::create_directory(dir.path() / "front.ini");
+    client::OrbBindAddr.clear();
+    form->FormShow(form);
+    form->edtIPPort->SetText("11000");
+    form->spbConnectClick(form->spbConnect);
+    form->spbOkClick(form->spbOk);
+    const std::string text = "Unable to write to " + dir.str() + "/front.ini";
+    EXPECT_EQ(messages.plain, (std::vector<std::string> {text, text}));
+    EXPECT_EQ(form->GetModalResult(), fw::mrNone);
+    EXPECT_FALSE(client::Reconnect);
+    EXPECT_EQ(client::OrbBindAddr, "");
 }
 
 TEST_F(FormIPTest, ShownModallyTheButtonsCloseIt)

@@ -154,6 +154,19 @@ TEST_F(PanelDockManager, ClientAlignmentDocksOutsideTheZoneTree)
     EXPECT_EQ(panel->GetHeight(), 200);
 }
 
+TEST_F(PanelDockManager, AFormTheZoneTreeDoesNotTakeFillsTheSite)
+{
+    holder.SetBounds(0, 0, 700, 400);
+    panel->SetBounds(0, 0, 600, 300);
+    docked.SetBounds(450, 350, 300, 200);
+    Write(docked, "_ManualDock", "Site");
+    ASSERT_EQ(docked.Parent(), panel);
+    docked.SetVisible(true);
+    EXPECT_EQ((std::vector<int32_t> {docked.GetLeft(), docked.GetTop(), docked.GetWidth(), docked.GetHeight()}),
+              (std::vector<int32_t> {0, 0, panel->ClientWidth(), panel->ClientHeight()}));
+    EXPECT_GT(panel->ClientWidth(), 500);
+}
+
 TEST_F(PanelDockManager, APanelThatIsNoDockSiteAlignsTheDockedForm)
 {
     panel->SetDockSite(false);

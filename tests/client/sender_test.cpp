@@ -251,16 +251,61 @@ TEST_F(SenderTest, AReplyBindsAnEventOfAControlNamedThroughAPlainForm)
     auto* edit = new TTestEdit(plain);
     edit->SetName("Edit9");
     edit->SetParent(plain);
+    auto* other = new TTestEdit(plain);
+    other->SetName("Edit10");
+    other->SetParent(plain);
     theClient->AddForm("Plain", plain);
 
-    ApplyLines("{ | ; | Plain.Edit9.OnChange | Main.Changed | ; | }");
+    // Named through the form or by itself, the control's event is recorded
+    // where its sender looks it up.
+    ApplyLines("{ | ; | Plain.Edit9.OnChange | Main.Changed | ; | Edit10.OnChange | Main.Other | ; | }");
     EXPECT_TRUE(edit->OnChange);
-    EXPECT_EQ(theClient->PlainEventMap.Value("PLAIN.EDIT9.ONCHANGE"), "Main.Changed");
+    EXPECT_TRUE(other->OnChange);
     EXPECT_TRUE(ClientErrors().empty());
 
-    // Bound, the event reaches the engine.
+    // Bound, the events reach the engine under the engine's own names.
     edit->SetText("x");
-    ASSERT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
-    EXPECT_EQ(engine->CallsOf("ExecuteEvent")[0].args.at(1), "Edit9");
+    other->SetText("y");
+    const auto calls = engine->CallsOf("ExecuteEvent");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args.at(1), "Edit9");
+    EXPECT_EQ(calls[0].args.at(3), "Main.Changed");
+    EXPECT_EQ(calls[1].args.at(1), "Edit10");
+    EXPECT_EQ(calls[1].args.at(3), "Main.Other");
+    EXPECT_TRUE(form->EventMap.Value("FormMain.Edit10.OnChange").empty()) << "not in the current form's map";
     delete plain;
+}
+
+TEST_F(SenderTest, ACallbacksPathsAreFoundInFramesAndFormsWithOrWithoutACurrentForm)
+{
+    auto* frame = new client::Te3_ClientFrame(nullptr);
+    frame->SetName("Frame1");
+    frame->EventParams.Add("Main.Picked", "Edit1.Text\r\nCheck1.Checked");
+    theClient->AddFrame("Frame1", frame);
+    form->EventMap.Add("Main.Picked", "Main.Picked");
+    for (bool withCurrentForm : {true, false}) {
+        SCOPED_TRACE(withCurrentForm);
+        theClient->SetCurrentForm(withCurrentForm ? form : nullptr);
+        const TClientSender s = TClientSender::CreateForCallback("Main.Picked");
+        EXPECT_EQ(s.EngineEventName, "Main.Picked");
+        EXPECT_EQ(s.ParamPaths, (std::vector<std::string> {"Edit1.Text", "Check1.Checked"}));
+    }
+    theClient->SetCurrentForm(form);
+    delete frame;
+}
+
+TEST_F(SenderTest, AValueThatIsItselfTheEntrySeparatorCostsTheNextEntryOnly)
+{
+    // Read as a value, ";" is a value like any other.
+    ApplyLines("{ | ; | Edit1.Text | ; | ; | Label1.Text | applied | ; | }");
+    EXPECT_EQ(Control("Edit1")->GetText(), ";");
+    EXPECT_EQ(Control("Label1")->GetText(), "applied");
+
+    // Not read (its object is missing), it ends the entry: the entry after
+    // it is lost, and only that one.
+    ApplyLines("{ | ; | Ghost.Text | ; | ; | Label1.Text | lost | ; | Check1.Text | kept | ; | Button1.Text | too | ; | }");
+    EXPECT_EQ(Control("Label1")->GetText(), "applied");
+    EXPECT_EQ(Control("Check1")->GetText(), "kept");
+    EXPECT_EQ(Control("Button1")->GetText(), "too");
+    EXPECT_EQ(ClientErrors(), (std::vector<std::string> {"Parent GHOST not found."}));
 }

@@ -3,7 +3,10 @@
 #include "ClientFixture.h"
 #include "client/EventList.h"
 #include "client/FormReader.h"
+#include "e3/ControlClasses.h"
 #include "e3/bars/NavigationBar.h"
+#include "e3/grids/DLDrawGrid.h"
+#include "e3/menus/Menus.h"
 #include "e3/lists/CheckListBox.h"
 #include "e3/trees/TreeView.h"
 #include "u3/Exceptions.h"
@@ -15,6 +18,24 @@
 namespace {
 
 using namespace e3test;
+
+// Publishes OnClick with arguments that no notification can stand for.
+class TOddClick : public fw::TComponent {
+    FW_CLASS()
+public:
+    using fw::TComponent::TComponent;
+    std::function<void(fw::TObject*, const QImage&)> OnClick;
+};
+
+const fw::TEventType OddClickEventType {"TOddClickEvent", typeid(std::function<void(fw::TObject*, const QImage&)>)};
+
+const fw::TClassInfo& TOddClick::StaticClass()
+{
+    static const fw::TClassInfo info {"TOddClick", &fw::TComponent::StaticClass(),
+                                      fw::TRows<TOddClick> {fw::prop::Event("OnClick", OddClickEventType,
+                                                                            &TOddClick::OnClick)}};
+    return info;
+}
 
 class TreeEventsTest : public ClientFixture {
 protected:
@@ -172,6 +193,78 @@ TEST_F(TreeEventsTest, TheNavigationBarSendsGroupAndButton)
     EXPECT_EQ(Requests(), (std::vector<std::string> {
                               "Main.Navigate: { ; Sender nbMain ; Button 1 ; ExpButton -1 ; }",
                           }));
+}
+
+TEST_F(TreeEventsTest, TheTreesFrameworkNamesSendTheNodeEventsUnderTheNameBound)
+{
+    auto* tree = new e3::Te3_TreeView(form);
+    tree->SetName("Tree2");
+    tree->SetParent(form);
+    tree->ActAddChild("0<|>10<|>Inbox<|>");
+    tree->ActAddChild("0<|>11<|>Sent<|>");
+    ApplyLines("{ | ; | Tree2.OnChange | Main.TreeChanged | ; | Tree2.OnChanging | Main.TreeChanging | ; | }");
+    EXPECT_TRUE(form->EventMap.Contains("FormMain.Tree2.OnChange"));
+
+    engine->QueueReply("Main.TreeChanging", Lines("{ | ; | AllowChange | 0 | ; | }"));
+    tree->ActSelectNode("11");
+    EXPECT_EQ(tree->Selected(), nullptr) << "the engine refused the change";
+    tree->ActSelectNode("10");
+    EXPECT_EQ(tree->Selected(), tree->FindNode(10));
+    EXPECT_EQ(Requests(), (std::vector<std::string> {
+                              "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 11 ; }",
+                              "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 10 ; }",
+                              "Main.TreeChanged: { ; Sender Tree2 ; ID 10 ; }",
+                          }));
+    EXPECT_TRUE(ClientErrors().empty());
+}
+
+TEST_F(TreeEventsTest, EventsOfAnotherShapeGoOutWithTheirSender)
+{
+    auto* menu = new e3::Te3_MainMenu(form);
+    menu->SetName("Menu1");
+    auto* grid = new e3::Te3_DLDrawGrid(form);
+    grid->SetName("Grid1");
+    grid->SetParent(form);
+    ApplyLines("{ | ; | Menu1.OnChange | Main.MenuChanged | ; | Grid1.OnCancelEdit | Main.EditCancelled | ; | }");
+    ASSERT_TRUE(static_cast<bool>(menu->OnChange));
+    ASSERT_TRUE(static_cast<bool>(grid->OnCancelEdit));
+    menu->OnChange(menu, nullptr, true);
+    grid->OnCancelEdit(grid);
+    EXPECT_EQ(Requests(), (std::vector<std::string> {
+                              "Main.MenuChanged: { ; Sender Menu1 ; }",
+                              "Main.EditCancelled: { ; Sender Grid1 ; }",
+                          }));
+    EXPECT_TRUE(ClientErrors().empty());
+}
+
+TEST_F(TreeEventsTest, ABindingNoAdapterFitsIsToldToTheEngine)
+{
+    auto* odd = new TOddClick(form);
+    odd->SetName("Odd1");
+    ApplyLines("{ | ; | Odd1.OnClick | Main.Clicked | ; | }");
+    EXPECT_FALSE(static_cast<bool>(odd->OnClick));
+    EXPECT_EQ(ClientErrors(), (std::vector<std::string> {
+                                  "Event Odd1.OnClick is not bound: the event list's OnClick has other arguments"}));
+}
+
+// Every event a class the engine creates publishes under a name of the event
+// list can be bound.
+TEST_F(TreeEventsTest, EveryPublishedEventOfTheListsNamesBinds)
+{
+    std::vector<const fw::TClassInfo*> classes = e3::ControlClasses();
+    classes.push_back(&client::Te3_ClientForm::StaticClass());
+    classes.push_back(&client::Te3_ClientFrame::StaticClass());
+    int checked = 0;
+    for (const fw::TClassInfo* c : classes) {
+        for (const fw::TPropInfo* p : c->AllProperties()) {
+            if (p->kind != fw::TypeKind::Method || !p->IsWritable() || !p->eventType ||
+                !list->ClassType().FindProperty(p->name))
+                continue;
+            ++checked;
+            EXPECT_TRUE(list->HandlerFor(p->name, *p->eventType).has_value()) << c->Name() << "." << p->name;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "client/MessageDialog.h"
 #include "client/submission/ClientTexts.h"
 #include "platform/SmartCardChecker.h"
+#include "u3/PrivateFolder.h"
 
 #include <filesystem>
 
@@ -30,8 +31,10 @@ void RegisterEFIPClasses()
         client::TClient* c = client::Client();
         if (!c || c->TempFolder().empty())
             return {};
-        std::error_code ec;
-        std::filesystem::create_directories(c->TempFolder(), ec);
+        // Made here when the client did not make it at start (another
+        // engine's), private as the client makes it.
+        if (!u3::PrivateFolder::EnsurePrivateDirectory(c->TempFolder()))
+            return {};
         return c->TempFolder();
     });
     SetFreeHandler([](fw::TComponent* component) { client::FreeEngineComponent(component); });

@@ -271,4 +271,30 @@ int Base64DigitValue(char c)
     return -1;
 }
 
+// --- coder objects ------------------------------------------------------------
+
+std::string TEncoder3to4::Encode(std::istream& stream, int32_t bytes) const
+{
+    if (bytes == AllBytes)
+        return StreamToBase64(stream);
+    if (bytes < 0 || bytes % 3 != 0)
+        throw EBase64Error("Uneven size in Encode.");
+    std::streambuf* buf = stream.rdbuf();
+    if (!buf)
+        return {};
+    std::string data(std::size_t(bytes), '\0');
+    data.resize(std::size_t(buf->sgetn(data.data(), bytes)));
+    return StringToBase64(data);
+}
+
+std::string_view TEncoder3to4::CodingTable()
+{
+    return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+void TDecoder4to3::DecodeToStream(std::string_view text, std::ostream& stream) const
+{
+    Base64ToStream(text, stream);
+}
+
 } // namespace u3

@@ -37,9 +37,14 @@ bool PrivateFolder::EnsurePrivateDirectory(const std::string& path)
     return true;
 }
 
+std::string PrivateFolder::PathFor(const std::string& base, const std::string& name)
+{
+    return base + "/" + name + "-" + std::to_string(::geteuid());
+}
+
 PrivateFolder::PrivateFolder(const std::string& base, const std::string& name)
 {
-    const std::string candidate = base + "/" + name + "-" + std::to_string(::geteuid());
+    const std::string candidate = PathFor(base, name);
     if (!EnsurePrivateDirectory(candidate))
         return;
     path_ = candidate;

@@ -22,6 +22,8 @@ public:
     // Lets other instances in after the sole user has cleaned up.
     void Share();
 
+    // base/<name>-<uid>, the folder's name, made or not.
+    static std::string PathFor(const std::string& base, const std::string& name);
     // The user's temporary folder: $TMPDIR when it is absolute, else /tmp.
     static std::string TempBase();
     // Creates path (0700) or accepts an existing one under the rules above.

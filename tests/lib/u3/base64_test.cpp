@@ -198,3 +198,67 @@ TEST(Base64, Files)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Base64Coders, EncodeTakesWholeGroupsOrTheRestAndRefusesAnUnevenCount)
+{
+    const u3::TEncoderMIME encoder;
+    struct Case {
+        int32_t bytes;
+        const char* text;      // "" with thrown
+        std::streamoff after;  // the stream's position afterwards
+        bool thrown;
+    };
+    const Case cases[] = {
+        {u3::TEncoder3to4::AllBytes, "YmNkZWZn", 7, false}, // from the position to the end
+        {3, "YmNk", 4, false},
+        {9, "YmNkZWZn", 7, false}, // more than is left: what is left
+        {0, "", 1, false},
+        {4, "", 1, true},
+        {-3, "", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::istringstream in("abcdefg");
+        in.seekg(1);
+        if (c.thrown) {
+            try {
+                encoder.Encode(in, c.bytes);
+                ADD_FAILURE() << "no exception";
+            } catch (const u3::EBase64Error& e) {
+                EXPECT_STREQ(e.what(), "Uneven size in Encode.");
+            }
+        } else {
+            EXPECT_EQ(encoder.Encode(in, c.bytes), c.text);
+        }
+        in.clear();
+        EXPECT_EQ(in.tellg(), c.after);
+    }
+    // The bytes whose six-bit groups count from 0 to 63 encode as the table.
+    const std::string counting("\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51"
+                               "\x55\x97\x61\x96\x9b\x71\xd7\x9f\x82\x18\xa3\x92\x59\xa7\xa2\x9a"
+                               "\xab\xb2\xdb\xaf\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf",
+                               48);
+    EXPECT_EQ(u3::TEncoder3to4::CodingTable(), u3::StringToBase64(counting));
+}
+
+TEST(Base64Coders, DecodeToStreamWritesWhatTheRoutineDecodes)
+{
+    const u3::TDecoderMIME decoder;
+    std::ostringstream out;
+    out << "x";
+    decoder.DecodeToStream("YWJj\r\nZA==", out);
+    EXPECT_EQ(out.str(), "xabcd");
+    try {
+        decoder.DecodeToStream("YWJjZ", out);
+        ADD_FAILURE() << "no exception";
+    } catch (const u3::EBase64Error& e) {
+        EXPECT_STREQ(e.what(), "Uneven size in DecodeToStream.");
+    }
+    EXPECT_EQ(out.str(), "xabcd");
+    EXPECT_EQ(u3::TDecoder4to3::FillChar(), '=');
+    EXPECT_EQ(u3::TEncoder3to4::FillChar(), '=');
+}
+
+} // namespace

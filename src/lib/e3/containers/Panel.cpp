@@ -380,6 +380,11 @@ void Te3CustomPanel::DockDrop(fw::TControl& source, int32_t x, int32_t y, fw::TA
     std::erase_if(docked_, [&](const DockedControl& d) { return !d.control || d.control.get() == &source; });
     docked_.push_back({fw::Guard<fw::TControl>(&source), undockedSize});
     GrowPanelForDock(*this, source);
+    // A control the dock manager did not take into its zones (a client
+    // alignment) fills the site, as the site offers it; where it stood
+    // before would put it outside the panel.
+    if (auto* tree = dynamic_cast<Tg3CustomDockTree*>(DockManager()); tree && !tree->FindControlZone(&source))
+        source.SetBounds(0, 0, ClientWidth(), ClientHeight());
 }
 
 QSize Te3CustomPanel::UndockedSize(const fw::TControl& control) const

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <limits>
+#include <string_view>
 
 namespace e3 {
 
@@ -147,6 +148,17 @@ public:
             Uncap();
     }
 
+    // Qt's own cut, which a widget has until it first takes the focus.
+    static constexpr int kCut = 32767;
+
+    // Puts the cut back on a widget that holds no longer text: a text the
+    // engine sets while nobody edits is then kept in part (see ShowText).
+    void Recap()
+    {
+        const QSignalBlocker quiet(this);
+        setMaxLength(kCut);
+    }
+
     void Uncap()
     {
         if (maxLength() == std::numeric_limits<int>::max())
@@ -156,6 +168,12 @@ public:
         const int length = selectionLength();
         const int caret = cursorPosition();
         setMaxLength(std::numeric_limits<int>::max());
+        // Whoever edits now edits the whole text: its rest joins the widget.
+        if (owner_ && !owner_->hiddenTail_.empty()) {
+            std::string tail;
+            tail.swap(owner_->hiddenTail_);
+            setText(text() + QString::fromStdString(tail));
+        }
         if (start < 0)
             setCursorPosition(caret);
         else if (caret == start)
@@ -221,6 +239,7 @@ protected:
             QLineEdit::contextMenuEvent(e);
             return;
         }
+        Uncap();
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         const bool readOnly = isReadOnly();
@@ -313,17 +332,52 @@ EditState TAlignEdit::CurrentState() const
     return state;
 }
 
+namespace {
+
+// The bytes of the longest prefix of UTF-8 text of at most units UTF-16 units,
+// never ending inside a character.
+std::size_t Utf16PrefixBytes(const std::string& text, std::size_t units)
+{
+    std::size_t bytes = 0, counted = 0;
+    while (bytes < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[bytes]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t width = length == 4 ? 2 : 1;
+        if (counted + width > units || bytes + length > text.size())
+            break;
+        bytes += length;
+        counted += width;
+    }
+    return bytes;
+}
+
+} // namespace
+
 void TAlignEdit::ShowText(const std::string& text)
 {
-    const QString shown = QString::fromStdString(text);
-    if (shown == edit_->text())
+    // A text longer than Qt's cut, set while nobody is in the edit, leaves its
+    // rest beside the widget: laid out whole, a line of millions of characters
+    // would cost seconds and many times its size for glyphs nobody scrolls to.
+    // The control's text stays whole; the rest joins the widget as soon as
+    // somebody edits (see EditWidget::Uncap).
+    std::size_t shownBytes = text.size();
+    if (text.size() > static_cast<std::size_t>(EditWidget::kCut) && !edit_->hasFocus())
+        shownBytes = Utf16PrefixBytes(text, EditWidget::kCut);
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(shownBytes));
+    const std::string_view rest = std::string_view(text).substr(shownBytes);
+    if (shown == edit_->text() && rest == hiddenTail_)
         return;
     {
         // Raised here rather than from Qt's signal, so that a failing handler
         // reaches the code that set the text.
         const QSignalBlocker quiet(edit_);
-        edit_->MakeRoom(shown.size());
+        hiddenTail_.clear();
+        if (rest.empty())
+            edit_->MakeRoom(shown.size());
+        else
+            edit_->Recap();
         edit_->setText(shown);
+        hiddenTail_ = rest;
     }
     TextChanged();
 }
@@ -341,7 +395,7 @@ void TAlignEdit::ApplyState(const EditState& state)
 
 std::string TAlignEdit::GetEditText() const
 {
-    return edit_->text().toStdString();
+    return edit_->text().toStdString() + hiddenTail_;
 }
 
 void TAlignEdit::SetEditText(const std::string& value)

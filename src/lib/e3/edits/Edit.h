@@ -173,6 +173,9 @@ private:
     bool modified_ = false;
     TEditBorderStyle borderStyle_ = bsSingle;
     std::string lastTextWritten_;
+    // The rest of a text too long for the widget to hold while nobody edits
+    // it; the control's text is the widget's text followed by it.
+    std::string hiddenTail_;
     std::string enteredText_;
     bool reentering_ = false;
 };
