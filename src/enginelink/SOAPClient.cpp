@@ -19,6 +19,7 @@ constexpr const char* kDefaultBindAddress = "inet:localhost:61000";
 constexpr int kDefaultPort = 61000;
 constexpr std::chrono::milliseconds kRetryPause{1000};
 constexpr const char* kPlainContentType = "application/x-www-form-urlencoded";
+constexpr std::size_t kKeptEnvelopeStorage = std::size_t(1) << 16;
 
 // "inet:host:port": the host is what follows "inet:" up to the next ":".
 std::string HostOfBindAddress(const std::string& address)
@@ -107,18 +108,28 @@ void TBaseSOAPClient::PostRequest()
 
     // A plain envelope goes out in pieces, so that a file's text in it is sent
     // from where it is instead of being copied into the request.
-    Te3SOAPParser::EnvelopePieces envelope;
+    // The pieces may point into the caller's parameters: they go when the call ends,
+    // and so does a large written part.
+    struct Forget {
+        Te3SOAPParser::EnvelopePieces& envelope;
+        ~Forget()
+        {
+            envelope.pieces.clear();
+            if (envelope.written.capacity() > kKeptEnvelopeStorage)
+                envelope.written = std::string();
+        }
+    } forget{envelope_};
     std::string body;
     std::span<const std::string_view> pieces;
     std::string contentType = kPlainContentType;
     if (parser_->Multipart()) {
         body = parser_->BuildMultipartBody();
         contentType = "multipart/related; boundary=" + parser_->Boundary();
-        envelope.pieces.assign(1, body);
+        envelope_.pieces.assign(1, body);
     } else {
-        parser_->WriteEnvelopePieces(envelope);
+        parser_->WriteEnvelopePieces(envelope_);
     }
-    pieces = envelope.pieces;
+    pieces = envelope_.pieces;
 
     for (int attempt = 1; attempt <= retries_; ++attempt) {
         if (attempt > 1)

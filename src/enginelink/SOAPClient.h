@@ -73,6 +73,8 @@ private:
     bool IsSoapFault(const std::string& body, const std::string& contentType) const;
 
     std::unique_ptr<SOAPHttpLink> http_;
+    // The storage of the request being written, kept from call to call.
+    Te3SOAPParser::EnvelopePieces envelope_;
     long replyStatus_ = 0;
     std::string replyContentType_;
     std::string replyBody_;

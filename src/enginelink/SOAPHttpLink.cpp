@@ -118,18 +118,6 @@ int SetKeepAliveProbes(void*, curl_socket_t socket, curlsocktype purpose)
     return CURL_SOCKOPT_OK;
 }
 
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
-    void Add(const std::string& line)
-    {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (!grown)
-            throw std::bad_alloc();
-        list = grown;
-    }
-};
-
 long ProxyPortNumber(const std::string& text)
 {
     long port = 0;
@@ -191,6 +179,48 @@ std::vector<std::string> SOAPHttpLink::RequestHeaders(const std::string& host, c
     return lines;
 }
 
+void SOAPHttpLink::PrepareHeaders(const std::string& host, const std::string& contentType, std::size_t bodyLength)
+{
+    constexpr std::string_view kContentLength = "Content-Length: ";
+    if (!headersBuilt_ || host != headersHost_ || contentType != headersContentType_) {
+        headersBuilt_ = false;
+        const std::vector<std::string> lines = RequestHeaders(host, contentType, 0);
+        for (const std::string& line : lines)
+            if (line.find_first_of("\r\n") != std::string::npos)
+                throw u3::Exception("A line break in an HTTP header value");
+        // libcurl adds none of its own lines when ours of the same name are
+        // present, except Host, which it would move up to the request line. Our
+        // Host line therefore travels as the continuation of the line before
+        // it, and an empty "Host:" keeps libcurl's own away.
+        headerLines_.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size() && lines[i + 1].rfind("Host:", 0) == 0) {
+                headerLines_.push_back(lines[i] + "\r\n" + lines[i + 1]);
+                ++i;
+            } else {
+                headerLines_.push_back(lines[i]);
+            }
+            if (headerLines_.back().rfind(kContentLength, 0) == 0)
+                contentLengthLine_ = headerLines_.size() - 1;
+        }
+        headerLines_.emplace_back("Host:");
+        headerLines_.emplace_back("Expect:");
+        headerLines_.emplace_back("Transfer-Encoding:");
+        headerNodes_.resize(headerLines_.size());
+        headersHost_ = host;
+        headersContentType_ = contentType;
+        headersBuilt_ = true;
+    }
+    std::string& length = headerLines_[contentLengthLine_];
+    char digits[24];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), bodyLength).ptr;
+    length.replace(kContentLength.size(), std::string::npos, digits, std::size_t(end - digits));
+    for (std::size_t i = 0; i < headerNodes_.size(); ++i) {
+        headerNodes_[i].data = headerLines_[i].data();
+        headerNodes_[i].next = i + 1 < headerNodes_.size() ? &headerNodes_[i + 1] : nullptr;
+    }
+}
+
 HttpReply SOAPHttpLink::Post(const std::string& url, const std::string& host, const std::string& contentType,
                              std::string_view body)
 {
@@ -207,27 +237,7 @@ HttpReply SOAPHttpLink::Post(const std::string& url, const std::string& host, co
     std::size_t bodySize = 0;
     for (const std::string_view piece : pieces)
         bodySize += piece.size();
-    std::vector<std::string> lines = RequestHeaders(host, contentType, bodySize);
-    for (const std::string& line : lines)
-        if (line.find_first_of("\r\n") != std::string::npos)
-            throw u3::Exception("A line break in an HTTP header value");
-
-    // libcurl adds none of its own lines when ours of the same name are present,
-    // except Host, which it would move up to the request line. Our Host line
-    // therefore travels as the continuation of the line before it, and an empty
-    // "Host:" keeps libcurl's own away.
-    HeaderList headers;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i + 1 < lines.size() && lines[i + 1].rfind("Host:", 0) == 0) {
-            headers.Add(lines[i] + "\r\n" + lines[i + 1]);
-            ++i;
-        } else {
-            headers.Add(lines[i]);
-        }
-    }
-    headers.Add("Host:");
-    headers.Add("Expect:");
-    headers.Add("Transfer-Encoding:");
+    PrepareHeaders(host, contentType, bodySize);
 
     HttpReply reply;
     ReceiveState state{curl_, &reply};
@@ -255,7 +265,7 @@ HttpReply SOAPHttpLink::Post(const std::string& url, const std::string& host, co
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
     curl_easy_setopt(c, CURLOPT_READDATA, &sending);
     curl_easy_setopt(c, CURLOPT_SEEKDATA, &sending);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerNodes_.data());
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
 
     const CURLcode rc = curl_easy_perform(c);

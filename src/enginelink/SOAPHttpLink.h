@@ -12,6 +12,7 @@
 #include <vector>
 
 typedef void CURL;
+struct curl_slist;
 
 namespace enginelink {
 
@@ -45,6 +46,7 @@ public:
     {
         proxy_ = proxy;
         proxySet_ = false;
+        headersBuilt_ = false;
     }
     const HttpProxySettings& Proxy() const { return proxy_; }
 
@@ -61,10 +63,22 @@ public:
                    std::span<const std::string_view> pieces);
 
 private:
+    // Points headerNodes_ at headerLines_, rebuilt when the host, content type
+    // or proxy changed since the last call; only the Content-Length line is
+    // written anew for each call.
+    void PrepareHeaders(const std::string& host, const std::string& contentType, std::size_t bodyLength);
+
     CURL* curl_ = nullptr;
     HttpProxySettings proxy_;
     bool proxySet_ = false;
     std::string lastUrl_;
+    // The header list libcurl reads, ours for as long as the handle lives.
+    bool headersBuilt_ = false;
+    std::string headersHost_;
+    std::string headersContentType_;
+    std::vector<std::string> headerLines_;
+    std::vector<curl_slist> headerNodes_;
+    std::size_t contentLengthLine_ = 0;
 };
 
 // The parameter named name (without regard to case) of a header value such as

@@ -215,6 +215,69 @@ TEST_F(SOAPClientTest, LongFileTextsGoOutByteForByte)
     EXPECT_TRUE(client->Parser().GetParam("FileName").empty());
 }
 
+// One link keeps its header lines from call to call: each request still
+// carries its own length, host and content type.
+TEST_F(SOAPClientTest, OneLinkSendsEachRequestsOwnHeaderValues)
+{
+    LoopbackHttpServer server;
+    server.setDefaultReply(Answer("ok"));
+    enginelink::SOAPHttpLink link;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/soap/x";
+    const struct {
+        const char* host;
+        const char* contentType;
+        std::string body;
+    } calls[] = {
+        {"127.0.0.1", "application/x-www-form-urlencoded", "short"},
+        {"127.0.0.1", "application/x-www-form-urlencoded", std::string(123456, 'b')},
+        {"engine.example", "application/x-www-form-urlencoded", ""},
+        {"engine.example", "multipart/related; boundary=xyz", "mid"},
+        {"127.0.0.1", "application/x-www-form-urlencoded", std::string(9, 'e')},
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(link.Post(url, call.host, call.contentType, call.body).body, "ok");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), std::size(calls));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(HeadOf(requests[i]), std::string("POST /soap/x HTTP/1.0\r\n"
+                                                   "Connection: Keep-Alive\r\n"
+                                                   "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+                                                   "Accept-Language: en\r\n"
+                                                   "Content-Type: ") +
+                                           calls[i].contentType +
+                                           "\r\n"
+                                           "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
+                                           "Host: " +
+                                           calls[i].host + "\r\nContent-Length: " +
+                                           std::to_string(calls[i].body.size()) +
+                                           "\r\n"
+                                           "Proxy-Connection: Keep-Alive\r\n\r\n")
+            << i;
+        EXPECT_TRUE(BodyOf(requests[i]) == calls[i].body) << i;
+    }
+}
+
+// A header value with a line break is refused before anything goes out, and
+// the link keeps working for the next call.
+TEST_F(SOAPClientTest, HeaderValueWithALineBreakIsRefused)
+{
+    LoopbackHttpServer server;
+    server.setDefaultReply(Answer("ok"));
+    enginelink::SOAPHttpLink link;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/soap/x";
+    EXPECT_EQ(link.Post(url, "127.0.0.1", "text/xml", "a").body, "ok");
+    for (const char* host : {"evil\r\nX-Injected: 1", "evil\nX: 1"})
+        EXPECT_THROW(link.Post(url, host, "text/xml", "b"), u3::Exception) << host;
+    EXPECT_THROW(link.Post(url, "127.0.0.1", "text/xml\r\nX: 1", "b"), u3::Exception);
+    EXPECT_EQ(link.Post(url, "127.0.0.1", "text/xml", "c").body, "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(BodyOf(requests[1]), "c");
+    for (const auto& request : requests)
+        EXPECT_EQ(request.find("X-Injected"), std::string::npos);
+}
+
 TEST_F(SOAPClientTest, ProxyGetsTheAbsoluteUrlAndBasicCredentials)
 {
     LoopbackHttpServer proxy;
