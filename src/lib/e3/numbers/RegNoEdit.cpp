@@ -582,7 +582,7 @@ void TRegNoEdit::MouseReleased()
 void TRegNoEdit::DoInvalidRegNo(int error, bool& previosValue)
 {
     if (OnInvalidRegNo)
-        OnInvalidRegNo(this, previosValue, std::to_string(error));
+        OnInvalidRegNo(this, error, previosValue);
 }
 
 void TRegNoEdit::CheckOnExit()
