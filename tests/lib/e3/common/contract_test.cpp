@@ -305,7 +305,8 @@ TEST(SetFocusAction, HiddenOrDisabledControlsRaiseForEveryFamily)
 {
     for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_Memo", "Te3_CheckBox",
                                   "Te3_RadioButton", "Te3_RadioGroup", "Te3_ListBox", "Te3_ScrollBox",
-                                  "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton"}) {
+                                  "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton", "Te3_RegNoEdit",
+                                  "Te3_DateEdit"}) {
         SCOPED_TRACE(className);
         fw::TWinControl root {nullptr};
         root.SetBounds(0, 0, 400, 400);
