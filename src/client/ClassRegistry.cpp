@@ -4,6 +4,7 @@
 #include "e3/ControlClasses.h"
 #include "framework/Rtti.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace client {
@@ -45,6 +46,17 @@ const fw::TClassInfo* FindClass(const std::string& name)
 {
     auto it = Registry().find(fw::UpperCase(name));
     return it == Registry().end() ? nullptr : it->second;
+}
+
+std::vector<const fw::TClassInfo*> RegisteredClasses()
+{
+    std::vector<const fw::TClassInfo*> classes;
+    classes.reserve(Registry().size());
+    for (const auto& [name, c] : Registry())
+        classes.push_back(c);
+    std::sort(classes.begin(), classes.end(),
+              [](const fw::TClassInfo* a, const fw::TClassInfo* b) { return a->Name() < b->Name(); });
+    return classes;
 }
 
 std::string MapEngineClassName(const std::string& className)

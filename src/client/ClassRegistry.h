@@ -5,6 +5,7 @@
 #include "u3/Exceptions.h"
 
 #include <string>
+#include <vector>
 
 namespace client {
 
@@ -20,6 +21,8 @@ public:
 void RegisterClass(const fw::TClassInfo& classInfo);
 // Lookup without regard to case; nullptr when not registered.
 const fw::TClassInfo* FindClass(const std::string& name);
+// Every registered class, ordered by name.
+std::vector<const fw::TClassInfo*> RegisteredClasses();
 // The engine's class name as it is looked up: "Te3X" names the family's
 // engine class "Te3_X", "TMenuItem" is "Te3MenuItem".
 std::string MapEngineClassName(const std::string& className);

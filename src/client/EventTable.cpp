@@ -366,7 +366,7 @@ std::vector<EventRow> BuildTable()
         Own("OnGetImage", GetImageEventType, &GetImageHandler),
         Row<N>("OnPopup", NotifyEventType, {}),
         Row<TInvalidRegNoEvent>("OnInvalidRegNo", InvalidRegNoEventType,
-                                {{"PreviosValue", 0, Read}, {"Error", 1}}),
+                                {{"PreviosValue", 1, Read}, {"Error", 0}}),
         Row<TSelectCellEvent>("OnSelectCell", SelectCellEventType,
                               {{"CanSelect", 2, Read}, {"Col", 0}, {"Row", 1, GridTitleRow}}),
         Row<e3::TDLDblClick>("OnDLDblClick", e3::DLDblClickEventType, {{"Col", 0}, {"Row", 1, ListTitleRow}}, DataList),

@@ -1182,7 +1182,8 @@ void TWinControl::AlignControls()
     if (aligning_)
         return;
     aligning_ = true;
-    int32_t left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
+    const TRect area = AlignArea();
+    int32_t left = area.left, top = area.top, right = area.right, bottom = area.bottom;
     const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
     std::vector<TControl*> group;
     for (TAlign align : order) {

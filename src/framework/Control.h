@@ -385,6 +385,9 @@ public:
     // Places the aligned children in the client area; anchored ones keep
     // their distances when the client area changes size.
     void AlignControls();
+    // The part of the client area in which the aligned children are placed:
+    // all of it, unless a border inside the control keeps them off the edge.
+    virtual TRect AlignArea() const { return {0, 0, ClientWidth(), ClientHeight()}; }
     // Aligns this control and every windowed control below it, parents first.
     void AlignTree();
     // The client area changed size without new bounds (a form's menu bar came or

@@ -63,7 +63,7 @@ using TChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
 using TSelectCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, bool& canSelect)>;
 using TEditorClickEvent = std::function<void(TObject* sender, int32_t col, int32_t row, const std::string& text)>;
 using TLookBarClickEvent = std::function<void(TObject* sender, int32_t button, int32_t expButton)>;
-using TInvalidRegNoEvent = std::function<void(TObject* sender, bool& previosValue, const std::string& error)>;
+using TInvalidRegNoEvent = std::function<void(TObject* sender, int32_t error, bool& previosValue)>;
 // The help request of the application: true when handled; callHelp false
 // keeps the system help away.
 using THelpEvent = std::function<bool(uint16_t command, int32_t data, bool& callHelp)>;

@@ -27,33 +27,6 @@
 
 namespace {
 
-// The names the registry answers to; the list is the registry's, so a class
-// that stops being registered fails here as well.
-const char* const kRegistered[] = {
-    "Te3_ClientForm",    "Te3_ClientFrame",   "Te3_Edit",         "Te3_Bevel",
-    "Te3_Label",         "Te3_ProgressLabel", "Te3_Image",        "Te3_Gauge",
-    "Te3Bevel",          "Te3Gauge",          "Te3Image",         "Te3Label",
-    "Te3ProgressLabel",  "Te3_CheckBox",      "Te3_GroupBox",     "Te3_ListBox",
-    "Te3_Memo",          "Te3_RadioButton",   "Te3_NonCyclicRadioButton",
-    "Te3_RadioGroup",    "Te3_ScrollBox",     "Te3CheckBox",      "Te3GroupBox",
-    "Te3ListBox",        "Te3Memo",           "Te3RadioButton",   "Te3RadioGroup",
-    "Te3ScrollBox",      "Te3_Panel",         "Te3Panel",         "Te3_UnicodeLabel",
-    "Te3_UnicodeEdit",   "Te3UnicodeLabel",   "Te3_MainMenu",     "Te3_PopupMenu",
-    "Te3_SpeedButton",   "Te3MainMenu",       "Te3MenuItem",      "Te3PopupMenu",
-    "Te3SpeedButton",    "Te3ColorSpeedButton", "Te3_RegNoEdit",    "Te3_ComboBox",
-    "Te3_DateEdit",
-    "Te3_CComboBox",     "Te3ComboBox",       "Te3CComboBox",     "Te3_CheckScrollBox",
-    "Te3CheckScrollBox",
-    "TDGDataListClient", "Te3_DLDrawGrid",    "Te3DLDrawGrid",
-    "Te3_Notebook",      "Te3_PageControl",   "Te3_TabSheet",     "Te3Notebook",
-    "Te3PageControl",    "Te3_SplitterPanel", "Te3SplitterPanel",
-    "Te3_CheckListBox",  "Te3CheckListBox",   "Te3_TreeView",     "Te3TreeView",
-    "Te3_NavigationBar", "Te3NavigationBar",
-    "Te3_DBGrid",        "Te3DBGrid",         "Te3_HeaderControl", "Te3HeaderControl",
-    "Te3_Collection",    "Te3Collection",
-    "Te3_OpenDialog",    "Te3_SaveDialog",    "Te3_BrowseDirectory", "TFormGauge",
-};
-
 const char* KindName(fw::TypeKind kind)
 {
     switch (kind) {
@@ -106,11 +79,12 @@ void Collect(const fw::TClassInfo* c, Listing& out)
 Listing FromCode()
 {
     Listing listing;
-    for (const char* name : kRegistered) {
-        const fw::TClassInfo* c = client::FindClass(name);
-        EXPECT_NE(c, nullptr) << name << " is not registered";
+    // Whatever the registry can create, so that no registered class escapes
+    // the list.
+    const std::vector<const fw::TClassInfo*> registered = client::RegisteredClasses();
+    EXPECT_GT(registered.size(), 60u);
+    for (const fw::TClassInfo* c : registered)
         Collect(c, listing);
-    }
     // Controls of the library that the engine does not create by name but
     // meets in the client's own dialogs.
     Collect(&e3::TMultiLanguage::StaticClass(), listing);

@@ -181,7 +181,7 @@ const fw::TClassInfo& Te3_CheckBox::StaticClass()
             sp::DragMembers(),
             sp::ParentWindowMembers(),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             sp::OnClick(),
             fw::prop::Event("OnChange", fw::NotifyEventType, &C::OnChange),
             sp::FocusEvents(),

@@ -388,17 +388,12 @@ void SpeedButtonBase::ActionChange(fw::TBasicAction* sender, bool checkDefaults)
 
 bool SpeedButtonBase::CanFocus() const
 {
-    if (!GetEnabled() || !GetVisible())
-        return false;
     const fw::TWinControl* parent = Parent();
     if (!parent)
         return false;
     if (!LiesWithinParentHeight(GetTop(), GetHeight(), parent->ClientHeight()))
         return false;
-    for (const fw::TWinControl* p = parent; p; p = p->Parent())
-        if (!p->GetEnabled() || !p->GetVisible())
-            return false;
-    return true;
+    return CanFocusControl(*this);
 }
 
 void SpeedButtonBase::SetFocus()
@@ -782,6 +777,7 @@ Te3CustomSpeedButton::Te3CustomSpeedButton(fw::TComponent* owner)
 void Te3CustomSpeedButton::SetEnabled(bool value)
 {
     if (!Parent()) {
+        wish_.Decide(*this, value);
         SpeedButtonBase::SetEnabled(value);
         return;
     }

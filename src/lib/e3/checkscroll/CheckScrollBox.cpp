@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace e3 {
 
@@ -23,9 +24,14 @@ bool TextToBool(const std::string& text, bool defaultValue)
         return defaultValue;
     const size_t e = text.find_last_not_of(' ');
     const std::string_view s(text.data() + b, e + 1 - b);
+    // A number as the run-time library reads one: an optional sign, "+"
+    // included, and a finite decimal value ("nan" and "inf" are no numbers).
+    std::string_view digits = s;
+    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+')
+        digits.remove_prefix(1);
     double number = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), number);
-    if (ec == std::errc() && ptr == s.data() + s.size())
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec == std::errc() && ptr == digits.data() + digits.size() && std::isfinite(number))
         return number != 0;
     const QString word = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     if (word.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -459,8 +465,7 @@ const fw::TClassInfo& Te3_CheckScrollBox::StaticClass()
                 fw::prop::String("CheckedItems", &C::GetCheckedItems, &C::SetCheckedItems),
                 fw::prop::Integer("MaxChecked", &C::GetMaxChecked, &C::SetMaxChecked),
                 fw::prop::Boolean<C>("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-                fw::prop::Boolean<C>("Enabling", &C::GetEnabling, nullptr),
-                fw::prop::BoolAction<C>("_SetFocus", &C::SetFocus),
+                SetFocusAction<C>(&C::SetFocus),
                 fw::prop::Integer("ItemHeight", &C::GetItemHeight, &C::SetItemHeight),
                 fw::prop::Integer("ItemWidth", &C::GetItemWidth, &C::SetItemWidth),
                 fw::prop::Boolean<C>("AutoScroll", &C::GetAutoScroll, &C::SetAutoScroll),

@@ -823,7 +823,7 @@ const fw::TClassInfo& Te3_CComboBox::StaticClass()
             sp::PopupMenu(),
             sp::Color(),
             sp::ShowHint(),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::String("_Items", &C::GetItemsText, &C::SetItemsText),
             fw::prop::StringAction("_SetDroppedWidth", &C::SetDroppedWidth),
             fw::prop::Boolean<C>("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),

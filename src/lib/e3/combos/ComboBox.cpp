@@ -1,5 +1,6 @@
 #include "e3/combos/ComboBox.h"
 
+#include "e3/combos/CComboBox.h"
 #include "e3/combos/FontList.h"
 #include "framework/ApplicationException.h"
 #include "framework/Graphics.h"
@@ -17,6 +18,7 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -91,7 +93,78 @@ QCompleter* StandInCompleter()
     return completer;
 }
 
+// The items in the order of the user's collation, letter case aside, as the
+// code and text combo box sorts its texts.
+QStringList CollatedItems(QStringList items)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(items.size()));
+    for (const QString& item : items)
+        keys.push_back(item.toStdString());
+    QStringList sorted;
+    sorted.reserve(items.size());
+    for (size_t i : CollatedOrder(keys))
+        sorted.append(std::move(items[static_cast<qsizetype>(i)]));
+    return sorted;
+}
+
+bool IsOwnerDrawStyle(TComboBoxStyle style)
+{
+    return style == csOwnerDrawFixed || style == csOwnerDrawVariable;
+}
+
 } // namespace
+
+// The rows of an owner-drawn list: the handler hears which row is drawn where
+// and may measure each row of the variable style; the row is then drawn as
+// usual, so that a handler that paints nothing still leaves a readable list.
+class ComboItemDelegate : public QStyledItemDelegate {
+public:
+    ComboItemDelegate(Te3CustomComboBox* box, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , box_(box)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (box_->OnDrawItem) {
+            TOwnerDrawState state = 0;
+            if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+                state |= 1u << odSelected;
+            if (!(option.state & QStyle::State_Enabled))
+                state |= 1u << odDisabled;
+            if (option.state & QStyle::State_HasFocus)
+                state |= 1u << odFocused;
+            const QRect& r = option.rect;
+            const fw::TRect rect {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+            const int32_t row = index.row();
+            fw::RunFromEventLoop([&] {
+                if (box_->OnDrawItem)
+                    box_->OnDrawItem(box_, row, rect, state);
+            });
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        int32_t height = box_->itemHeight_;
+        if (box_->style_ == csOwnerDrawVariable) {
+            const int32_t row = index.row();
+            fw::RunFromEventLoop([&] {
+                if (box_->OnMeasureItem)
+                    box_->OnMeasureItem(box_, row, height);
+            });
+        }
+        size.setHeight(std::max(height, 1));
+        return size;
+    }
+
+private:
+    Te3CustomComboBox* box_;
+};
 
 // The framework's combo box window: the choices and keys of the user go to
 // the control, and the list opens and closes with its events. Once the
@@ -115,6 +188,8 @@ public:
                 return;
             items_ = new QStringListModel(this);
             setModel(items_);
+            if (QCompleter* c = completer())
+                c->setModel(items_);
         }
         items_->setStringList(items);
     }
@@ -163,6 +238,10 @@ public:
                 return;
             if (owner_->droppedWidth_ > 0)
                 view()->setMinimumWidth(owner_->droppedWidth_);
+            if (!watchingView_) {
+                view()->installEventFilter(this);
+                watchingView_ = true;
+            }
         }
         QComboBox::showPopup();
     }
@@ -179,6 +258,35 @@ public:
 
 
 protected:
+    // With AutoCloseUp, a key that moves to another row of the open list
+    // chooses that row and closes the list, once the list has handled it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view() && event->type() == QEvent::KeyPress && owner_ && owner_->autoCloseUp_
+            && view()->isVisible()) {
+            const int before = view()->currentIndex().row();
+            QMetaObject::invokeMethod(
+                this,
+                [this, before] {
+                    const int row = view()->currentIndex().row();
+                    if (!owner_ || !view()->isVisible() || row < 0 || row == before)
+                        return;
+                    setCurrentIndex(row);
+                    hidePopup();
+                    emit activated(row);
+                },
+                Qt::QueuedConnection);
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (owner_)
+            owner_->PrepareCompletion();
+        QComboBox::focusInEvent(event);
+    }
+
     void changeEvent(QEvent* event) override
     {
         // Qt builds the drop-down list to hand it a new font; a list built
@@ -193,6 +301,7 @@ protected:
 
 private:
     QStringListModel* items_ = nullptr;
+    bool watchingView_ = false;
     mutable qint64 ownPaletteKey_ = 0;
     mutable QPalette sharedPalette_;
 
@@ -223,7 +332,13 @@ protected:
                 return;
             }
         }
+        if (owner_)
+            owner_->PrepareCompletion();
         QComboBox::keyPressEvent(event);
+        // With AutoDropDown a typed character opens the list.
+        if (owner_ && owner_->autoDropDown_ && !event->text().isEmpty() && event->text().at(0).isPrint()
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !view()->isVisible())
+            showPopup();
     }
 };
 
@@ -274,6 +389,7 @@ QComboBox* Te3CustomComboBox::Combo() const
 void Te3CustomComboBox::SetEnabled(bool value)
 {
     if (!Parent()) {
+        DecideEnabled(value);
         fw::TWinControl::SetEnabled(value);
         return;
     }
@@ -301,6 +417,13 @@ void Te3CustomComboBox::SetLockedEdit(bool value)
     } else {
         SetEnabled(wish_.Wish());
     }
+}
+
+void Te3CustomComboBox::SetColor(fw::TColor color)
+{
+    if (!colors_.inSetEnabled && GetEnabled() && !lockedEdit_ && !Designing())
+        colors_.normalColor = color;
+    fw::TWinControl::SetColor(color);
 }
 
 void Te3CustomComboBox::SetDisabledColor(fw::TColor value)
@@ -411,9 +534,8 @@ void Te3CustomComboBox::LoadItems(QStringList items)
 {
     const QSignalBlocker quiet(combo_);
     const QString editText = combo_->isEditable() ? combo_->currentText() : QString();
-    // Sorted as the list model sorts: by code point.
     if (sorted_)
-        std::sort(items.begin(), items.end());
+        items = CollatedItems(std::move(items));
     combo_->SetItems(items);
     combo_->setCurrentIndex(-1);
     // The edit part keeps what it showed; only the selection goes.
@@ -546,6 +668,19 @@ void Te3CustomComboBox::SetStyle(TComboBoxStyle value)
 
 void Te3CustomComboBox::ApplyStyle()
 {
+    // The owner-drawn styles draw and size their rows through the events;
+    // the others keep the box's own rows, so that no list is built for them
+    // before it is shown.
+    if (IsOwnerDrawStyle(style_) && !ownerDrawn_) {
+        plainDelegate_ = combo_->itemDelegate();
+        if (!ownerDelegate_)
+            ownerDelegate_ = new ComboItemDelegate(this, combo_);
+        combo_->setItemDelegate(ownerDelegate_);
+        ownerDrawn_ = true;
+    } else if (!IsOwnerDrawStyle(style_) && ownerDrawn_) {
+        combo_->setItemDelegate(plainDelegate_ ? plainDelegate_.data() : new QStyledItemDelegate(combo_));
+        ownerDrawn_ = false;
+    }
     const bool editable = style_ == csDropDown || style_ == csSimple;
     if (editable == combo_->isEditable())
         return;
@@ -569,6 +704,28 @@ void Te3CustomComboBox::ApplyStyle()
         combo_->setCompleter(nullptr);
     }
     SetCharCase(charCase_);
+}
+
+void Te3CustomComboBox::PrepareCompletion()
+{
+    QLineEdit* edit = combo_->lineEdit();
+    if (!edit)
+        return;
+    const bool has = combo_->completer() && combo_->completer() != StandInCompleter();
+    if (autoComplete_ == has)
+        return;
+    if (!autoComplete_) {
+        combo_->setCompleter(nullptr);
+        return;
+    }
+    // Typing completes to the first item that starts with the typed text,
+    // letter case aside, the rest of it selected; made when first needed, as
+    // most boxes are never typed into.
+    auto* completer = new QCompleter(combo_->model(), combo_);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionColumn(combo_->modelColumn());
+    combo_->setCompleter(completer);
 }
 
 void Te3CustomComboBox::SetCharCase(TEditCharCase value)
@@ -596,7 +753,7 @@ void Te3CustomComboBox::SetSorted(bool value)
     if (value) {
         const QSignalBlocker quiet(combo_);
         const QString current = combo_->currentText();
-        combo_->model()->sort(0);
+        combo_->SetItems(CollatedItems(combo_->ItemList()));
         if (!combo_->isEditable())
             combo_->setCurrentIndex(combo_->findText(current, Qt::MatchExactly));
     }
@@ -607,6 +764,9 @@ void Te3CustomComboBox::SetItemHeight(int32_t value)
     if (value < 1)
         return;
     itemHeight_ = value;
+    // The owner-drawn rows take the new height at once.
+    if (ownerDrawn_)
+        combo_->view()->doItemsLayout();
 }
 
 int32_t Te3CustomComboBox::GetDropDownCount() const
@@ -635,6 +795,8 @@ void Te3CustomComboBox::SetDroppedDown(bool value)
 void Te3CustomComboBox::SetAutoComplete(bool value)
 {
     autoComplete_ = value;
+    if (!value)
+        PrepareCompletion();
 }
 
 // ---------------------------------------------------------------------------
@@ -691,7 +853,7 @@ const fw::TClassInfo& Te3_ComboBox::StaticClass()
                 sp::ParentMembers(),
                 fw::prop::Integer("DropDownCount", &C::GetDropDownCount, &C::SetDropDownCount),
                 fw::prop::Boolean("DroppedDown", &C::GetDroppedDown, &C::SetDroppedDown),
-                fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+                SetFocusAction(&C::SetFocus),
                 fw::prop::BoolAction("_Clear", &C::Clear),
                 fw::prop::StringAction("_SetDroppedWidth", &C::SetDroppedWidth),
                 fw::prop::String("_Items", &C::GetItemsText, &C::SetItemsText),

@@ -10,7 +10,9 @@
 #include "framework/Events.h"
 #include "framework/Strings.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 class ComboWidget;
+class ComboItemDelegate;
 
 // The words of a combo box that carry text to translate.
 inline constexpr WordList kComboWords {"CAPTION HINT ITEMSSTRING"};
@@ -44,6 +47,9 @@ public:
     ~Te3CustomComboBox() override;
 
     void SetEnabled(bool value) override;
+    // A colour written while the control is enabled and unlocked is the one
+    // that comes back after a disable/enable cycle.
+    void SetColor(fw::TColor color) override;
     std::string GetText() const override;
     void SetText(const std::string& text) override;
     void SetParent(fw::TWinControl* parent) override;
@@ -148,7 +154,10 @@ protected:
 
 private:
     friend class ComboWidget;
+    friend class ComboItemDelegate;
     void ApplyStyle();
+    // The edit part's completion as AutoComplete asks, made when first needed.
+    void PrepareCompletion();
     void ApplyBevelForCtl3D();
     // The marker stands left of the drop-down button, and one pixel further
     // out on a flat box.
@@ -171,6 +180,10 @@ private:
     bool autoComplete_ = true;
     bool autoDropDown_ = false;
     bool autoCloseUp_ = false;
+    bool ownerDrawn_ = false;
+    // Held weakly: some Qt versions delete the delegate a box gives up.
+    QPointer<QAbstractItemDelegate> plainDelegate_;
+    QPointer<QAbstractItemDelegate> ownerDelegate_;
 };
 
 class Te3ComboBox : public Te3CustomComboBox {

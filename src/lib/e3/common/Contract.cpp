@@ -1,4 +1,6 @@
 #include "e3/common/Contract.h"
+#include "framework/Form.h"
+#include "u3/Exceptions.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -98,6 +100,24 @@ bool InheritsFromNamed::operator()(const fw::TClassInfo& cls) const
 
 // ---------------------------------------------------------------------------
 
+bool CanFocusControl(const fw::TControl& control)
+{
+    if (!control.GetVisible() || !control.GetEnabled())
+        return false;
+    for (const fw::TWinControl* p = control.Parent(); p && !dynamic_cast<const fw::TCustomForm*>(p); p = p->Parent())
+        if (!p->GetVisible() || !p->GetEnabled())
+            return false;
+    return true;
+}
+
+void CheckFocusable(const fw::TControl& control)
+{
+    if (!CanFocusControl(control))
+        throw u3::Exception("Cannot focus a disabled or invisible window");
+}
+
+// ---------------------------------------------------------------------------
+
 bool EnabledWish::IsOwnChange(const fw::TControl& control)
 {
     fw::TWinControl* parent = control.Parent();
@@ -110,8 +130,12 @@ bool EnabledWish::IsOwnChange(const fw::TControl& control)
 bool EnabledWish::Decide(const fw::TControl& control, bool value, bool refuseEnable)
 {
     fw::TWinControl* parent = control.Parent();
-    if (!parent)
+    // A control configured before it is placed (created, Enabled, then
+    // Parent) keeps what it was told for the first pass of its container.
+    if (!parent) {
+        wish_ = value;
         return true;
+    }
     const std::optional<bool> enabling = EnablingProperty().Read(*parent);
     if (!enabling || !*enabling)
         wish_ = value;
@@ -293,6 +317,13 @@ void LazyMandatoryMarker::SetPlacement(MarkerPlacement placement)
     placement_ = placement;
     if (widget_)
         widget_->SetPlacement(bevelWidth_, placement);
+}
+
+void LazyMandatoryMarker::SetBevelWidth(int bevelWidth)
+{
+    bevelWidth_ = bevelWidth;
+    if (widget_)
+        widget_->SetPlacement(bevelWidth_, placement_);
 }
 
 MandatoryMarker& LazyMandatoryMarker::Widget() const

@@ -78,6 +78,30 @@ private:
     mutable std::unordered_map<const fw::TClassInfo*, bool> byClass_;
 };
 
+// Whether the focus may be moved to the control: it and every container
+// between it and its form are visible and enabled.
+bool CanFocusControl(const fw::TControl& control);
+// The check before the engine's _SetFocus moves the focus: a hidden or
+// disabled control raises "Cannot focus a disabled or invisible window", so
+// that the engine hears of it instead of the focus staying where it was.
+void CheckFocusable(const fw::TControl& control);
+
+// The published _SetFocus of a family whose focus move is `setFocus`.
+template <class C>
+fw::TRow<C> SetFocusAction(void (C::*setFocus)())
+{
+    fw::TPropInfo p;
+    p.name = "_SetFocus";
+    p.kind = fw::TypeKind::Boolean;
+    p.get = [](fw::TObject&) -> fw::PropValue { return int64_t {0}; };
+    p.set = [setFocus](fw::TObject& o, const fw::PropValue&) {
+        C& control = static_cast<C&>(o);
+        CheckFocusable(control);
+        (control.*setFocus)();
+    };
+    return fw::TRow<C>(std::move(p));
+}
+
 // The child side of the Enabled cascade. A change is the control's own wish
 // unless its parent is passing a change down (the parent's "Enabling" reads
 // True); the wish is kept so that enabling the container again restores only
@@ -150,6 +174,7 @@ template <class SetOwn, class Skip>
 void ContainerCascade::SetEnabled(fw::TWinControl& self, bool value, SetOwn setOwnEnabled, Skip skipChild)
 {
     if (!self.Parent()) {
+        wish_.Decide(self, value);
         setOwnEnabled(value);
         return;
     }
@@ -310,6 +335,8 @@ public:
     void SetColor(fw::TColor value);
     void SetControlState(bool hasParent, bool enabled);
     void SetPlacement(MarkerPlacement placement);
+    // The control's bevel width, from which the triangle stands in.
+    void SetBevelWidth(int bevelWidth);
 
     // The overlay, made now if there is none yet.
     MandatoryMarker& Widget() const;

@@ -3,6 +3,7 @@
 #include "e3/common/OwnedWidget.h"
 #include "framework/ApplicationException.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace e3 {
@@ -17,11 +18,13 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         if (!owner_)
             return;
         QPainter painter(this);
+        // The control learns from the painter which part is to be painted.
+        painter.setClipRegion(e->region());
         fw::RunFromEventLoop([&] { owner_->Paint(painter); });
     }
 

@@ -22,7 +22,8 @@ public:
     fw::TNotifyEvent OnMouseEnter, OnMouseLeave;
 
 protected:
-    // Paints the whole client area; the painter is the widget's own.
+    // Paints the client area; the painter is the widget's own, clipped to the
+    // part that is to be painted.
     virtual void Paint(QPainter& painter) = 0;
     bool Designing() const { return HasState(fw::csDesigning); }
 

@@ -75,7 +75,7 @@ const fw::TClassInfo& Te3_GroupBox::StaticClass()
             sp::DockSite(),
             sp::UseDockManager(),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::Boolean("Enabling", &C::GetEnabling, nullptr),
             sp::DockSiteEvents(),
             sp::OnClick(),

@@ -203,7 +203,7 @@ const fw::TClassInfo& Te3_RadioGroup::StaticClass()
             sp::Ctl3D(),
             sp::DragMembers(),
             sp::ParentWindowMembers(),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             sp::OnClick(),
             sp::FocusEvents(),
             sp::OnContextPopup(),

@@ -204,7 +204,7 @@ const fw::TClassInfo& Te3_ScrollBox::StaticClass()
             fw::prop::Enum("BorderStyle", EditBorderStyleType, &C::GetBorderStyle, &C::SetBorderStyle),
             fw::prop::Enum("ScrollBars", ScrollStyleType, &C::GetScrollBars, &C::SetScrollBars),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::Boolean("Enabling", &C::GetEnabling, nullptr),
             sp::OnClick(),
             sp::OnDblClick(),

@@ -1081,7 +1081,7 @@ const fw::TClassInfo& Te3_DateEdit::StaticClass()
             fw::prop::Boolean("LastDay", &C::GetLastDay, &C::SetLastDay),
             fw::prop::String("_Date", &C::GetDateString, &C::SetDateString),
             fw::prop::String("DateString", &C::GetDateString, &C::SetDateString),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::BoolAction("_SelectAll", &C::SelectAll),
             fw::prop::Integer<C>("_PopupFontSize", nullptr, &C::SetPopupFontSize),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),

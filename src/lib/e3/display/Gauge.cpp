@@ -172,33 +172,55 @@ void Te3CustomGauge::SetTextFont(fw::TFont* value)
 }
 
 // Drawn off screen first and shown in one piece, so the boxes do not flicker
-// while the engine drives the progress.
+// while the engine drives the progress. Only the part to be painted is drawn,
+// in strips of bounded width: the engine may make the gauge millions of
+// pixels wide, of which a window shows a few hundred.
 void Te3CustomGauge::Paint(QPainter& painter)
 {
     const int w = GetWidth(), h = GetHeight();
     if (w <= 0 || h <= 0)
         return;
-    QImage buffer(w, h, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&buffer);
+    QRect area(0, 0, w, h);
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect().toAlignedRect();
+    if (area.isEmpty())
+        return;
+    constexpr int StripWidth = 1024;
+    QImage buffer(std::min(area.width(), StripWidth), area.height(), QImage::Format_ARGB32_Premultiplied);
+    for (int left = area.left(); left <= area.right(); left += StripWidth) {
+        const QRect strip(left, area.top(), std::min(StripWidth, area.right() + 1 - left), area.height());
+        QPainter p(&buffer);
+        p.translate(-strip.topLeft());
+        PaintStrip(p, strip);
+        p.end();
+        painter.drawImage(strip.topLeft(), buffer, QRect(QPoint(0, 0), strip.size()));
+    }
+}
+
+void Te3CustomGauge::PaintStrip(QPainter& p, const QRect& strip) const
+{
+    const int w = GetWidth(), h = GetHeight();
     const QRect inside(InnerLeft, InnerTop, w - 2 * InnerLeft, h - 2 * InnerTop);
-    p.fillRect(buffer.rect(), fw::ToQColor(GetColor()));
+    p.fillRect(strip, fw::ToQColor(GetColor()));
 
     const auto [topLeft, bottomRight] = BevelEdgeColors(bevelStyle_);
     p.setPen(fw::ToQColor(topLeft));
-    p.drawLine(0, 0, w - 1, 0);
+    p.drawLine(strip.left(), 0, std::min(strip.right(), w - 1), 0);
     p.drawLine(0, 0, 0, h - 1);
     p.setPen(fw::ToQColor(bottomRight));
-    p.drawLine(0, h - 1, w - 1, h - 1);
+    p.drawLine(strip.left(), h - 1, std::min(strip.right(), w - 1), h - 1);
     p.drawLine(w - 1, 0, w - 1, h - 1);
 
     const GaugeFill fill = Fill();
     const QColor boxColour = fw::ToQColor(GetEnabled() ? boxColor_ : fw::clInactiveCaption);
     const int boxWide = smooth_ ? 1 : boxWidth_ - 1;
     const int boxHigh = smooth_ ? h - 3 : h - FrameHeight;
-    // Boxes past the right edge would not show; a huge count costs nothing.
-    const int64_t visible = std::min<int64_t>(fill.filledBoxes, w / std::max(boxWidth_, 1) + 1);
-    p.setClipRect(inside);
-    for (int64_t i = 0; i < visible; ++i)
+    // Only the boxes that reach into the strip.
+    const int64_t step = std::max(boxWidth_, 1);
+    const int64_t first = std::max<int64_t>(0, (int64_t {strip.left()} - InnerLeft - 1) / step - 1);
+    const int64_t last = std::min<int64_t>(fill.filledBoxes, (int64_t {strip.right()} - InnerLeft - 1) / step + 1);
+    p.setClipRect(inside & strip);
+    for (int64_t i = first; i < last; ++i)
         p.fillRect(static_cast<int>(InnerLeft + 1 + i * boxWidth_), InnerTop + 1, boxWide, boxHigh, boxColour);
 
     if (showText_) {
@@ -209,19 +231,19 @@ void Te3CustomGauge::Paint(QPainter& painter)
         const QString text = QString::fromStdString(fill.text);
         const int tw = metrics.horizontalAdvance(text), th = metrics.height();
         const QRect textRect((w - tw + 1) / 2, (h - th + 1) / 2, tw, th);
+        if (!textRect.intersects(strip))
+            return;
         const int filledRight =
             static_cast<int>(std::min<int64_t>(InnerLeft + 1 + int64_t {fill.filledBoxes} * boxWidth_, w));
         const QColor textColour = fw::ToQColor(textFont_->GetColor());
         p.setFont(font);
-        p.setClipRect(inside.intersected(QRect(filledRight, 0, w, h)));
+        p.setClipRect(inside.intersected(strip).intersected(QRect(filledRight, 0, w, h)));
         p.setPen(textColour);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
-        p.setClipRect(inside.intersected(QRect(0, 0, filledRight, h)));
+        p.setClipRect(inside.intersected(strip).intersected(QRect(0, 0, filledRight, h)));
         p.setPen(InverseColor(textColour));
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
     }
-    p.end();
-    painter.drawImage(0, 0, buffer);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,8 @@ protected:
 
 private:
     void Repaint();
+    // Paints the part `strip` of the gauge, in the gauge's coordinates.
+    void PaintStrip(QPainter& p, const QRect& strip) const;
 
     int32_t minValue_ = 0;
     int32_t maxValue_ = 100;

@@ -622,11 +622,14 @@ bool TAlignEdit::KeyPress(QKeyEvent* e)
         return false;
     // The form hears Enter and Escape as well (default and cancel buttons).
     const bool formKey = key == keys::Enter || key == keys::Escape;
-    if (!readOnly) {
+    {
+        // A read-only edit hears the same key as an editable one; only the
+        // filter's change of the text is left out.
         const EditState before = CurrentState();
         const KeyFilterResult filtered = FilterKey(Rules(), before, key);
-        if (filtered.state.text != before.text || filtered.state.selStart != before.selStart
-            || filtered.state.selLength != before.selLength)
+        if (!readOnly
+            && (filtered.state.text != before.text || filtered.state.selStart != before.selStart
+                || filtered.state.selLength != before.selLength))
             ApplyState(filtered.state);
         key = filtered.key;
     }
@@ -806,6 +809,12 @@ void Te3CustomEdit::UpdateMarker()
     marker_.SetControlState(HasParent(), GetEnabled());
 }
 
+void Te3CustomEdit::SetBevelWidth(int32_t value)
+{
+    fw::TWinControl::SetBevelWidth(value);
+    marker_.SetBevelWidth(GetBevelWidth());
+}
+
 void Te3CustomEdit::Ctl3DChanged()
 {
     TAlignEdit::Ctl3DChanged();
@@ -833,6 +842,7 @@ void Te3CustomEdit::Loaded()
 void Te3CustomEdit::SetEnabled(bool value)
 {
     if (!Parent()) {
+        DecideEnabled(value);
         TAlignEdit::SetEnabled(value);
         return;
     }
@@ -939,7 +949,7 @@ const fw::TClassInfo& Te3_Edit::StaticClass()
             fw::prop::Integer("SelStart", &C::GetSelStart, &C::SetSelStart),
             fw::prop::Integer("SelLength", &C::GetSelLength, &C::SetSelLength),
             fw::prop::String("SelText", &C::GetSelText, &C::SetSelText),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::BoolAction("_SelectAll", &C::SelectAll),
             fw::prop::Boolean("AllEvents", &C::GetAllEvents, &C::SetAllEvents),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
@@ -953,7 +963,11 @@ const fw::TClassInfo& Te3_Edit::StaticClass()
             sp::OnContextPopup(),
             sp::DragEvents(),
             sp::DockEvents(),
-            sp::BevelMembers(),
+            sp::BevelEdges(),
+            sp::BevelInner(),
+            sp::BevelOuter(),
+            sp::BevelKind(),
+            fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
         },
         fw::MakeFactory<Te3_Edit>(),
     };

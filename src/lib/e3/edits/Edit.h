@@ -205,6 +205,8 @@ public:
     fw::TColor GetMnColor() const { return marker_.GetColor(); }
     void SetMnColor(fw::TColor value) { marker_.SetColor(value); }
     const MandatoryMarker& Marker() const { return marker_.Widget(); }
+    // The bevel width, which the marker follows.
+    void SetBevelWidth(int32_t value);
 
 protected:
     void ReadOnlyMessage(bool value) override;

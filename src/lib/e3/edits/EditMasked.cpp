@@ -147,15 +147,21 @@ bool TAlignEdit::MaskedKey(QKeyEvent* e)
     case Qt::Key_Backtab: return false;
     default: break;
     }
-    const char32_t key = EditKeyCharCode(e);
-    if (key == keys::CtrlC)
-        return false;
-    if (key == keys::CtrlV) {
-        MaskedPaste();
-        return true;
-    }
-    if (key == keys::CtrlX) {
-        MaskedCut();
+    char32_t key = EditKeyCharCode(e);
+    if (key == keys::CtrlC || key == keys::CtrlV || key == keys::CtrlX) {
+        // The mask leaves these three to the edit, so OnKeyPress hears them
+        // first and may drop them.
+        fw::Guard<TAlignEdit> self(this);
+        if (OnKeyPress)
+            OnKeyPress(this, key);
+        if (!self)
+            return true;
+        if (key == keys::CtrlC)
+            LineEdit()->copy();
+        else if (key == keys::CtrlV)
+            MaskedPaste();
+        else if (key == keys::CtrlX)
+            MaskedCut();
         return true;
     }
     if (key < 32) {

@@ -132,6 +132,7 @@ void Te3CustomMemo::Loaded()
 void Te3CustomMemo::SetEnabled(bool value)
 {
     if (!Parent()) {
+        DecideEnabled(value);
         fw::TWinControl::SetEnabled(value);
         return;
     }
@@ -256,6 +257,12 @@ void Te3CustomMemo::PlaceMarker()
     const bool vertical = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
     const int bar = vertical ? memo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo_) + 1 : 0;
     marker_.SetPlacement(EditMarkerPlacement(GetCtl3D(), bar));
+}
+
+void Te3CustomMemo::SetBevelWidth(int32_t value)
+{
+    fw::TWinControl::SetBevelWidth(value);
+    marker_.SetBevelWidth(GetBevelWidth());
 }
 
 void Te3CustomMemo::Ctl3DChanged()
@@ -406,7 +413,7 @@ const fw::TClassInfo& Te3_Memo::StaticClass()
             fw::prop::Integer("SelStart", &C::GetSelStart, &C::SetSelStart),
             fw::prop::String("SelText", &C::GetSelText, &C::SetSelText),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::BoolAction("_SelectAll", &C::SelectAll),
             fw::prop::String("_Text", &C::GetLinesString, &C::SetLinesString),
             fw::prop::String("LinesString", &C::GetLinesString, &C::SetLinesString),
@@ -419,7 +426,11 @@ const fw::TClassInfo& Te3_Memo::StaticClass()
             sp::OnContextPopup(),
             sp::DragEvents(),
             sp::DockEvents(),
-            sp::BevelMembers(),
+            sp::BevelEdges(),
+            sp::BevelInner(),
+            sp::BevelOuter(),
+            sp::BevelKind(),
+            fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
         },
         fw::MakeFactory<Te3_Memo>(),
     };

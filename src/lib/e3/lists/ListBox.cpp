@@ -262,18 +262,28 @@ void Te3CustomListBox::Loaded()
 void Te3CustomListBox::SetEnabled(bool value)
 {
     if (!Parent()) {
+        DecideEnabled(value);
         fw::TWinControl::SetEnabled(value);
         return;
     }
     const bool applied = DecideEnabled(value, EnableRefused());
+    colors_.inSetEnabled = true;
     if (!value) {
         if (!HasState(fw::csLoading | fw::csReading | fw::csDesigning))
             SetColor(colors_.disabledColor);
     } else if (applied) {
         SetColor(colors_.normalColor);
     }
+    colors_.inSetEnabled = false;
     if (applied)
         fw::TWinControl::SetEnabled(value);
+}
+
+void Te3CustomListBox::SetColor(fw::TColor color)
+{
+    if (!colors_.inSetEnabled && GetEnabled() && !EnableRefused() && !HasState(fw::csDesigning))
+        colors_.normalColor = color;
+    fw::TWinControl::SetColor(color);
 }
 
 void Te3CustomListBox::SetDisabledColor(fw::TColor value)
@@ -639,7 +649,7 @@ fw::TRows<Te3CustomListBox> ListBoxEngineRows()
         sp::ImeMode(),
         sp::ImeName(),
         sp::ParentMembers(),
-        fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+        SetFocusAction(&C::SetFocus),
         sp::OnClick(),
         sp::OnContextPopup(),
         fw::prop::Event("OnData", LBGetDataEventType, &C::OnData),

@@ -66,6 +66,9 @@ public:
     explicit Te3CustomListBox(fw::TComponent* owner);
 
     void SetEnabled(bool value) override;
+    // A colour written while the control is enabled and unlocked is the one
+    // that comes back after a disable/enable cycle.
+    void SetColor(fw::TColor color) override;
     void Loaded() override;
 
     fw::TColor GetDisabledColor() const { return colors_.disabledColor; }

@@ -582,7 +582,7 @@ void TRegNoEdit::MouseReleased()
 void TRegNoEdit::DoInvalidRegNo(int error, bool& previosValue)
 {
     if (OnInvalidRegNo)
-        OnInvalidRegNo(this, previosValue, std::to_string(error));
+        OnInvalidRegNo(this, error, previosValue);
 }
 
 void TRegNoEdit::CheckOnExit()
@@ -650,7 +650,7 @@ const fw::TClassInfo& Te3_RegNoEdit::StaticClass()
             fw::prop::Integer("MaxLengthInc", &C::GetMaxLengthInc, &C::SetMaxLengthInc),
             fw::prop::Event("OnInvalidRegNo", fw::InvalidRegNoEventType, &C::OnInvalidRegNo),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::BoolAction("_SelectAll", &C::SelectAll),
             sp::Align(),
             sp::Cursor(),

@@ -155,7 +155,17 @@ void Te3CustomSplitterPanel::SetText(const std::string& text)
 
 void Te3CustomSplitterPanel::SetBorderWidth(int32_t value)
 {
-    borderWidth_ = std::max(0, value);
+    value = std::max(0, value);
+    if (value == borderWidth_)
+        return;
+    borderWidth_ = value;
+    AlignControls();
+}
+
+fw::TRect Te3CustomSplitterPanel::AlignArea() const
+{
+    const int32_t b = borderWidth_;
+    return {b, b, std::max(b, ClientWidth() - b), std::max(b, ClientHeight() - b)};
 }
 
 void Te3CustomSplitterPanel::SetSplitterStyle(TSplitterStyle value)

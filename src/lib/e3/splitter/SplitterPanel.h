@@ -74,6 +74,8 @@ public:
     void SetBottomRightLimit(int32_t value) { splitter_->SetBottomRightLimit(value); }
     int32_t GetBorderWidth() const { return borderWidth_; }
     void SetBorderWidth(int32_t value);
+    // The two controls are aligned inside the border.
+    fw::TRect AlignArea() const override;
     bool GetFullRepaint() const { return fullRepaint_; }
     void SetFullRepaint(bool value) { fullRepaint_ = value; }
     // Kept for the engine: the caption is drawn nowhere, the two controls cover

@@ -49,21 +49,32 @@ TEST(ComboBoxTest, ItemsTextAndItemsString)
     EXPECT_EQ(box.Items(), (std::vector<std::string> {"p", "q"}));
 }
 
-// Sorted orders by code point (capitals first), both the items there and
-// those loaded later, and keeps a drop-down list's choice; an editable box
-// keeps its typed text across a reload.
-TEST(ComboBoxTest, SortedOrdersByCodePointAndKeepsTheChoice)
+// Sorted orders by the user's collation with letter case aside, as the code
+// and text combo box does, both the items there and those loaded later, and
+// keeps a drop-down list's choice; an editable box keeps its typed text across
+// a reload.
+TEST(ComboBoxTest, SortedOrdersByCollationAndKeepsTheChoice)
 {
     e3::Te3_ComboBox list(nullptr);
     WriteByName(list, "Style", int64_t {e3::csDropDownList});
     WriteByName(list, "_Items", std::string("beta\r\nAlpha\r\n\xC3\xA9t\xC3\xA9\r\nGamma\r\nalpha"));
     list.SetItemIndex(0);
     WriteByName(list, "Sorted", int64_t {1});
-    EXPECT_EQ(list.Items(), (std::vector<std::string> {"Alpha", "Gamma", "alpha", "beta", "\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(list.Items(), (std::vector<std::string> {"Alpha", "alpha", "beta", "\xC3\xA9t\xC3\xA9", "Gamma"}));
     EXPECT_EQ(list.GetText(), "beta");
     WriteByName(list, "_Items", std::string("z\r\nB\r\na"));
-    EXPECT_EQ(list.Items(), (std::vector<std::string> {"B", "a", "z"}));
+    EXPECT_EQ(list.Items(), (std::vector<std::string> {"a", "B", "z"}));
     EXPECT_EQ(list.GetItemIndex(), -1);
+
+    // Accents second to the letters; _Text and ItemIndex find the items in
+    // the sorted order.
+    WriteByName(list, "_Items", std::string("Banana\r\nCreme\r\nCr\xC3\xA8me\r\napple\r\ncaf\xC3\xA9\r\n\xC3\xBC" "ber"));
+    EXPECT_EQ(list.Items(), (std::vector<std::string> {"apple", "Banana", "caf\xC3\xA9", "Creme", "Cr\xC3\xA8me",
+                                                       "\xC3\xBC" "ber"}));
+    WriteByName(list, "_Text", std::string("CAF\xC3\x89"));
+    EXPECT_EQ(list.GetItemIndex(), 2);
+    WriteByName(list, "ItemIndex", int64_t {5});
+    EXPECT_EQ(TextByName(list, "_Text"), "\xC3\xBC" "ber");
 
     e3::Te3_ComboBox edit(nullptr);
     edit.Combo()->setEditText("typed");
@@ -331,3 +342,143 @@ TEST(FontListTest, MatchesTheFamiliesFcListReports)
 }
 
 } // namespace
+
+namespace {
+
+// A box on a shown window, with the focus, for what the user types.
+class ShownCombo {
+public:
+    ShownCombo()
+    {
+        panel.Widget()->resize(300, 200);
+        box.SetParent(&panel);
+        panel.Widget()->show();
+        QApplication::setActiveWindow(panel.Widget());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.Widget()));
+    }
+    void Focus()
+    {
+        box.Combo()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+
+    e3test::TestContainer panel {nullptr};
+    e3::Te3_ComboBox box {nullptr};
+};
+
+// Runs what the box queued for after the key, a bounded number of rounds.
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(ComboBoxTest, AutoCompleteCompletesTypedTextFromTheItems)
+{
+    ShownCombo shown;
+    e3::Te3_ComboBox& box = shown.box;
+    EXPECT_EQ(e3test::OrdinalByName(box, "AutoComplete"), 1);
+    WriteByName(box, "_Items", std::string("Alpha\r\nBanana\r\nbandit"));
+    shown.Focus();
+    QTest::keyClicks(box.Combo(), "ba");
+    // The first item that starts so, letter case aside; the rest selected,
+    // so that the next key types over it.
+    EXPECT_EQ(QString::fromStdString(box.GetText()).toLower(), "banana");
+    EXPECT_EQ(box.Combo()->lineEdit()->selectedText().toLower(), "nana");
+    QTest::keyClicks(box.Combo(), "nd");
+    EXPECT_EQ(box.GetText(), "bandit");
+    // Backspace takes the completion away and completes nothing new.
+    QTest::keyClick(box.Combo(), Qt::Key_Backspace);
+    EXPECT_EQ(box.GetText(), "band");
+
+    WriteByName(box, "AutoComplete", int64_t {0});
+    box.Combo()->lineEdit()->clear();
+    QTest::keyClicks(box.Combo(), "al");
+    EXPECT_EQ(box.GetText(), "al");
+}
+
+TEST(ComboBoxTest, AutoDropDownOpensTheListOnATypedCharacter)
+{
+    for (bool autoDropDown : {false, true}) {
+        SCOPED_TRACE(autoDropDown);
+        ShownCombo shown;
+        e3::Te3_ComboBox& box = shown.box;
+        WriteByName(box, "Style", int64_t {e3::csDropDownList});
+        WriteByName(box, "_Items", std::string("Alpha\r\nBeta"));
+        WriteByName(box, "AutoDropDown", int64_t {autoDropDown});
+        shown.Focus();
+        QTest::keyClick(box.Combo(), Qt::Key_B);
+        Settle();
+        EXPECT_EQ(box.GetDroppedDown(), autoDropDown);
+        box.SetDroppedDown(false);
+    }
+}
+
+TEST(ComboBoxTest, AutoCloseUpChoosesTheRowAKeyMovesToAndCloses)
+{
+    for (bool autoCloseUp : {false, true}) {
+        SCOPED_TRACE(autoCloseUp);
+        ShownCombo shown;
+        e3::Te3_ComboBox& box = shown.box;
+        WriteByName(box, "Style", int64_t {e3::csDropDownList});
+        WriteByName(box, "_Items", std::string("Alpha\r\nBeta\r\nGamma"));
+        box.SetItemIndex(0);
+        WriteByName(box, "AutoCloseUp", int64_t {autoCloseUp});
+        std::string seen;
+        box.OnChange = [&](fw::TObject*) { seen += "change:" + box.GetText() + ";"; };
+        shown.Focus();
+        box.SetDroppedDown(true);
+        Settle();
+        ASSERT_TRUE(box.GetDroppedDown());
+        QTest::keyClick(box.Combo()->view(), Qt::Key_Down);
+        Settle();
+        EXPECT_EQ(box.GetDroppedDown(), !autoCloseUp);
+        EXPECT_EQ(box.GetItemIndex(), autoCloseUp ? 1 : 0);
+        EXPECT_EQ(seen, autoCloseUp ? "change:Beta;" : "");
+        box.SetDroppedDown(false);
+    }
+}
+
+// The owner-drawn styles are drop-down lists whose rows the handlers draw
+// and, for the variable style, size; ItemHeight sizes the fixed rows.
+TEST(ComboBoxTest, OwnerDrawStylesRaiseDrawAndMeasureItem)
+{
+    for (e3::TComboBoxStyle style : {e3::csOwnerDrawFixed, e3::csOwnerDrawVariable}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        ShownCombo shown;
+        e3::Te3_ComboBox& box = shown.box;
+        WriteByName(box, "Style", int64_t {style});
+        EXPECT_EQ(box.Combo()->lineEdit(), nullptr);
+        WriteByName(box, "_Items", std::string("Alpha\r\nBeta\r\nGamma"));
+        WriteByName(box, "ItemHeight", int64_t {30});
+        std::set<int> drawn, measured;
+        box.OnDrawItem = [&](fw::TObject* sender, int32_t index, const fw::TRect& rect, e3::TOwnerDrawState) {
+            EXPECT_EQ(sender, &box);
+            EXPECT_GT(rect.bottom, rect.top);
+            drawn.insert(index);
+        };
+        box.OnMeasureItem = [&](fw::TObject*, int32_t index, int32_t& height) {
+            EXPECT_EQ(height, 30);
+            measured.insert(index);
+            height = 20 + 10 * index;
+        };
+        shown.Focus();
+        box.SetDroppedDown(true);
+        Settle();
+        ASSERT_TRUE(box.GetDroppedDown());
+        QAbstractItemView* view = box.Combo()->view();
+        view->repaint();
+        EXPECT_EQ(drawn, (std::set<int> {0, 1, 2}));
+        const int row2 = view->visualRect(view->model()->index(2, 0)).height();
+        if (style == e3::csOwnerDrawFixed) {
+            EXPECT_TRUE(measured.empty());
+            EXPECT_EQ(row2, 30);
+        } else {
+            EXPECT_EQ(measured, (std::set<int> {0, 1, 2}));
+            EXPECT_EQ(row2, 40);
+        }
+        box.SetDroppedDown(false);
+    }
+}

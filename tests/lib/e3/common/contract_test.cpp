@@ -1,5 +1,8 @@
 #include "../TestContainer.h"
+#include "e3/ControlClasses.h"
 #include "e3/edits/Edit.h"
+#include "e3/edits/Memo.h"
+#include "u3/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -265,3 +268,125 @@ TEST(MandatoryMarker, TriangleInTheTopRightCornerFollowsSizeAndWidth)
 }
 
 } // namespace
+
+// Engine classes made by name, as the engine's _Create does.
+fw::TControl* CreateByName(fw::TComponent& owner, const std::string& className)
+{
+    for (const fw::TClassInfo* c : e3::ControlClasses())
+        if (c->Name() == className && c->Factory())
+            return dynamic_cast<fw::TControl*>(c->Factory()(&owner));
+    return nullptr;
+}
+
+TEST(EnabledWish, FalseGivenBeforeTheParentSurvivesTheContainersCycle)
+{
+    for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_SpeedButton", "Te3_Memo",
+                                  "Te3_ListBox", "Te3_CheckBox", "Te3_ScrollBox"}) {
+        SCOPED_TRACE(className);
+        fw::TWinControl root {nullptr};
+        auto* box = new TestContainer(&root);
+        box->SetParent(&root);
+        fw::TControl* control = CreateByName(root, className);
+        ASSERT_NE(control, nullptr);
+        // The engine's order: _Create, then Enabled, then Parent.
+        WriteByName(*control, "Enabled", int64_t {0});
+        control->SetParent(box);
+        EXPECT_EQ(OrdinalByName(*control, "Enabled"), 0);
+        WriteByName(*box, "Enabled", int64_t {0});
+        WriteByName(*box, "Enabled", int64_t {1});
+        EXPECT_EQ(OrdinalByName(*control, "Enabled"), 0);
+        // Its own True still brings it back.
+        WriteByName(*control, "Enabled", int64_t {1});
+        EXPECT_EQ(OrdinalByName(*control, "Enabled"), 1);
+    }
+}
+
+TEST(SetFocusAction, HiddenOrDisabledControlsRaiseForEveryFamily)
+{
+    for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_Memo", "Te3_CheckBox",
+                                  "Te3_RadioButton", "Te3_RadioGroup", "Te3_ListBox", "Te3_ScrollBox",
+                                  "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton", "Te3_RegNoEdit",
+                                  "Te3_DateEdit"}) {
+        SCOPED_TRACE(className);
+        fw::TWinControl root {nullptr};
+        root.SetBounds(0, 0, 400, 400);
+        auto* box = new TestContainer(&root);
+        box->SetParent(&root);
+        box->SetBounds(0, 0, 300, 300);
+        fw::TControl* control = CreateByName(root, className);
+        ASSERT_NE(control, nullptr);
+        control->SetParent(box);
+        control->SetBounds(0, 0, 100, 20);
+        EXPECT_NO_THROW(WriteByName(*control, "_SetFocus", int64_t {1}));
+
+        const auto expectRefused = [&](const char* why) {
+            try {
+                WriteByName(*control, "_SetFocus", int64_t {1});
+                ADD_FAILURE() << "no error for " << why;
+            } catch (const u3::Exception& e) {
+                EXPECT_STREQ(e.what(), "Cannot focus a disabled or invisible window") << why;
+            }
+        };
+        WriteByName(*control, "Visible", int64_t {0});
+        expectRefused("a hidden control");
+        WriteByName(*control, "Visible", int64_t {1});
+        WriteByName(*control, "Enabled", int64_t {0});
+        expectRefused("a disabled control");
+        WriteByName(*control, "Enabled", int64_t {1});
+        box->SetVisible(false);
+        expectRefused("a control in a hidden container");
+        box->SetVisible(true);
+        WriteByName(*box, "Enabled", int64_t {0});
+        expectRefused("a control in a disabled container");
+    }
+}
+
+TEST(NormalColor, LastColourWrittenComesBackAfterADisableEnableCycle)
+{
+    const int64_t yellow = 0x00FFFF;
+    for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_ListBox"}) {
+        SCOPED_TRACE(className);
+        fw::TWinControl root {nullptr};
+        auto* box = new TestContainer(&root);
+        box->SetParent(&root);
+        fw::TControl* control = CreateByName(root, className);
+        ASSERT_NE(control, nullptr);
+        control->SetParent(box);
+        WriteByName(*control, "Color", yellow);
+        WriteByName(*box, "Enabled", int64_t {0});
+        EXPECT_EQ(OrdinalByName(*control, "Color"), fw::clBtnFace);
+        WriteByName(*box, "Enabled", int64_t {1});
+        EXPECT_EQ(OrdinalByName(*control, "Color"), yellow);
+        WriteByName(*control, "Enabled", int64_t {0});
+        WriteByName(*control, "Enabled", int64_t {1});
+        EXPECT_EQ(OrdinalByName(*control, "Color"), yellow);
+    }
+}
+
+// The edit and the memo stand the triangle in from their bevel width, written
+// before or after the marker was first drawn.
+TEST(MandatoryMarker, EditAndMemoFollowTheBevelWidth)
+{
+    for (const char* className : {"Te3_Edit", "Te3_Memo"}) {
+        SCOPED_TRACE(className);
+        fw::TWinControl root(nullptr);
+        fw::TControl* control = CreateByName(root, className);
+        ASSERT_NE(control, nullptr);
+        control->SetParent(&root);
+        control->SetBounds(0, 0, 121, 41);
+        WriteByName(*control, "BevelWidth", int64_t {3});
+        WriteByName(*control, "MnShow", int64_t {1});
+        const e3::MandatoryMarker* marker = nullptr;
+        if (auto* edit = dynamic_cast<e3::Te3CustomEdit*>(control))
+            marker = &edit->Marker();
+        else if (auto* memo = dynamic_cast<e3::Te3CustomMemo*>(control))
+            marker = &memo->Marker();
+        ASSERT_NE(marker, nullptr);
+        // 3-D border: right edge W-4-B, top B-1.
+        EXPECT_EQ(marker->Corners(), (std::array<QPoint, 3> {QPoint(109, 2), QPoint(114, 2), QPoint(114, 7)}));
+        WriteByName(*control, "BevelWidth", int64_t {2});
+        EXPECT_EQ(marker->Corners()[1], QPoint(115, 1));
+        WriteByName(*control, "Ctl3D", int64_t {0});
+        EXPECT_EQ(marker->Corners()[1], QPoint(118, 2));
+    }
+}

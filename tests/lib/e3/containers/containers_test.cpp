@@ -114,7 +114,7 @@ TEST_F(ScrollBoxTest, WheelHandlersSeeTheTurnAndOnlyATakenTurnIsKept)
     }
 }
 
-TEST_F(ScrollBoxTest, DisablingPassesDownAndEnablingRestoresTheConstructionColour)
+TEST_F(ScrollBoxTest, DisablingPassesDownAndEnablingRestoresTheColourLastWritten)
 {
     WriteByName(*list, "Color", int64_t {fw::clYellow});
     WriteByName(*box, "Enabled", int64_t {0});
@@ -129,7 +129,7 @@ TEST_F(ScrollBoxTest, DisablingPassesDownAndEnablingRestoresTheConstructionColou
     WriteByName(*radio, "Enabled", int64_t {0});
 
     WriteByName(*box, "Enabled", int64_t {1});
-    EXPECT_EQ(OrdinalByName(*list, "Color"), fw::clWindow);
+    EXPECT_EQ(OrdinalByName(*list, "Color"), fw::clYellow);
     EXPECT_EQ(OrdinalByName(*memo, "Color"), fw::clWindow);
     EXPECT_EQ(OrdinalByName(*check, "Enabled"), 1);
     EXPECT_EQ(OrdinalByName(*radio, "Enabled"), 0);

@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -457,6 +459,61 @@ TEST_F(DisplayTest, GaugeDrawsTheFilledBoxesAndThePercentage)
     EXPECT_FALSE(darkLeft);
     EXPECT_TRUE(lightLeft);
     EXPECT_TRUE(darkRight);
+}
+
+// Peak resident memory of the process so far, in kilobytes.
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(DisplayTest, HugeGaugePaintsOnlyWhatTheWindowShows)
+{
+    auto* gauge = new e3::Te3_Gauge(&root);
+    gauge->SetParent(&root);
+    gauge->SetColor(fw::clWhite);
+    WriteByName(*gauge, "BoxCount", int64_t {600000});
+    ASSERT_EQ(OrdinalByName(*gauge, "BoxCount"), 600000);
+    WriteByName(*gauge, "MaxValue", int64_t {600000});
+    WriteByName(*gauge, "Progress", int64_t {300000});
+    WriteByName(*gauge, "ShowText", int64_t {1});
+    const long before = PeakKilobytes();
+    const QImage shot = Snapshot();
+    // The whole gauge as one picture would take some 690 MB.
+    EXPECT_LT(PeakKilobytes() - before, 100L * 1024);
+    for (int box : {0, 10, 30})
+        EXPECT_EQ(At(shot, 2 + box * 12 + 5, 12), Rgb(fw::clHighlight)) << "box " << box;
+}
+
+TEST_F(DisplayTest, GaugePaintedInPartsMatchesTheWholeAcrossStrips)
+{
+    e3::Te3_Gauge gauge(nullptr);
+    gauge.SetColor(fw::clWhite);
+    WriteByName(gauge, "BoxCount", int64_t {200});
+    WriteByName(gauge, "Progress", int64_t {50});
+    const int width = gauge.GetWidth(), height = gauge.GetHeight();
+    ASSERT_EQ(width, 200 * 12 + 3);
+    QImage whole(width, height, QImage::Format_ARGB32);
+    whole.fill(Qt::black);
+    gauge.Widget()->render(&whole);
+    // 100 boxes filled, each 11 pixels and a gap.
+    for (int x = 2; x < width - 2; ++x) {
+        const int box = (x - 2) / 12;
+        const bool filled = box < 100 && (x - 2) % 12 != 11;
+        ASSERT_EQ(At(whole, x, 12), Rgb(filled ? fw::clHighlight : fw::clWhite)) << "x " << x;
+    }
+    for (const QRect part : {QRect(1000, 0, 100, height), QRect(1020, 3, 40, 9), QRect(2040, 0, 363, height)}) {
+        QImage piece(width, height, QImage::Format_ARGB32);
+        piece.fill(Qt::black);
+        // The part lands where it lies in the whole.
+        gauge.Widget()->render(&piece, part.topLeft(), QRegion(part));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(piece.pixel(x, y), part.contains(x, y) ? whole.pixel(x, y) : QColor(Qt::black).rgba())
+                    << x << "," << y;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -48,8 +48,8 @@ protected:
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         edit.OnExit = [this](fw::TObject*) { events.push_back("exit"); };
-        edit.OnInvalidRegNo = [this](fw::TObject*, bool& previous, const std::string& error) {
-            events.push_back("invalid " + error);
+        edit.OnInvalidRegNo = [this](fw::TObject*, int32_t error, bool& previous) {
+            events.push_back("invalid " + std::to_string(error));
             previous = keepPrevious;
         };
     }

@@ -91,6 +91,36 @@ TEST_F(SplitterPanelTest, StylesPlaceTheBarBetweenTheControls)
     EXPECT_EQ(panel->GetControlFirst(), nullptr);
 }
 
+// The two controls and the bar are aligned inside the border.
+TEST_F(SplitterPanelTest, BorderWidthInsetsTheAlignedArea)
+{
+    WriteByName(*panel, "SplitterStyle", static_cast<int64_t>(e3::TSplitterStyle::stVertical));
+    panel->SetControlFirst(first);
+    panel->SetControlSecond(second);
+    WriteByName(*panel, "BorderWidth", int64_t {5});
+    e3::TDotRxSplitter* bar = panel->Splitter();
+    const auto bounds = [](const fw::TControl* c) {
+        return std::to_string(c->GetLeft()) + "," + std::to_string(c->GetTop()) + " " + std::to_string(c->GetWidth())
+            + "x" + std::to_string(c->GetHeight());
+    };
+    EXPECT_EQ(bounds(first), "5,5 100x190");
+    EXPECT_EQ(bar->GetLeft(), 105);
+    EXPECT_EQ(bar->GetTop(), 5);
+    EXPECT_EQ(bar->GetHeight(), 190);
+    EXPECT_EQ(bounds(second), "108,5 187x190");
+
+    WriteByName(*panel, "SplitterStyle", static_cast<int64_t>(e3::TSplitterStyle::stHorizontal));
+    first->SetHeight(100);
+    panel->AlignControls();
+    EXPECT_EQ(bounds(first), "5,5 290x100");
+    EXPECT_EQ(bounds(second), "5,108 290x87");
+
+    WriteByName(*panel, "BorderWidth", int64_t {0});
+    EXPECT_EQ(first->GetLeft(), 0);
+    EXPECT_EQ(first->GetWidth(), 300);
+    EXPECT_EQ(second->GetTop() + second->GetHeight(), 200);
+}
+
 // After the panel changes size the first control is brought back between the
 // two limits.
 TEST_F(SplitterPanelTest, ResizingKeepsTheFirstControlWithinTheLimits)

@@ -226,6 +226,63 @@ TEST_F(EditTest, KeyPressHearsTheFilteredKey)
     EXPECT_EQ(edit.GetText(), "y");
 }
 
+// A read-only edit changes nothing, but its handler hears the key the filter
+// makes of it, as in an editable edit.
+TEST_F(EditTest, ReadOnlyNumberEditRunsTheKeyFilterForTheKeyCode)
+{
+    DecimalSeparator locale(".");
+    std::vector<int> heard;
+    edit.OnKeyPress = [&](fw::TObject*, char32_t& key) { heard.push_back(static_cast<int>(key)); };
+    for (e3::TEditTypes type : {e3::etInteger, e3::etFloat}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        heard.clear();
+        edit.SetReadOnly(false);
+        edit.SetEditType(type);
+        edit.SetText("12");
+        edit.SetReadOnly(true);
+        Window()->selectAll();
+        Type(Window(), "a7");
+        // A letter is refused as 15; a digit passes.
+        EXPECT_EQ(heard, (std::vector<int> {15, '7'}));
+        // Neither the removal of the selection nor Escape (which sets "0")
+        // changes the text.
+        Type(Window(), "\x1b");
+        EXPECT_EQ(edit.GetText(), "12");
+    }
+}
+
+// The mask takes no part in Ctrl+C, Ctrl+V and Ctrl+X: OnKeyPress hears them
+// before the edit copies, pastes or cuts, and can drop them.
+TEST_F(EditTest, MaskedEditRaisesKeyPressBeforeCopyPasteAndCut)
+{
+    std::vector<int> heard;
+    bool drop = false;
+    edit.OnKeyPress = [&](fw::TObject*, char32_t& key) {
+        heard.push_back(static_cast<int>(key));
+        if (drop)
+            key = 0;
+    };
+    WriteByName(edit, "EditMask", std::string("99.99.9999;1;_"));
+    QApplication::clipboard()->setText("12");
+    Window()->setFocus();
+    Type(Window(), "\x02\x16");
+    EXPECT_EQ(edit.GetEditText(), "12.__.____");
+    Window()->selectAll();
+    QTest::keyClick(Window(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "12.__.____");
+    EXPECT_EQ(heard, (std::vector<int> {22, 3}));
+
+    // Dropped by the handler: nothing is cut or pasted.
+    drop = true;
+    heard.clear();
+    QApplication::clipboard()->setText("34");
+    Window()->selectAll();
+    Type(Window(), "\x18\x16");
+    EXPECT_EQ(edit.GetEditText(), "12.__.____");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "34");
+    EXPECT_EQ(heard, (std::vector<int> {24, 22}));
+}
+
 TEST_F(EditTest, TextSetByTheEngineIsKeptWholeAndMaxLengthOnlyLimitsTyping)
 {
     // Longer than the 32767 characters Qt keeps by default.
