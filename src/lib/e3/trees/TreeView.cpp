@@ -1,6 +1,7 @@
 #include "e3/trees/TreeView.h"
 
 #include "e3/common/EngineImages.h"
+#include "e3/common/NamedBitmaps.h"
 #include "e3/common/OwnedWidget.h"
 #include "framework/ApplicationException.h"
 #include "framework/Graphics.h"
@@ -37,7 +38,7 @@ constexpr int StateRole = Qt::UserRole + 52;
 constexpr int SelectedImageRole = Qt::UserRole + 53;
 
 constexpr fw::TColor GreyNode = 8421504;
-constexpr int ArrowSize = 16;
+constexpr int ArrowSize = NamedStateArrow;
 
 // The framework's integer conversion: raises for anything but a number.
 int32_t StrictInteger(std::string_view text)
@@ -102,24 +103,6 @@ int Depth(const QTreeWidgetItem* node)
     for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
-}
-
-// The arrows that stand for expanded and collapsed nodes: dark triangles on
-// white, white being transparent.
-QImage Arrow(bool down)
-{
-    QImage image(ArrowSize, ArrowSize, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(64, 64, 64));
-        const QPolygon triangle = down ? QPolygon({QPoint(4, 6), QPoint(12, 6), QPoint(8, 10)})
-                                       : QPolygon({QPoint(6, 4), QPoint(10, 8), QPoint(6, 12)});
-        p.drawPolygon(triangle);
-    }
-    return image;
 }
 
 QPixmap Picture(const fw::TCustomImageList* list, int32_t index)
@@ -1656,7 +1639,7 @@ void Te3CustomTreeView::ActShowImages(const std::string& value)
         stateArrows_->SetWidth(ArrowSize);
         stateArrows_->SetHeight(ArrowSize);
         for (const bool down : {true, true, false})
-            stateArrows_->AddMasked(Arrow(down), 0xFFFFFF);
+            stateArrows_->AddMasked(NamedBitmap(down ? "ARROWDOWN" : "ARROWRIGHT"), 0xFFFFFF);
     }
     SetStateImages(Field(value, 0).empty() ? nullptr : stateArrows_.get());
     SetImages(Field(value, 1).empty() ? nullptr : nodeImages_.get());
@@ -1777,7 +1760,7 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             fw::prop::StringAction("_MaxTextLen", &C::ActMaxTextLen),
             fw::prop::StringAction("_CanCollapse", &C::ActCanCollapse),
             fw::prop::String("_DragNodeID", &C::GetDragNodeId, &C::SetDragNodeId),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            fw::prop::StringAction("_SetFocus", &C::ActSetFocus),
             fw::prop::Event("OnChangeNode", NodeEventType, &C::OnChangeNode),
             fw::prop::Event("OnChange", NodeEventType, &C::OnChangeNode),
             fw::prop::Event("OnChangingNode", NodeAllowEventType, &C::OnChangingNode),

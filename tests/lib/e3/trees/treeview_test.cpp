@@ -101,6 +101,21 @@ protected:
     bool refuse = false;
 };
 
+TEST_F(TreeFixture, SetFocusIsATextActionWhoseValueIsIgnored)
+{
+    // Every action of the tree takes a text: the engine may write any value.
+    const fw::TPropInfo* p = tree.ClassType().FindProperty("_SetFocus");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, fw::TypeKind::String);
+    Show();
+    for (const char* value : {"", "0", "anything"}) {
+        tree.Tree()->clearFocus();
+        ASSERT_FALSE(tree.Tree()->hasFocus());
+        Act(tree, "_SetFocus", value);
+        EXPECT_TRUE(tree.Tree()->hasFocus()) << value;
+    }
+}
+
 TEST_F(TreeFixture, AnIdNamesItsFirstNodeInPreOrder)
 {
     // Added last, Beta comes first in pre-order among the nodes with id 2.
