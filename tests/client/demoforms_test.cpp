@@ -68,6 +68,14 @@ TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
             EXPECT_EQ(dynamic_cast<e3::Te3_NavigationBar*>(bar)->GroupCount(), 2);
             EXPECT_EQ(dynamic_cast<e3::Te3_TreeView*>(tree)->Tree()->topLevelItemCount(), 2);
             EXPECT_TRUE(ClientErrors().empty()) << ::testing::PrintToString(ClientErrors());
+            // The index the description gives after the items shows selected.
+            for (const char* indexed : {"lbCountries", "rgKind"}) {
+                fw::TComponent* c = form->FindComponent(indexed);
+                ASSERT_NE(c, nullptr) << indexed;
+                const fw::TPropInfo* p = c->ClassType().FindProperty("ItemIndex");
+                ASSERT_NE(p, nullptr) << indexed;
+                EXPECT_EQ(std::get<int64_t>(p->get(*c)), 0) << indexed;
+            }
         }
         QWidget* window = form->Widget();
         ASSERT_NE(window, nullptr);
