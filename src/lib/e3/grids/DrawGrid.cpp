@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -156,6 +157,26 @@ protected:
         return QAbstractScrollArea::viewportEvent(event);
     }
     void scrollContentsBy(int, int) override {}
+    // The grid moves its current cell by these keys and scrolls only as far
+    // as that cell needs: the scroll area must not scroll by them as well.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            break;
+        default:
+            event->ignore();
+            break;
+        }
+    }
 };
 
 const fw::TClassInfo& Te3DrawGrid::StaticClass()

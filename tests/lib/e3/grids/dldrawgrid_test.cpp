@@ -346,6 +346,37 @@ TEST_F(GridFixture, APressThatDoesNotLeaveTheFocusOnTheGridIsDropped)
     form->SetParent(nullptr);
 }
 
+TEST_F(GridFixture, UpAndDownScrollOnlyWhenTheCurrentRowLeavesTheView)
+{
+    Build(100);
+    form->Widget()->show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    grid->SetFocus();
+    ASSERT_TRUE(grid->Focused());
+    grid->FocusCell(0, 1);
+    const int32_t shown = grid->GetVisibleRowCount();
+    ASSERT_GT(shown, 3);
+    // Down through the rows on view: the view stays.
+    for (int32_t i = 1; i < shown; ++i) {
+        QTest::keyClick(grid->ScrollArea(), Qt::Key_Down);
+        ASSERT_EQ(grid->GetRow(), 1 + i);
+        EXPECT_EQ(grid->GetTopRow(), 1) << "row " << grid->GetRow() << " is on view";
+    }
+    // One more: the view follows by one row, the current row at its bottom.
+    QTest::keyClick(grid->ScrollArea(), Qt::Key_Down);
+    EXPECT_EQ(grid->GetRow(), shown + 1);
+    EXPECT_EQ(grid->GetTopRow(), 2);
+    // Up inside the view leaves it; above it the view follows by one row.
+    for (int32_t i = 0; i < shown - 1; ++i)
+        QTest::keyClick(grid->ScrollArea(), Qt::Key_Up);
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetTopRow(), 2);
+    QTest::keyClick(grid->ScrollArea(), Qt::Key_Up);
+    EXPECT_EQ(grid->GetRow(), 1);
+    EXPECT_EQ(grid->GetTopRow(), 1);
+}
+
 TEST_F(GridFixture, ColumnsAreMadeOnDemandUpToABound)
 {
     TDLColumns* columns = grid->GetColumns();

@@ -1,6 +1,7 @@
 // Real mouse input through a private X server: double clicks and the zone
 // around a column divider in which a press sizes the column; rows sized and
-// moved in the fixed column; the cell editor's pick list taken by a click.
+// moved in the fixed column; the cell editor's pick list taken by a click; the
+// scroll thumb dragged over a long list; Up and Down through the rows on view.
 #include "X11Session.h"
 
 #include "../../TestContainer.h"
@@ -10,6 +11,9 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QFontMetrics>
 #include <QTest>
 #include <QWidget>
@@ -159,6 +163,96 @@ TEST_F(GridMouseX11, APressNearADividerSizesTheColumnFartherAwayItDoesNot)
             EXPECT_EQ(sized, before);
         }
     }
+}
+
+// A long list: 100,000 data rows, of which the engine gives those on view.
+class LongGridX11 : public X11GridTest {
+protected:
+    static constexpr int32_t Rows = 100000;
+
+    void SetUp() override
+    {
+        X11GridTest::SetUp();
+        if (IsSkipped())
+            return;
+        grid = MakeGrid<Te3_DLDrawGrid>();
+        grid->SetScaleCol(false);
+        grid->SetColCount(2);
+        grid->SetFixedCols(0);
+        grid->SetTitleVisible(true);
+        grid->Set_RowCount(Rows);
+        grid->SetBounds(10, 10, 400, 250);
+        list = new TDGDataListClient(form.get());
+        list->OnGetData = [this](fw::TObject*, int32_t begin, int32_t count, int32_t cols) {
+            std::string data;
+            for (int32_t r = begin; r < begin + count; ++r)
+                for (int32_t c = 0; c < cols; ++c)
+                    data += "row " + std::to_string(r) + ">|<";
+            list->SetTempData(data);
+        };
+        grid->SetDataList(list);
+        ShowForm();
+        form->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    }
+
+    Te3_DLDrawGrid* grid = nullptr;
+    TDGDataListClient* list = nullptr;
+};
+
+TEST_F(LongGridX11, TheScrollThumbFollowsThePointerOverTheWholeTrack)
+{
+    QScrollBar* bar = grid->ScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QPoint from = bar->mapToGlobal(thumb.center());
+    const int middle = bar->mapToGlobal(groove.center()).y();
+    // Down in small steps to the middle of the track, as a hand drags.
+    std::vector<std::string> drag {"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()),
+                                   "mousedown", "1"};
+    for (int step = 1; step <= 8; ++step) {
+        const int y = from.y() + (middle - from.y()) * step / 8;
+        for (const std::string& a : {std::string("mousemove"), std::string("--sync"), std::to_string(from.x()),
+                                     std::to_string(y)})
+            drag.push_back(a);
+    }
+    Xdo(drag);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isSliderDown(); }, 30000)) << "the thumb was not taken";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetTopRow() > Rows / 4; }, 30000))
+        << "the thumb stopped following at row " << grid->GetTopRow();
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isSliderDown(); }, 30000));
+    // The middle of the track shows the middle of the list.
+    EXPECT_GT(grid->GetTopRow(), Rows * 45 / 100);
+    EXPECT_LT(grid->GetTopRow(), Rows * 55 / 100);
+}
+
+TEST_F(LongGridX11, UpAndDownScrollOnlyWhenTheCurrentRowLeavesTheView)
+{
+    grid->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->Focused(); }, 30000));
+    grid->FocusCell(0, 1);
+    const int32_t shown = grid->GetVisibleRowCount();
+    ASSERT_GT(shown, 3);
+    Xdo({"key", "--repeat", std::to_string(shown - 1), "Down"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown; }, 30000)) << "at row " << grid->GetRow();
+    EXPECT_EQ(grid->GetTopRow(), 1) << "the rows passed were all on view";
+    Xdo({"key", "Down"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown + 1; }, 30000));
+    EXPECT_EQ(grid->GetTopRow(), 2) << "the view follows by one row";
+    Xdo({"key", "Up"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown; }, 30000));
+    EXPECT_EQ(grid->GetTopRow(), 2);
 }
 
 // A plain draw grid with a fixed column, rows sized and moved there, and a
