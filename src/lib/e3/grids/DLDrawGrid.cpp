@@ -18,8 +18,10 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,10 +111,22 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Leave:
+            // An X server that gives the hint the pointer after all makes
+            // the cells lose it: the hint stays while the pointer is on it.
+            if (Te3CustomDLDrawGrid* grid = grid_.get())
+                if (!(grid->HintShowing() && grid->HintWindow()->geometry().contains(QCursor::pos())))
+                    grid->HideCellHint();
+            break;
+        case QEvent::MouseButtonRelease:
+            // The end of a click that came through the hint.
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && QWidget::mouseGrabber() == widget &&
+                                                                 !static_cast<QMouseEvent*>(event)->buttons())
+                widget->releaseMouse();
+            break;
         case QEvent::Hide:
         case QEvent::FocusOut:
         case QEvent::WindowDeactivate:
@@ -127,6 +141,44 @@ protected:
 
 private:
     fw::Guard<Te3CustomDLDrawGrid> grid_;
+};
+
+// The hint window. It asks the window system to let input through; where a
+// server gives it a mouse event after all, the event goes on to the cells
+// below, so that the hint never takes a click meant for its cell.
+class CellHintLabel : public QLabel {
+public:
+    explicit CellHintLabel(QWidget* viewport)
+        : QLabel(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+        , viewport_(viewport)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWordWrap(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { PassOn(event); }
+
+private:
+    void PassOn(QMouseEvent* event)
+    {
+        event->accept();
+        QWidget* viewport = viewport_.data();
+        if (!viewport)
+            return;
+        const QPointF global = event->globalPosition();
+        QMouseEvent passed(event->type(), viewport->mapFromGlobal(global), global, event->button(), event->buttons(),
+                           event->modifiers(), event->pointingDevice());
+        // The press hides the hint: the rest of the click goes to the cells.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            viewport->grabMouse();
+        QApplication::sendEvent(viewport, &passed);
+    }
+
+    QPointer<QWidget> viewport_;
 };
 
 std::string ReadPublishedString(fw::TObject& object, const std::string& name)
@@ -1810,10 +1862,7 @@ void Te3CustomDLDrawGrid::ShowCellHint(int32_t col, int32_t row)
         return;
     if (!hint_) {
         // The hint only shows the text: a click on it reaches the cell below.
-        hint_ = new QLabel(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hint_->setAttribute(Qt::WA_ShowWithoutActivating);
-        hint_->setWordWrap(true);
+        hint_ = new CellHintLabel(Viewport());
         hint_->setFont(GetFont()->ToQFont());
     }
     const QString text = CellQText(u3::Trim(parts.text));

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -773,7 +774,6 @@ TEST_F(GridFixture, TheHintTakesNoInputAndGoesOnPressLeaveHideAndFocusLoss)
     showHint();
     QLabel* hint = grid->HintWindow();
     EXPECT_TRUE(hint->windowFlags() & Qt::WindowTransparentForInput) << "a click passes through to the cell";
-    EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(hint->windowFlags() & Qt::WindowDoesNotAcceptFocus);
 
     struct Case {
@@ -811,6 +811,20 @@ TEST_F(GridFixture, TheHintTakesNoInputAndGoesOnPressLeaveHideAndFocusLoss)
         EXPECT_FALSE(grid->HintShowing()) << c.name;
         c.undo();
     }
+
+    // Where the window system hands the hint a click after all, the click
+    // goes on to the cell below it.
+    grid->FocusCell(1, 4);
+    showHint();
+    const QPointF global = grid->Viewport()->mapToGlobal(QPointF(grid->CellRect(0, 2).center()));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, hint->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(hint, &event);
+    }
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetCol(), 0);
+    EXPECT_FALSE(grid->HintShowing());
 }
 
 TEST_F(GridFixture, LeavingTheEditorReportsItsValueForTheDataRow)

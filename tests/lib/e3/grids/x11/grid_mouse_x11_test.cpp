@@ -1,7 +1,8 @@
 // Real mouse input through a private X server: double clicks and the zone
 // around a column divider in which a press sizes the column; rows sized and
-// moved in the fixed column; the cell editor's pick list taken by a click; the
-// scroll thumb dragged over a long list; Up and Down through the rows on view.
+// moved in the fixed column; the cell editor's pick list taken by a click; a
+// click through the hint of a shortened cell; the scroll thumb dragged over
+// a long list; Up and Down through the rows on view.
 #include "X11Session.h"
 
 #include "../../TestContainer.h"
@@ -10,6 +11,7 @@
 #include "support/ChildProcess.h"
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -97,6 +99,7 @@ protected:
             list->SetTempData(data);
         };
         list->OnDLDblClick = [this](fw::TObject*, int32_t col, int32_t row) { dblClicks.emplace_back(col, row); };
+        grid->OnDLClick = [this](fw::TObject*, int32_t col, int32_t row) { clicks.emplace_back(col, row); };
         grid->OnChangeColSize = [this](fw::TObject*) { ++sized; };
         grid->SetDataList(list);
         grid->FetchVisibleRows();
@@ -114,6 +117,7 @@ protected:
     Te3_DLDrawGrid* grid = nullptr;
     TDGDataListClient* list = nullptr;
     std::vector<std::pair<int32_t, int32_t>> dblClicks;
+    std::vector<std::pair<int32_t, int32_t>> clicks;
     int sized = 0;
 };
 
@@ -163,6 +167,29 @@ TEST_F(GridMouseX11, APressNearADividerSizesTheColumnFartherAwayItDoesNot)
             EXPECT_EQ(sized, before);
         }
     }
+}
+
+TEST_F(GridMouseX11, AClickOnAShortenedCellGoesThroughItsHintToTheCell)
+{
+    // So narrow that every text of the column is shortened and hinted.
+    grid->SetShowHint(true);
+    grid->GetColumns()->GetColumn(0)->SetWordWrap(false);
+    grid->SetColWidths(0, 4);
+    grid->FocusCell(1, 4);
+    const QRect cell = grid->CellRect(0, 2);
+    const QPoint at = Global(cell.center().x(), cell.center().y());
+    Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y() - 2), "mousemove", "--sync",
+         std::to_string(at.x()), std::to_string(at.y())});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->HintShowing(); }, 30000)) << "no hint";
+    ASSERT_TRUE(grid->HintWindow()->geometry().contains(at)) << "the hint lies under the pointer";
+    Xdo({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !clicks.empty(); }, 30000)) << "the click did not reach the grid";
+    const int32_t pressed = grid->Get_HitRow();
+    EXPECT_NE(pressed, 4);
+    EXPECT_EQ(grid->GetRow(), pressed) << "the cell below the hint is selected";
+    EXPECT_EQ(grid->GetCol(), 0);
+    EXPECT_EQ(clicks.back(), std::make_pair(0, pressed - 1));
+    EXPECT_FALSE(grid->HintShowing()) << "a press takes the hint away";
 }
 
 // A long list: 100,000 data rows, of which the engine gives those on view.
