@@ -229,6 +229,16 @@ public:
         return QRect(r.left() + 3, r.top(), images->GetWidth(), r.height());
     }
 
+    // Where a node's state arrow is drawn; empty while the arrows are not
+    // the state images.
+    QRect StateRect(QTreeWidgetItem* item) const
+    {
+        if (!owner_ || !owner_->ShowsStateArrows())
+            return {};
+        const QRect r = visualRect(IndexOf(item));
+        return QRect(r.left(), r.top(), owner_->GetStateImages()->GetWidth(), r.height());
+    }
+
 protected:
     bool InBranchArea(QTreeWidgetItem* item, const QPoint& pos) const
     {
@@ -270,6 +280,11 @@ protected:
         if (item && InBranchArea(item, pos)) {
             if (item->childCount() > 0 && owner_->showButtons_ && event->button() == Qt::LeftButton)
                 Toggle(item);
+            return;
+        }
+        // The state arrows are the node's expand button.
+        if (item && event->button() == Qt::LeftButton && item->childCount() > 0 && StateRect(item).contains(pos)) {
+            Toggle(item);
             return;
         }
         if (event->button() == Qt::RightButton) {
@@ -364,6 +379,10 @@ protected:
             if (owner_->RowSelects() && selectionModel()->isSelected(index) && !owner_->HidesSelectionNow())
                 painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
                                                          QPalette::Highlight));
+            else
+                // The style highlights the indentation of a selected node;
+                // only whole-row selection shows there.
+                painter->fillRect(rect, viewport()->palette().brush(QPalette::Base));
             if (owner_->showLines_)
                 DrawLines(painter, rect, itemFromIndex(index));
         }
@@ -564,6 +583,11 @@ public:
     {
         QStyleOptionViewItem opt = option;
         if (const fw::TCustomImageList* states = tree_->GetStateImages()) {
+            // A selected node is one band from its arrow through its text.
+            if ((option.state & QStyle::State_Selected) && !tree_->HidesSelectionNow())
+                painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), states->GetWidth(), opt.rect.height()),
+                                  option.palette.brush(tree_->view_->hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                                       QPalette::Highlight));
             const QPixmap state = Picture(states, index.data(StateRole).toInt());
             if (!state.isNull())
                 painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - state.height()) / 2, state);
