@@ -8,14 +8,17 @@
 #include "../../TestContainer.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/grids/InplaceEdit.h"
+#include "e3/trees/TreeView.h"
 #include "support/ChildProcess.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTreeWidget>
 #include <QFontMetrics>
 #include <QTest>
 #include <QWidget>
@@ -352,6 +355,39 @@ TEST_F(DrawGridMouseX11, AClickOnAPickListItemTakesIt)
     Xdo({"mousemove", "--sync", std::to_string(item.x()), std::to_string(item.y()), "click", "1"});
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->ListVisible(); }, 20000)) << "the list stayed open";
     EXPECT_EQ(editor->Text(), "three");
+}
+
+TEST_F(X11GridTest, AClickOnATreeNodesArrowFoldsAndUnfoldsIt)
+{
+    auto* tree = new Te3_TreeView(form.get());
+    tree->SetParent(form.get());
+    tree->SetBounds(10, 10, 300, 200);
+    for (const char* node : {"0<|>1<|>Fruit<|>", "1<|>2<|>Apple<|>", "1<|>3<|>Pear<|>", "0<|>4<|>Nuts<|>"}) {
+        const fw::TPropInfo* p = tree->ClassType().FindProperty("_AddChild");
+        ASSERT_NE(p, nullptr);
+        p->set(*tree, std::string(node));
+    }
+    tree->ClassType().FindProperty("_ShowImages")->set(*tree, std::string("1<|>"));
+    std::vector<std::string> events;
+    tree->OnExpanded = [&](fw::TObject*, int32_t id) { events.push_back("Expanded " + std::to_string(id)); };
+    tree->OnCollapsed = [&](fw::TObject*, int32_t id) { events.push_back("Collapsed " + std::to_string(id)); };
+    ShowForm();
+    QTreeWidget* view = tree->Tree();
+    QTreeWidgetItem* fruit = tree->FindNode(1);
+    ASSERT_FALSE(fruit->isExpanded());
+    const QRect row = view->visualItemRect(fruit);
+    const QPoint arrow = view->viewport()->mapToGlobal(QPoint(row.left() + 8, row.center().y()));
+    const auto clickArrow = [&] {
+        Xdo({"mousemove", "--sync", std::to_string(arrow.x()), std::to_string(arrow.y()), "click", "1"});
+    };
+    clickArrow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fruit->isExpanded(); }, 30000)) << "the node did not unfold";
+    // The next click must not count as the second half of a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    clickArrow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fruit->isExpanded(); }, 30000)) << "the node did not fold";
+    EXPECT_EQ(events, (std::vector<std::string> {"Expanded 1", "Collapsed 1"}));
+    EXPECT_EQ(tree->Selected(), nullptr) << "the arrow selects nothing";
 }
 
 } // namespace
