@@ -13,6 +13,7 @@
 #include "u3/StrLib.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTreeWidget>
 #include <QWidget>
@@ -68,6 +69,14 @@ TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
             EXPECT_EQ(dynamic_cast<e3::Te3_NavigationBar*>(bar)->GroupCount(), 2);
             EXPECT_EQ(dynamic_cast<e3::Te3_TreeView*>(tree)->Tree()->topLevelItemCount(), 2);
             EXPECT_TRUE(ClientErrors().empty()) << ::testing::PrintToString(ClientErrors());
+            // The index the description gives after the items shows selected.
+            for (const char* indexed : {"lbCountries", "rgKind"}) {
+                fw::TComponent* c = form->FindComponent(indexed);
+                ASSERT_NE(c, nullptr) << indexed;
+                const fw::TPropInfo* p = c->ClassType().FindProperty("ItemIndex");
+                ASSERT_NE(p, nullptr) << indexed;
+                EXPECT_EQ(std::get<int64_t>(p->get(*c)), 0) << indexed;
+            }
         }
         QWidget* window = form->Widget();
         ASSERT_NE(window, nullptr);
@@ -79,6 +88,17 @@ TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
             for (int x = 0; x < image.width(); x += 3)
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 8u) << "the form draws almost nothing";
+        if (std::string(name) == "FormApplicant") {
+            // Shown, the list still has the described item selected.
+            fw::TComponent* countries = form->FindComponent("lbCountries");
+            const fw::TPropInfo* p = countries->ClassType().FindProperty("ItemIndex");
+            EXPECT_EQ(std::get<int64_t>(p->get(*countries)), 0);
+            auto* list = dynamic_cast<fw::TControl*>(countries)->Widget()->findChild<QListWidget*>();
+            if (!list)
+                list = qobject_cast<QListWidget*>(dynamic_cast<fw::TControl*>(countries)->Widget());
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->selectedItems().size(), 1);
+        }
         if (std::string(name) == "FormApplication") {
             // The registration numbers and dates start empty in their own shapes.
             const auto shown = [&](const char* control) {

@@ -1,6 +1,7 @@
 #include "e3/bars/NavigationBar.h"
 
 #include "e3/common/EngineImages.h"
+#include "e3/common/NamedBitmaps.h"
 #include "e3/common/PlainPanel.h"
 #include "framework/ApplicationException.h"
 #include "framework/Graphics.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int32_t BandHeight = 2000;
 constexpr int32_t LargeIcon = 40;
 constexpr int32_t SmallIcon = 18;
-constexpr int32_t ArrowButton = 18;
+constexpr int32_t ArrowButton = NamedArrowButton;
 
 int32_t StrictInteger(const std::string& text)
 {
@@ -47,25 +48,6 @@ std::string Field(const std::string& value, int index)
 int32_t RoundEven(double value)
 {
     return static_cast<int32_t>(std::nearbyint(value));
-}
-
-// The three states of an arrow button side by side: up, disabled, down.
-QImage ArrowGlyph(bool up)
-{
-    QImage image(3 * ArrowButton, ArrowButton, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    const QColor colors[] = {QColor(32, 32, 32), QColor(128, 128, 128), QColor(0, 0, 0)};
-    for (int i = 0; i < 3; ++i) {
-        const int x = i * ArrowButton + (i == 2 ? 1 : 0);
-        const int y = i == 2 ? 1 : 0;
-        p.setBrush(colors[i]);
-        const QPolygon triangle = up ? QPolygon({QPoint(x + 5, y + 11), QPoint(x + 13, y + 11), QPoint(x + 9, y + 6)})
-                                     : QPolygon({QPoint(x + 5, y + 7), QPoint(x + 13, y + 7), QPoint(x + 9, y + 12)});
-        p.drawPolygon(triangle);
-    }
-    return image;
 }
 
 } // namespace
@@ -186,7 +168,7 @@ Te3CustomNavigationBar::Te3CustomNavigationBar(fw::TComponent* owner)
         button->SetName(name);
         button->SetParent(area_);
         button->SetBounds(0, 0, ArrowButton, ArrowButton);
-        button->AssignGlyph(ArrowGlyph(upwards));
+        button->AssignGlyph(NamedBitmap(upwards ? "up_" : "down_"));
         button->SetNumGlyphs(3);
         button->SetVisible(false);
     }

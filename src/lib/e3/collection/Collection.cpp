@@ -1,6 +1,7 @@
 #include "e3/collection/Collection.h"
 
 #include "e3/common/EngineImages.h"
+#include "e3/common/NamedBitmaps.h"
 #include "e3/display/Bevel.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/menus/Menus.h"
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace e3 {
 
@@ -33,10 +36,57 @@ bool IsBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// A shortcut text such as "Ctrl+N" as a virtual-key code with the shift bits
-// 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 for a text that names no key.
+// The framework's names of the keys that are not a letter or a digit.
+struct KeyName {
+    const char* name;
+    uint16_t vk;
+};
+constexpr KeyName KeyNames[] = {
+    {"BKSP", 0x08}, {"TAB", 0x09}, {"ESC", 0x1B},   {"ENTER", 0x0D}, {"SPACE", 0x20}, {"PGUP", 0x21},
+    {"PGDN", 0x22}, {"END", 0x23}, {"HOME", 0x24},  {"LEFT", 0x25},  {"UP", 0x26},    {"RIGHT", 0x27},
+    {"DOWN", 0x28}, {"INS", 0x2D}, {"DEL", 0x2E},
+};
+
+// The framework's reading of a shortcut text: "Shift+", "Ctrl+" and "Alt+" in
+// front of a key name ("PgDn", "BkSp", "F5", "N"), letter case ignored; 0 when
+// the key is none of these.
+int32_t FrameworkShortCut(const std::string& text)
+{
+    std::string rest = u3::UpperCase(text);
+    int32_t shift = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [prefix, bit] : {std::pair {"SHIFT+", 0x2000}, std::pair {"CTRL+", 0x4000},
+                                         std::pair {"ALT+", 0x8000}}) {
+            const size_t length = std::char_traits<char>::length(prefix);
+            if (rest.size() > length && rest.compare(0, length, prefix) == 0) {
+                rest.erase(0, length);
+                shift |= bit;
+                more = true;
+            }
+        }
+    }
+    if (rest.size() == 1 && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= '0' && rest[0] <= '9')))
+        return shift | rest[0];
+    if (rest.size() >= 2 && rest.size() <= 3 && rest[0] == 'F' &&
+        rest.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int n = std::stoi(rest.substr(1));
+        if (n >= 1 && n <= 24)
+            return shift | (0x70 + n - 1);
+    }
+    for (const KeyName& key : KeyNames)
+        if (rest == key.name)
+            return shift | key.vk;
+    return 0;
+}
+
+// A shortcut text such as "Ctrl+N" or "Alt+BkSp" as a virtual-key code with
+// the shift bits 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 for a text that
+// names no key. Qt's own key names are understood as well.
 int32_t TextToShortCut(const std::string& text)
 {
+    if (const int32_t shortCut = FrameworkShortCut(text))
+        return shortCut;
     const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
     if (sequence.isEmpty())
         return 0;
@@ -62,28 +112,6 @@ Te3BaseCollection* CollectionOfParent(fw::TWinControl* parent)
 }
 
 } // namespace
-
-QImage CollectionGlyph(const std::string& name)
-{
-    const std::string upper = u3::UpperCase(name);
-    if (upper != "NEW" && upper != "DELETE")
-        return {};
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    if (upper == "NEW") {
-        p.setBrush(QColor(0, 128, 0));
-        p.drawRect(7, 2, 2, 12);
-        p.drawRect(2, 7, 12, 2);
-    } else {
-        p.setPen(QPen(QColor(192, 0, 0), 2));
-        p.drawLine(3, 3, 12, 12);
-        p.drawLine(12, 3, 3, 12);
-    }
-    return image;
-}
 
 // --- button ------------------------------------------------------------------------
 
@@ -134,7 +162,7 @@ void Te3_CollSpeedButton::SetGlyphName(const std::string& value)
     glyphName_ = value;
     if (value.empty())
         return;
-    const QImage glyph = CollectionGlyph(value);
+    const QImage glyph = NamedBitmap(value);
     if (!glyph.isNull())
         AssignGlyph(glyph);
 }

@@ -167,8 +167,4 @@ public:
     using Te3Collection::Te3Collection;
 };
 
-// The picture the program keeps under a resource name ("NEW", "DELETE"); a
-// null image for any other name.
-QImage CollectionGlyph(const std::string& name);
-
 } // namespace e3

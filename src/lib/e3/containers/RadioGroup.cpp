@@ -80,6 +80,10 @@ QRadioButton* Te3CustomRadioGroup::Button(int index) const
 void Te3CustomRadioGroup::SetItems(const std::vector<std::string>& items)
 {
     items_ = items;
+    if (pendingIndex_ >= 0 && pendingIndex_ < static_cast<int32_t>(items_.size())) {
+        itemIndex_ = pendingIndex_;
+        pendingIndex_ = -1;
+    }
     if (itemIndex_ >= static_cast<int32_t>(items_.size()))
         itemIndex_ = static_cast<int32_t>(items_.size()) - 1;
     RebuildButtons();
@@ -97,6 +101,9 @@ void Te3CustomRadioGroup::SetItemsString(const std::string& value)
 
 void Te3CustomRadioGroup::SetItemIndex(int32_t value)
 {
+    // A form description or the engine may give the index before the items:
+    // it is kept and applied when they come.
+    pendingIndex_ = value >= static_cast<int32_t>(items_.size()) ? value : -1;
     itemIndex_ = std::clamp(value, -1, static_cast<int32_t>(items_.size()) - 1);
     ShowItemIndex();
 }
@@ -148,6 +155,7 @@ void Te3CustomRadioGroup::ShowItemIndex()
 
 void Te3CustomRadioGroup::ButtonClicked(int index)
 {
+    pendingIndex_ = -1;
     if (index == itemIndex_)
         return;
     itemIndex_ = index;

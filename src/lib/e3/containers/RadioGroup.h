@@ -52,6 +52,8 @@ private:
     std::vector<std::string> items_;
     std::unique_ptr<fw::TStrings> itemStrings_;
     int32_t itemIndex_ = -1;
+    // An index given before its item exists, applied once the items come.
+    int32_t pendingIndex_ = -1;
     int32_t columns_ = 1;
 };
 

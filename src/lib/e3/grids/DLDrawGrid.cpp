@@ -2,6 +2,7 @@
 
 #include "e3/combos/CComboBox.h"
 #include "e3/combos/ComboBox.h"
+#include "e3/common/NamedBitmaps.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/numbers/RegNoEdit.h"
@@ -14,10 +15,13 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,24 +93,93 @@ bool IsBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The pictures of the sort arrows and the row marker.
-QImage MakeBitmap(const char* name)
-{
-    QImage image(11, 11, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(64, 64, 64));
-    const std::string n = name;
-    if (n == "ASC")
-        p.drawPolygon(QPolygon({QPoint(5, 2), QPoint(10, 8), QPoint(0, 8)}));
-    else if (n == "DESC")
-        p.drawPolygon(QPolygon({QPoint(0, 2), QPoint(10, 2), QPoint(5, 8)}));
-    else
-        p.drawPolygon(QPolygon({QPoint(2, 0), QPoint(8, 5), QPoint(2, 10)}));
-    return image;
-}
+// Text keeps this far from a cell's left and right edges, clear of the focus
+// frame drawn on the left edge and one pixel inside the right one (a mirrored
+// grid has them the other way round).
+constexpr int32_t TextMargin = 3;
+
+// Takes the hint of a shortened cell away when the pointer leaves the cells,
+// when the grid (or its window) is hidden and when the grid loses the focus.
+class HintCloser : public QObject {
+public:
+    HintCloser(QWidget* area, QWidget* viewport, Te3CustomDLDrawGrid* grid)
+        : QObject(area)
+        , grid_(grid)
+    {
+        area->installEventFilter(this);
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Leave:
+            // An X server that gives the hint the pointer after all makes
+            // the cells lose it: the hint stays while the pointer is on it.
+            if (Te3CustomDLDrawGrid* grid = grid_.get())
+                if (!(grid->HintShowing() && grid->HintWindow()->geometry().contains(QCursor::pos())))
+                    grid->HideCellHint();
+            break;
+        case QEvent::MouseButtonRelease:
+            // The end of a click that came through the hint.
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && QWidget::mouseGrabber() == widget &&
+                                                                 !static_cast<QMouseEvent*>(event)->buttons())
+                widget->releaseMouse();
+            break;
+        case QEvent::Hide:
+        case QEvent::FocusOut:
+        case QEvent::WindowDeactivate:
+            if (Te3CustomDLDrawGrid* grid = grid_.get())
+                grid->HideCellHint();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    fw::Guard<Te3CustomDLDrawGrid> grid_;
+};
+
+// The hint window. It asks the window system to let input through; where a
+// server gives it a mouse event after all, the event goes on to the cells
+// below, so that the hint never takes a click meant for its cell.
+class CellHintLabel : public QLabel {
+public:
+    explicit CellHintLabel(QWidget* viewport)
+        : QLabel(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+        , viewport_(viewport)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWordWrap(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { PassOn(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { PassOn(event); }
+
+private:
+    void PassOn(QMouseEvent* event)
+    {
+        event->accept();
+        QWidget* viewport = viewport_.data();
+        if (!viewport)
+            return;
+        const QPointF global = event->globalPosition();
+        QMouseEvent passed(event->type(), viewport->mapFromGlobal(global), global, event->button(), event->buttons(),
+                           event->modifiers(), event->pointingDevice());
+        // The press hides the hint: the rest of the click goes to the cells.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            viewport->grabMouse();
+        QApplication::sendEvent(viewport, &passed);
+    }
+
+    QPointer<QWidget> viewport_;
+};
 
 std::string ReadPublishedString(fw::TObject& object, const std::string& name)
 {
@@ -316,6 +389,9 @@ void TDLColumn::SetWidth(int32_t value)
     if (index >= grid_->GetColCount())
         return;
     grid_->SetColWidths(index, value);
+    // The width given is the one scaling starts from: a grid that is sized
+    // later keeps the proportions the description or the engine gave.
+    grid_->SaveColumnWidth(index, value);
 }
 
 void TDLColumn::SetWordWrap(bool value)
@@ -381,6 +457,7 @@ Te3CustomDLDrawGrid::Te3CustomDLDrawGrid(fw::TComponent* owner)
     SetRangeSelect(false);
     SetColMoving(false);
     SaveColumnWidths();
+    new HintCloser(ScrollArea(), Viewport(), this);
 }
 
 Te3CustomDLDrawGrid::~Te3CustomDLDrawGrid()
@@ -768,6 +845,8 @@ void Te3CustomDLDrawGrid::Click()
 
 void Te3CustomDLDrawGrid::DoClick()
 {
+    if (PressDropped())
+        return;
     fw::Guard<Te3CustomDLDrawGrid> self(this);
     Te3DrawGrid::DoClick();
     if (self)
@@ -788,6 +867,14 @@ void Te3CustomDLDrawGrid::SaveColumnWidths()
         if (ColWidths(c) != 0)
             savedWidths_[static_cast<size_t>(c)] = ColWidths(c);
     }
+}
+
+void Te3CustomDLDrawGrid::SaveColumnWidth(int32_t col, int32_t width)
+{
+    if (col < 0 || col >= GetColCount() || width <= 0)
+        return;
+    savedWidths_.resize(static_cast<size_t>(GetColCount()), GetDefaultColWidth());
+    savedWidths_[static_cast<size_t>(col)] = width;
 }
 
 void Te3CustomDLDrawGrid::ScaleColumns()
@@ -873,9 +960,9 @@ std::string Te3CustomDLDrawGrid::ShortenToWidth(int32_t width, const std::string
 
 QImage Te3CustomDLDrawGrid::Bitmap(const char* name) const
 {
-    static const QImage asc = MakeBitmap("ASC");
-    static const QImage desc = MakeBitmap("DESC");
-    static const QImage right = MakeBitmap("RIGHT");
+    static const QImage asc = NamedBitmap("ASC");
+    static const QImage desc = NamedBitmap("DESC");
+    static const QImage right = NamedBitmap("RIGHT");
     const std::string n = name;
     return n == "ASC" ? asc : n == "DESC" ? desc : right;
 }
@@ -900,7 +987,7 @@ int32_t Te3CustomDLDrawGrid::NeededRowHeight(int32_t row)
         if (parts.span > 1)
             return base;
         const QString text = parts.text.empty() ? QStringLiteral("W") : CellQText(parts.text);
-        const QRect measured = fm.boundingRect(QRect(0, 0, std::max(1, ColWidths(c) - 3), 100000),
+        const QRect measured = fm.boundingRect(QRect(0, 0, std::max(1, ColWidths(c) - IndicatorRoom(c) - 3), 100000),
                                                Qt::AlignLeft | Qt::TextWordWrap, text);
         const int32_t h = (measured.height() + base - 1) / base * base;
         needed = std::max(needed, h);
@@ -1141,12 +1228,14 @@ void Te3CustomDLDrawGrid::DrawDataCell(QPainter& painter, int32_t col, int32_t r
             rect.adjust(-1, 0, 1, 0);
         painter.fillRect(rect, background);
         painter.setPen(text);
+        // The row marker keeps the left of the first column to itself.
+        const QRect content = rect.adjusted(IndicatorRoom(col), 0, 0, 0);
         if (type == csString)
-            DrawCellText(painter, rect, col, column ? column->GetWordWrap() : true,
+            DrawCellText(painter, content, col, column ? column->GetWordWrap() : true,
                          column ? column->GetVertAlign() : rx::vaTopJustify, column ? column->GetAlignment() : taLeftJustify,
                          parts.text, row, needed);
         else if (type == csImage && !IsBlank(parts.text))
-            DrawCellImage(painter, rect, parts.text, column ? column->GetAlignment() : taCenter,
+            DrawCellImage(painter, content, parts.text, column ? column->GetAlignment() : taCenter,
                           column ? column->GetVertAlign() : rx::vaTopJustify,
                           selected && Focused() && column && column->GetImageInvert(), list);
     } else {
@@ -1186,6 +1275,11 @@ void Te3CustomDLDrawGrid::DrawDataCell(QPainter& painter, int32_t col, int32_t r
     }
 }
 
+int32_t Te3CustomDLDrawGrid::IndicatorRoom(int32_t col) const
+{
+    return indicator_ && col == 0 && col >= GetFixedCols() ? Bitmap("RIGHT").width() + 1 : 0;
+}
+
 void Te3CustomDLDrawGrid::DrawCellText(QPainter& painter, const QRect& rect, int32_t col, bool wordWrap,
                                        TRxVertAlignment vertAlign, TAlignment alignment, const std::string& text,
                                        int32_t row, int32_t& needed)
@@ -1211,7 +1305,8 @@ void Te3CustomDLDrawGrid::DrawCellText(QPainter& painter, const QRect& rect, int
         if (!IsBlank(text) && grown > needed && !(titleVisible_ && row == 0))
             needed = grown;
         const int flags = ShownAlignment(painter, AlignFlags(alignment, vertAlign) | Qt::TextWordWrap);
-        DrawUnmirrored(painter, rect.adjusted(2, 2, -2, -2), [&](QPainter& p, const QRect& r) { p.drawText(r, flags, q); });
+        DrawUnmirrored(painter, rect.adjusted(TextMargin, 2, -TextMargin, -2),
+                       [&](QPainter& p, const QRect& r) { p.drawText(r, flags, q); });
         return;
     }
     const TDLColumn* column = columns_->Find(DataColumn(col));
@@ -1223,7 +1318,9 @@ void Te3CustomDLDrawGrid::DrawCellText(QPainter& painter, const QRect& rect, int
         shown = ShortenToWidth(available, shown, mode);
     }
     const int flags = ShownAlignment(painter, AlignFlags(alignment, vertAlign) | Qt::TextSingleLine);
-    DrawUnmirrored(painter, QRect(rect.left() + 2, rect.top() + 2, std::max(0, available - 4), rect.height() - 4),
+    DrawUnmirrored(painter,
+                   QRect(rect.left() + TextMargin, rect.top() + 2, std::max(0, available - 2 * TextMargin),
+                         rect.height() - 4),
                    [&](QPainter& p, const QRect& r) { p.drawText(r, flags, CellQText(shown)); });
 }
 
@@ -1266,8 +1363,8 @@ void Te3CustomDLDrawGrid::PaintEmpty(QPainter& painter)
                      std::max(0, GetHeight() - FixedHeight()));
     if (area.isEmpty())
         return;
-    // Drawn through a picture that is multiplied onto the grid, so that
-    // whatever lies below shows through the white.
+    // Drawn through a picture that is ANDed onto the grid, so that whatever
+    // lies below shows through the white.
     QImage picture(area.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     {
@@ -1278,7 +1375,7 @@ void Te3CustomDLDrawGrid::PaintEmpty(QPainter& painter)
                    ToQ(list->GetEmptyStr()));
     }
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     DrawUnmirrored(painter, area, [&](QPainter& p, const QRect& r) { p.drawImage(r.topLeft(), picture); });
     painter.restore();
 }
@@ -1318,7 +1415,7 @@ void Te3CustomDLDrawGrid::PaintWatermark(QPainter& painter)
         p.drawText(QPoint(0, fm.ascent()), text);
     }
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     DrawUnmirrored(painter, picture.rect(), [&](QPainter& p, const QRect& r) { p.drawImage(r.topLeft(), picture); });
     painter.restore();
 }
@@ -1414,19 +1511,19 @@ void Te3CustomDLDrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState s
     lastPressCol_ = col;
     lastPressRow_ = row;
     const bool doubleClick = (shift & ShiftBit(fw::ssDouble)) != 0;
+    // Every press takes the hint of a shortened cell away.
+    HideCellHint();
     if (button != fw::mbLeft) {
         Te3DrawGrid::DoMouseDown(button, shift, x, y);
         if (self && col >= GetFixedCols() && row >= GetFixedRows())
             FocusCell(col, row);
         return;
     }
-    if (doubleClick) {
-        if (fitting_) {
-            fitting_ = false;
-            suppressUp_ = true;
-            return;
-        }
-        Te3DrawGrid::DoMouseDown(button, shift, x, y);
+    // A double click on a divider has fitted its column: its press goes no
+    // further. Any other press of a double click is a press like the first.
+    if (doubleClick && fitting_) {
+        fitting_ = false;
+        suppressUp_ = true;
         return;
     }
     lastPressDivider_ = HasOption(goColSizing) ? ColumnDividerAt(p.x(), p.y()) : -1;
@@ -1479,6 +1576,10 @@ void Te3CustomDLDrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState s
     }
     pressSelecting_ = col >= GetFixedCols() && row >= GetFixedRows() && lastPressDivider_ < 0;
     Te3DrawGrid::DoMouseDown(button, shift, x, y);
+    if (self && PressDropped()) {
+        pressSelecting_ = false;
+        leftHeld_ = false;
+    }
 }
 
 void Te3CustomDLDrawGrid::DoMouseUp(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y)
@@ -1492,8 +1593,9 @@ void Te3CustomDLDrawGrid::DoMouseUp(fw::TMouseButton button, fw::TShiftState shi
         leftHeld_ = false;
         dragPending_ = false;
     }
+    const bool dropped = PressDropped();
     Te3DrawGrid::DoMouseUp(button, shift, x, y);
-    if (!self || button != fw::mbLeft)
+    if (!self || button != fw::mbLeft || dropped)
         return;
     if (suppressUp_) {
         suppressUp_ = false;
@@ -1760,8 +1862,8 @@ void Te3CustomDLDrawGrid::ShowCellHint(int32_t col, int32_t row)
     if (ShortenToWidth(cell.width(), parts.text, taRightJustify) == parts.text)
         return;
     if (!hint_) {
-        hint_ = new QLabel(nullptr, Qt::ToolTip);
-        hint_->setWordWrap(true);
+        // The hint only shows the text: a click on it reaches the cell below.
+        hint_ = new CellHintLabel(Viewport());
         hint_->setFont(GetFont()->ToQFont());
     }
     const QString text = CellQText(u3::Trim(parts.text));

@@ -239,6 +239,8 @@ public:
     void ScaleColumns();
     void ScaleColumnsAfterSizing(int32_t sizedCol);
     void SaveColumnWidths();
+    // One column's width to scale from.
+    void SaveColumnWidth(int32_t col, int32_t width);
     // Fits a column to the widest text of its cells.
     void FitColumn(int32_t col);
     // The cell editor for (col, editor row); see the interaction rules.
@@ -312,6 +314,8 @@ private:
     void PaintWatermark(QPainter& painter);
     void PaintSortArrow(QPainter& painter, int32_t col, const QRect& rect);
     static void DrawPictureAt(QPainter& painter, const QRect& rect, const QImage& picture);
+    // What the row marker takes from the left of a data cell of that column.
+    int32_t IndicatorRoom(int32_t col) const;
     void ScheduleFetch();
     QImage Bitmap(const char* name) const;
     bool DataListEmpty() const;

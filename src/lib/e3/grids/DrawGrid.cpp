@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -69,12 +70,17 @@ int32_t ScaleColumnWidths(std::vector<TScaleColumn>& columns, int32_t clientWidt
     int64_t fixedSum = 0;
     int64_t savedSum = 0;
     int32_t last = -1;
+    // The column just sized still counts as the last scalable one: it then
+    // takes what the others leave, its own width included.
+    int32_t lastScalable = -1;
     for (int32_t i = 0; i < count; ++i) {
         TScaleColumn& c = columns[i];
         if (!c.visible) {
             c.width = 0;
             continue;
         }
+        if (!c.fixedWidth)
+            lastScalable = i;
         if (keeps(i)) {
             fixedSum += c.width;
         } else {
@@ -82,22 +88,29 @@ int32_t ScaleColumnWidths(std::vector<TScaleColumn>& columns, int32_t clientWidt
             last = i;
         }
     }
+    const bool sizedIsLast = keepCol >= 0 && lastScalable == keepCol;
     int64_t available = int64_t {clientWidth} - fixedSum;
     if (verticalLines)
         available -= count;
     // With no scalable column nothing is scaled: no column is widened to take
     // the rest, an invisible one least of all.
-    if (last < 0)
+    if (last < 0 && !sizedIsLast)
         return static_cast<int32_t>(std::clamp<int64_t>(available, INT32_MIN, INT32_MAX));
     const double factor = static_cast<double>(available) / static_cast<double>(savedSum == 0 ? 1 : savedSum);
     int64_t used = 0;
-    for (int32_t i = 0; i < last; ++i) {
+    const int32_t scaledTo = sizedIsLast ? count : last;
+    for (int32_t i = 0; i < scaledTo; ++i) {
         TScaleColumn& c = columns[i];
         if (!c.visible || keeps(i))
             continue;
         const double w = std::max(0, c.savedWidth) * factor;
         c.width = static_cast<int32_t>(std::clamp<double>(std::trunc(w), 0, INT32_MAX));
         used += c.width;
+    }
+    if (sizedIsLast) {
+        TScaleColumn& sized = columns[keepCol];
+        sized.width = static_cast<int32_t>(std::clamp<int64_t>(available + sized.width - used + 1, 0, INT32_MAX));
+        return static_cast<int32_t>(std::clamp<int64_t>(available, INT32_MIN, INT32_MAX));
     }
     const int64_t rest = keepCol >= 0 ? available - used : available - used - 1;
     columns[last].width = static_cast<int32_t>(std::clamp<int64_t>(rest, 0, INT32_MAX));
@@ -144,6 +157,26 @@ protected:
         return QAbstractScrollArea::viewportEvent(event);
     }
     void scrollContentsBy(int, int) override {}
+    // The grid moves its current cell by these keys and scrolls only as far
+    // as that cell needs: the scroll area must not scroll by them as well.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            break;
+        default:
+            event->ignore();
+            break;
+        }
+    }
 };
 
 const fw::TClassInfo& Te3DrawGrid::StaticClass()
@@ -184,7 +217,7 @@ QWidget* Te3DrawGrid::Viewport() const
 int32_t Te3DrawGrid::ClientWidth() const
 {
     const int frame = area_->frameWidth();
-    const bool bar = area_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const bool bar = vBarShown_;
     const int extent = bar ? area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     return std::max(0, GetWidth() - 2 * frame - extent);
 }
@@ -192,7 +225,7 @@ int32_t Te3DrawGrid::ClientWidth() const
 int32_t Te3DrawGrid::ClientHeight() const
 {
     const int frame = area_->frameWidth();
-    const bool bar = area_->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const bool bar = hBarShown_;
     const int extent = bar ? area_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
     return std::max(0, GetHeight() - 2 * frame - extent);
 }
@@ -543,14 +576,21 @@ void Te3DrawGrid::UpdateScrollBars()
     // Whether a bar is needed depends on the room the other one leaves.
     const bool canV = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
     const bool canH = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
-    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bars are worked out first and shown or hidden only when that
+    // changes: a bar hidden for a moment would end the drag of its thumb.
+    vBarShown_ = false;
+    hBarShown_ = false;
     for (int pass = 0; pass < 2; ++pass) {
         if (canV && MaxTopRow() > fixedRows_)
-            area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            vBarShown_ = true;
         if (canH && MaxLeftCol() > fixedCols_)
-            area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            hBarShown_ = true;
     }
+    const auto policy = [](bool shown) { return shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    if (area_->verticalScrollBarPolicy() != policy(vBarShown_))
+        area_->setVerticalScrollBarPolicy(policy(vBarShown_));
+    if (area_->horizontalScrollBarPolicy() != policy(hBarShown_))
+        area_->setHorizontalScrollBarPolicy(policy(hBarShown_));
     topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, MaxTopRow()));
     leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
     QScrollBar* v = area_->verticalScrollBar();
@@ -1099,6 +1139,16 @@ bool Te3DrawGrid::Focused() const
     return area_->hasFocus() || area_->viewport()->hasFocus();
 }
 
+bool Te3DrawGrid::HoldsWindowFocus() const
+{
+    // A grid whose window is not on screen cannot take the focus: its press
+    // is handled without it.
+    if (!area_->isVisible())
+        return true;
+    const QWidget* focus = area_->window()->focusWidget();
+    return focus == area_ || focus == area_->viewport();
+}
+
 void Te3DrawGrid::MoveColumn(int32_t from, int32_t to)
 {
     if (from < 0 || from >= colCount_ || to < 0 || to >= colCount_ || from == to)
@@ -1148,6 +1198,7 @@ void Te3DrawGrid::RowMoved(int32_t from, int32_t to)
 void Te3DrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y)
 {
     fw::Guard<Te3DrawGrid> self(this);
+    pressDropped_ = false;
     const bool wasCurrent = [&] {
         const QPoint p = ToClient(x, y);
         int32_t c = -1, r = -1;
@@ -1164,6 +1215,13 @@ void Te3DrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState shift, in
         if (!self)
             return;
         pressing_ = false;
+        // The control that lost the focus (or the engine, answering its
+        // exit) may have put it elsewhere: then the press goes no further.
+        if (!HoldsWindowFocus()) {
+            area_->viewport()->releaseMouse();
+            pressDropped_ = true;
+            return;
+        }
     }
     const QPoint p = ToClient(x, y);
     int32_t col = -1;
@@ -1275,9 +1333,20 @@ void Te3DrawGrid::DoMouseMove(fw::TShiftState shift, int32_t x, int32_t y)
     fw::TWinControl::DoMouseMove(shift, x, y);
 }
 
+void Te3DrawGrid::DoClick()
+{
+    if (!pressDropped_)
+        fw::TWinControl::DoClick();
+}
+
 void Te3DrawGrid::DoMouseUp(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y)
 {
     fw::Guard<Te3DrawGrid> self(this);
+    // The release of a dropped press is dropped with it.
+    if (pressDropped_) {
+        pressDropped_ = false;
+        return;
+    }
     const TGridState state = state_;
     state_ = gsNormal;
     if (button_.tracking) {

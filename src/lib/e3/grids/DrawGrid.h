@@ -197,6 +197,11 @@ public:
 
     void SetFocus();
     bool Focused() const;
+    // The grid is its window's focused control (always true while the window
+    // is not on screen).
+    bool HoldsWindowFocus() const;
+    // The last press was dropped because the focus did not stay on the grid.
+    bool PressDropped() const { return pressDropped_; }
 
     TDrawCellEvent OnDrawCell;
     fw::TSelectCellEvent OnSelectCell;
@@ -245,6 +250,8 @@ public:
 
     void DoMouseDown(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y) override;
     void DoMouseUp(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y) override;
+    // The click of a dropped press is dropped with it.
+    void DoClick() override;
     void DoMouseMove(fw::TShiftState shift, int32_t x, int32_t y) override;
     void DoKeyDown(uint16_t& key, fw::TShiftState shift) override;
     void DoKeyPress(char32_t& key) override;
@@ -337,6 +344,10 @@ private:
     bool editOnRelease_ = false;
     // Set while a press focuses the grid: its release shows the editor.
     bool pressing_ = false;
+    bool pressDropped_ = false;
+    // The scroll bars as last worked out (the client size leaves them out).
+    bool vBarShown_ = false;
+    bool hBarShown_ = false;
     void PlaceEditor();
 };
 

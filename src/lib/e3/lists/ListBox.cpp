@@ -234,6 +234,8 @@ Te3CustomListBox::Te3CustomListBox(fw::TComponent* owner, ControlLanguage langua
     ApplyScrolling();
     colors_.normalColor = GetColor();
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] {
+        // The user chose: an index still waiting for its item is dropped.
+        pendingIndex_ = -1;
         fw::RunFromEventLoop([this] {
             if (OnClick)
                 OnClick(this);
@@ -311,6 +313,8 @@ void Te3CustomListBox::SetItems(const std::vector<std::string>& items)
             list_->addItem(QString::fromStdString(item));
     }
     ApplyScrolling();
+    if (pendingIndex_ >= 0 && pendingIndex_ < list_->count())
+        SetItemIndex(pendingIndex_);
 }
 
 int32_t Te3CustomListBox::GetItemIndex() const
@@ -321,6 +325,9 @@ int32_t Te3CustomListBox::GetItemIndex() const
 void Te3CustomListBox::SetItemIndex(int32_t value)
 {
     const QSignalBlocker quiet(list_);
+    // A form description or the engine may give the index before the items:
+    // it is kept and applied when they come.
+    pendingIndex_ = value >= list_->count() ? value : -1;
     if (value < 0 || value >= list_->count()) {
         list_->setCurrentRow(-1);
         list_->clearSelection();

@@ -187,6 +187,8 @@ private:
     mutable int32_t fontRowHeight_ = 0; // 0 until measured for the current font
     bool scrollingPending_ = false;      // bounds set while building or loading, rows not yet set up
     bool autoComplete_ = true;
+    // An index given before its item exists, applied once the items come.
+    int32_t pendingIndex_ = -1;
 };
 
 class Te3ListBox : public Te3CustomListBox {

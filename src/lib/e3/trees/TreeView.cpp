@@ -1,6 +1,7 @@
 #include "e3/trees/TreeView.h"
 
 #include "e3/common/EngineImages.h"
+#include "e3/common/NamedBitmaps.h"
 #include "e3/common/OwnedWidget.h"
 #include "framework/ApplicationException.h"
 #include "framework/Graphics.h"
@@ -37,7 +38,7 @@ constexpr int StateRole = Qt::UserRole + 52;
 constexpr int SelectedImageRole = Qt::UserRole + 53;
 
 constexpr fw::TColor GreyNode = 8421504;
-constexpr int ArrowSize = 16;
+constexpr int ArrowSize = NamedStateArrow;
 
 // The framework's integer conversion: raises for anything but a number.
 int32_t StrictInteger(std::string_view text)
@@ -102,24 +103,6 @@ int Depth(const QTreeWidgetItem* node)
     for (const QTreeWidgetItem* p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
-}
-
-// The arrows that stand for expanded and collapsed nodes: dark triangles on
-// white, white being transparent.
-QImage Arrow(bool down)
-{
-    QImage image(ArrowSize, ArrowSize, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(64, 64, 64));
-        const QPolygon triangle = down ? QPolygon({QPoint(4, 6), QPoint(12, 6), QPoint(8, 10)})
-                                       : QPolygon({QPoint(6, 4), QPoint(10, 8), QPoint(6, 12)});
-        p.drawPolygon(triangle);
-    }
-    return image;
 }
 
 QPixmap Picture(const fw::TCustomImageList* list, int32_t index)
@@ -246,6 +229,16 @@ public:
         return QRect(r.left() + 3, r.top(), images->GetWidth(), r.height());
     }
 
+    // Where a node's state arrow is drawn; empty while the arrows are not
+    // the state images.
+    QRect StateRect(QTreeWidgetItem* item) const
+    {
+        if (!owner_ || !owner_->ShowsStateArrows())
+            return {};
+        const QRect r = visualRect(IndexOf(item));
+        return QRect(r.left(), r.top(), owner_->GetStateImages()->GetWidth(), r.height());
+    }
+
 protected:
     bool InBranchArea(QTreeWidgetItem* item, const QPoint& pos) const
     {
@@ -287,6 +280,11 @@ protected:
         if (item && InBranchArea(item, pos)) {
             if (item->childCount() > 0 && owner_->showButtons_ && event->button() == Qt::LeftButton)
                 Toggle(item);
+            return;
+        }
+        // The state arrows are the node's expand button.
+        if (item && event->button() == Qt::LeftButton && item->childCount() > 0 && StateRect(item).contains(pos)) {
+            Toggle(item);
             return;
         }
         if (event->button() == Qt::RightButton) {
@@ -381,6 +379,10 @@ protected:
             if (owner_->RowSelects() && selectionModel()->isSelected(index) && !owner_->HidesSelectionNow())
                 painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
                                                          QPalette::Highlight));
+            else
+                // The style highlights the indentation of a selected node;
+                // only whole-row selection shows there.
+                painter->fillRect(rect, viewport()->palette().brush(QPalette::Base));
             if (owner_->showLines_)
                 DrawLines(painter, rect, itemFromIndex(index));
         }
@@ -581,6 +583,11 @@ public:
     {
         QStyleOptionViewItem opt = option;
         if (const fw::TCustomImageList* states = tree_->GetStateImages()) {
+            // A selected node is one band from its arrow through its text.
+            if ((option.state & QStyle::State_Selected) && !tree_->HidesSelectionNow())
+                painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), states->GetWidth(), opt.rect.height()),
+                                  option.palette.brush(tree_->view_->hasFocus() ? QPalette::Active : QPalette::Inactive,
+                                                       QPalette::Highlight));
             const QPixmap state = Picture(states, index.data(StateRole).toInt());
             if (!state.isNull())
                 painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - state.height()) / 2, state);
@@ -1656,7 +1663,7 @@ void Te3CustomTreeView::ActShowImages(const std::string& value)
         stateArrows_->SetWidth(ArrowSize);
         stateArrows_->SetHeight(ArrowSize);
         for (const bool down : {true, true, false})
-            stateArrows_->AddMasked(Arrow(down), 0xFFFFFF);
+            stateArrows_->AddMasked(NamedBitmap(down ? "ARROWDOWN" : "ARROWRIGHT"), 0xFFFFFF);
     }
     SetStateImages(Field(value, 0).empty() ? nullptr : stateArrows_.get());
     SetImages(Field(value, 1).empty() ? nullptr : nodeImages_.get());
@@ -1777,7 +1784,7 @@ const fw::TClassInfo& Te3_TreeView::StaticClass()
             fw::prop::StringAction("_MaxTextLen", &C::ActMaxTextLen),
             fw::prop::StringAction("_CanCollapse", &C::ActCanCollapse),
             fw::prop::String("_DragNodeID", &C::GetDragNodeId, &C::SetDragNodeId),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            fw::prop::StringAction("_SetFocus", &C::ActSetFocus),
             fw::prop::Event("OnChangeNode", NodeEventType, &C::OnChangeNode),
             fw::prop::Event("OnChange", NodeEventType, &C::OnChangeNode),
             fw::prop::Event("OnChangingNode", NodeAllowEventType, &C::OnChangingNode),

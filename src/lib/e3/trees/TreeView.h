@@ -192,6 +192,8 @@ public:
     void ActPreventEmpty(const std::string& value);
     void ActMaxTextLen(const std::string& value);
     void ActCanCollapse(const std::string& value);
+    // Focuses the tree; the value written means nothing.
+    void ActSetFocus(const std::string&) { SetFocus(); }
     std::string GetDragNodeId() const { return std::to_string(dragNodeId_); }
     void SetDragNodeId(const std::string& value);
     void SetFocus();

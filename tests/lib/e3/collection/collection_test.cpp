@@ -95,6 +95,41 @@ TEST_F(CollectionFixture, BuildsTheBarOfNewAndDeleteOverAOneColumnGrid)
     EXPECT_EQ(coll->GetText(), "");
 }
 
+TEST_F(CollectionFixture, MenuShortcutsTakeTheFrameworksKeyNames)
+{
+    struct Case {
+        const char* text;
+        int32_t shortCut;
+    };
+    const Case cases[] = {
+        {"PgDn", 0x22},           {"BkSp", 0x08},          {"Ctrl+PgDn", 0x4000 | 0x22}, {"Alt+BkSp", 0x8000 | 0x08},
+        {"ctrl+pgup", 0x4000 | 0x21}, {"Shift+Ctrl+Del", 0x6000 | 0x2E}, {"Ins", 0x2D}, {"Esc", 0x1B},
+        {"Ctrl+N", 0x4000 | 'N'}, {"F12", 0x7B},           {"Shift+F2", 0x2000 | 0x71},  {"Ctrl+Nothing", 0},
+    };
+    for (const Case& c : cases)
+        WriteByName(*coll, "_NewButtonMenuAddItem", std::string("Entry<|><|>") + c.text);
+    Te3CustomPopupMenu* menu = New()->GetDropDownMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->Items()->GetCount(), static_cast<int32_t>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(menu->Items()->Items(static_cast<int>(i))->GetShortCut(), cases[i].shortCut) << cases[i].text;
+}
+
+TEST_F(CollectionFixture, GlyphNameKnowsEveryNamedPictureOfTheProgram)
+{
+    auto* button = new Te3_CollSpeedButton(form.get());
+    for (const char* name : {"NEW", "DELETE", "ASC", "DESC", "RIGHT", "up_", "down_", "ARROWDOWN", "ARROWRIGHT",
+                             "new", "ArrowRight"}) {
+        button->GetGlyph()->Assign(QImage());
+        ASSERT_TRUE(button->GetGlyph()->Empty());
+        WriteByName(*button, "GlyphName", std::string(name));
+        EXPECT_FALSE(button->GetGlyph()->Empty()) << name;
+    }
+    button->GetGlyph()->Assign(QImage());
+    WriteByName(*button, "GlyphName", std::string("NOSUCHPICTURE"));
+    EXPECT_TRUE(button->GetGlyph()->Empty());
+}
+
 TEST_F(CollectionFixture, ClicksAndMenuEntriesReachTheEngineAsOneEvent)
 {
     form->Widget()->show();

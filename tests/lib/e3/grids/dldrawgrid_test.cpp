@@ -7,6 +7,7 @@
 #include "../TestContainer.h"
 #include "framework/ApplicationException.h"
 #include "framework/Drag.h"
+#include "framework/Form.h"
 #include "u3/Exceptions.h"
 #include "support/ReportedFailures.h"
 
@@ -16,11 +17,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -93,6 +96,7 @@ TEST(ScaleColumnWidths, SharesTheClientWidthByTheSavedWidths)
         int32_t clientWidth;
         bool lines;
         std::vector<int32_t> widths;
+        int32_t sized = -1; // the column the user has just sized
     };
     const std::vector<Case> cases {
         {"three columns, vertical lines", {{100, 100}, {100, 100}, {200, 200}}, 801, true, {199, 199, 399}},
@@ -103,10 +107,14 @@ TEST(ScaleColumnWidths, SharesTheClientWidthByTheSavedWidths)
         {"no scalable column", {{70, 70, true, true}, {40, 40, false}}, 500, true, {70, 0}},
         // Less room than the fixed columns take: the widths stay at 0 or more.
         {"no room left", {{300, 300, true, true}, {100, 100}, {100, 100}}, 200, true, {300, 0, 0}},
+        // The user sized the last scalable column: it takes what the others
+        // leave, its own width added back and one pixel more.
+        {"the last column sized", {{100, 100}, {100, 100}, {300, 200}}, 800, true, {248, 248, 302}, 2},
+        {"a middle column sized", {{100, 100}, {300, 100}, {200, 200}}, 800, true, {165, 300, 332}, 1},
     };
     for (const Case& c : cases) {
         std::vector<TScaleColumn> columns = c.columns;
-        ScaleColumnWidths(columns, c.clientWidth, c.lines);
+        ScaleColumnWidths(columns, c.clientWidth, c.lines, c.sized);
         std::vector<int32_t> widths;
         for (const TScaleColumn& column : columns)
             widths.push_back(column.width);
@@ -256,6 +264,118 @@ TEST_F(GridFixture, ATitleClickRunsTheSortHandshake)
     Press(1, 0);
     EXPECT_EQ(asked.size(), handshakes);
     EXPECT_EQ(grid->SortCol(), 2);
+}
+
+TEST_F(GridFixture, TheSecondPressOfADoubleClickSelectsAndSortsAsAnyPress)
+{
+    // The press that belongs to a double click runs the press steps again: a
+    // double click on a title sorts twice, a Ctrl+double click toggles the
+    // row twice, a Shift+double click extends from the row again.
+    Build(20);
+    grid->SetRowSelect(true);
+    std::vector<char32_t> asked;
+    list->OnSort = [&](fw::TObject*, int32_t, char32_t type, bool& sort) {
+        asked.push_back(type);
+        sort = true;
+    };
+    const auto doubleClick = [&](int32_t col, int32_t row, fw::TShiftState shift) {
+        Press(col, row, shift);
+        Press(col, row, shift | (1u << fw::ssDouble));
+    };
+    doubleClick(1, 0, 0);
+    EXPECT_EQ(asked, (std::vector<char32_t> {U'A', U'D'}));
+    EXPECT_EQ(grid->SortDirection(), 'D');
+
+    grid->FocusCell(0, 2);
+    Press(0, 5, Ctrl);
+    EXPECT_EQ(grid->GetRowSelectList(), "1,4");
+    doubleClick(0, 7, Ctrl);
+    EXPECT_EQ(grid->GetRowSelectList(), "1,4") << "added by the first press, taken out by the second";
+
+    grid->FocusCell(0, 2);
+    Press(0, 6, Shift | (1u << fw::ssDouble));
+    EXPECT_EQ(grid->GetRowSelectList(), "5,4,3,2,1");
+}
+
+TEST_F(GridFixture, APressThatDoesNotLeaveTheFocusOnTheGridIsDropped)
+{
+    Build(20);
+    grid->SetRowSelect(true);
+    // Focus changes reach a control as enter and exit inside a form.
+    fw::TCustomForm window(nullptr);
+    window.SetBounds(0, 0, 700, 500);
+    form->SetParent(&window);
+    auto* other = new Te3DrawGrid(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(320, 0, 200, 100);
+    window.Show();
+    window.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget(), 30000));
+    other->SetFocus();
+    ASSERT_TRUE(other->Focused());
+    grid->FocusCell(0, 2);
+    int downs = 0;
+    int clicks = 0;
+    grid->OnMouseDown = [&](fw::TObject*, fw::TMouseButton, fw::TShiftState, int32_t, int32_t) { ++downs; };
+    grid->OnDLClick = [&](fw::TObject*, int32_t, int32_t) { ++clicks; };
+    // The engine answers the grid's entry by focusing another control.
+    bool moveAway = true;
+    grid->OnEnter = [&](fw::TObject*) {
+        if (moveAway)
+            other->SetFocus();
+    };
+    const auto click = [&](int32_t col, int32_t row) {
+        const QPoint at = grid->Viewport()->mapTo(grid->ScrollArea(), grid->CellRect(col, row).center());
+        grid->DoMouseDown(fw::mbLeft, 0, at.x(), at.y());
+        grid->DoClick();
+        grid->DoMouseUp(fw::mbLeft, 0, at.x(), at.y());
+    };
+    click(0, 6);
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(grid->GetRow(), 2) << "the cell is not selected";
+    EXPECT_EQ(downs, 0);
+    EXPECT_EQ(clicks, 0);
+
+    // A press that keeps the focus goes on as ever.
+    moveAway = false;
+    other->SetFocus();
+    click(0, 6);
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_EQ(grid->GetRow(), 6);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
+    form->SetParent(nullptr);
+}
+
+TEST_F(GridFixture, UpAndDownScrollOnlyWhenTheCurrentRowLeavesTheView)
+{
+    Build(100);
+    form->Widget()->show();
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    grid->SetFocus();
+    ASSERT_TRUE(grid->Focused());
+    grid->FocusCell(0, 1);
+    const int32_t shown = grid->GetVisibleRowCount();
+    ASSERT_GT(shown, 3);
+    // Down through the rows on view: the view stays.
+    for (int32_t i = 1; i < shown; ++i) {
+        QTest::keyClick(grid->ScrollArea(), Qt::Key_Down);
+        ASSERT_EQ(grid->GetRow(), 1 + i);
+        EXPECT_EQ(grid->GetTopRow(), 1) << "row " << grid->GetRow() << " is on view";
+    }
+    // One more: the view follows by one row, the current row at its bottom.
+    QTest::keyClick(grid->ScrollArea(), Qt::Key_Down);
+    EXPECT_EQ(grid->GetRow(), shown + 1);
+    EXPECT_EQ(grid->GetTopRow(), 2);
+    // Up inside the view leaves it; above it the view follows by one row.
+    for (int32_t i = 0; i < shown - 1; ++i)
+        QTest::keyClick(grid->ScrollArea(), Qt::Key_Up);
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetTopRow(), 2);
+    QTest::keyClick(grid->ScrollArea(), Qt::Key_Up);
+    EXPECT_EQ(grid->GetRow(), 1);
+    EXPECT_EQ(grid->GetTopRow(), 1);
 }
 
 TEST_F(GridFixture, ColumnsAreMadeOnDemandUpToABound)
@@ -471,6 +591,92 @@ TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)
     EXPECT_EQ(Marked(Render(*grid), data), 0);
 }
 
+TEST_F(GridFixture, TheEmptyMessageAndTheWatermarkAreAndedOntoTheGrid)
+{
+    // On a mid-grey ground an AND keeps every channel at 0 or 0x80, whatever
+    // the picture holds; a multiply would darken the ground and the smoothed
+    // edges of the text to values in between.
+    struct Case {
+        const char* name;
+        bool withList;
+        const char* watermark;
+    };
+    for (const Case c : {Case {"empty message", true, "0<|><|>0"}, Case {"watermark", false, "1<|>DRAFT<|>30"}}) {
+        Build(5);
+        grid->SetColor(0x808080);
+        list->SetEmptyGrid(true);
+        list->SetEmptyStr("Nothing to show here at all");
+        if (!c.withList)
+            grid->SetDataList(nullptr);
+        grid->_ShowString(c.watermark);
+        const QImage image = Render(*grid);
+        const QRect data(0, grid->FixedHeight() + 2, grid->ClientWidth() - 12,
+                         grid->ClientHeight() - grid->FixedHeight() - 4);
+        int between = 0;
+        int dark = 0;
+        for (int y = data.top(); y <= data.bottom(); ++y)
+            for (int x = data.left(); x <= data.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                for (const int v : {qRed(p), qGreen(p), qBlue(p)})
+                    between += v != 0 && v != 0x80;
+                dark += p == qRgb(0, 0, 0);
+            }
+        EXPECT_EQ(between, 0) << c.name;
+        if (c.withList) {
+            EXPECT_GT(dark, 10) << c.name << ": the message is drawn";
+        }
+    }
+}
+
+TEST_F(GridFixture, ColumnWidthsGivenByTheDescriptionKeepTheirProportionsWhenScaled)
+{
+    // As a form description gives them: the column count, then each width,
+    // then the grid takes its size from its parent.
+    grid->SetColCount(4);
+    grid->SetFixedCols(0);
+    const int32_t given[] = {110, 220, 110, 90};
+    for (int32_t c = 0; c < 4; ++c)
+        grid->GetColumns()->GetColumn(c)->SetWidth(given[c]);
+    grid->SetWidth(600 + grid->GetWidth() - grid->ClientWidth());
+    ASSERT_EQ(grid->ClientWidth(), 600);
+    // A = 600 - 4 lines = 596 over 530 saved pixels.
+    EXPECT_EQ(grid->Get_WidthData(), "123,247,123,102");
+}
+
+TEST_F(GridFixture, TheRowMarkerAndTheFocusFrameKeepClearOfTheText)
+{
+    Build(5);
+    grid->SetColor(fw::clWhite);
+    list->OnGetData = [this](fw::TObject*, int32_t begin, int32_t count, int32_t) {
+        std::string data;
+        for (int32_t r = begin; r < begin + count; ++r)
+            data += "WWWW>|<x>|<WWWW>|<";
+        list->SetTempData(data);
+    };
+    grid->GetColumns()->GetColumn(2)->SetAlignment(taRightJustify);
+    grid->GetColumns()->GetColumn(2)->SetWordWrap(false);
+    grid->GetColumns()->GetColumn(0)->SetWordWrap(false);
+    grid->SetIndicator(true);
+    grid->FetchVisibleRows();
+    form->Widget()->show();
+    grid->SetFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), 30000));
+    grid->FocusCell(2, 2);
+    const QImage image = Render(*grid);
+    const int marker = 12; // the marker's 11 pixels and one to spare
+    // Column 0 of a row that is not current: the marker's room stays empty,
+    // the text follows it.
+    const QRect first = grid->CellRect(0, 3);
+    EXPECT_EQ(Marked(image, QRect(first.left(), first.top() + 2, marker + 1, first.height() - 4)), 0);
+    EXPECT_GT(Marked(image, QRect(first.left(), first.top() + 2, first.width() - 2, first.height() - 4)), 0);
+    // The focused right-aligned cell: a clear pixel column between the text
+    // and the frame one pixel inside the cell's right edge.
+    const QRect focused = grid->CellRect(2, 2);
+    const QRect gap(focused.right() - 2, focused.top() + 2, 1, focused.height() - 4);
+    EXPECT_EQ(Marked(image, gap.adjusted(-0, 0, 0, 0)), 0) << "text touches the focus frame";
+    EXPECT_GT(Marked(image, focused.adjusted(2, 2, -3, -2)), 0);
+}
+
 TEST_F(GridFixture, TheSortArrowShowsOnlyInATitleWideEnoughForIt)
 {
     Build(5);
@@ -542,6 +748,83 @@ TEST_F(GridFixture, AShortenedCellShowsItsWholeTextAsAHint)
     grid->GetColumns()->GetColumn(0)->SetWordWrap(true);
     moveTo(0, 3);
     EXPECT_FALSE(grid->HintShowing()) << "a wrapping column shows its text itself";
+}
+
+TEST_F(GridFixture, TheHintTakesNoInputAndGoesOnPressLeaveHideAndFocusLoss)
+{
+    Build(5);
+    list->OnGetData = [this](fw::TObject*, int32_t begin, int32_t count, int32_t) {
+        std::string data;
+        for (int32_t r = begin; r < begin + count; ++r)
+            data += "A rather long text that no narrow column shows whole>|<short>|<z>|<";
+        list->SetTempData(data);
+    };
+    grid->SetShowHint(true);
+    grid->SetColWidths(0, 40);
+    grid->GetColumns()->GetColumn(0)->SetWordWrap(false);
+    grid->FetchVisibleRows();
+    form->Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), 30000));
+    const QPoint at = grid->Viewport()->mapTo(grid->ScrollArea(), grid->CellRect(0, 2).center());
+    const auto showHint = [&] {
+        grid->DoMouseMove(0, at.x() + 1, at.y());
+        grid->DoMouseMove(0, at.x(), at.y());
+        ASSERT_TRUE(grid->HintShowing());
+    };
+    showHint();
+    QLabel* hint = grid->HintWindow();
+    EXPECT_TRUE(hint->windowFlags() & Qt::WindowTransparentForInput) << "a click passes through to the cell";
+    EXPECT_TRUE(hint->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"a press", [&] { grid->DoMouseDown(fw::mbLeft, 0, at.x(), at.y()); },
+         [&] { grid->DoMouseUp(fw::mbLeft, 0, at.x(), at.y()); }},
+        {"a right press", [&] { grid->DoMouseDown(fw::mbRight, 0, at.x(), at.y()); },
+         [&] { grid->DoMouseUp(fw::mbRight, 0, at.x(), at.y()); }},
+        {"leaving the cells",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(grid->Viewport(), &leave);
+         },
+         [] {}},
+        {"the form hidden", [&] { form->Widget()->hide(); },
+         [&] {
+             form->Widget()->show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), 30000));
+         }},
+        {"the focus lost",
+         [&] {
+             grid->SetFocus();
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(grid->ScrollArea(), &out);
+         },
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        showHint();
+        c.act();
+        EXPECT_FALSE(grid->HintShowing()) << c.name;
+        c.undo();
+    }
+
+    // Where the window system hands the hint a click after all, the click
+    // goes on to the cell below it.
+    grid->FocusCell(1, 4);
+    showHint();
+    const QPointF global = grid->Viewport()->mapToGlobal(QPointF(grid->CellRect(0, 2).center()));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, hint->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(hint, &event);
+    }
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetCol(), 0);
+    EXPECT_FALSE(grid->HintShowing());
 }
 
 TEST_F(GridFixture, LeavingTheEditorReportsItsValueForTheDataRow)

@@ -1,4 +1,5 @@
 #include "../TestContainer.h"
+#include "e3/lists/CheckListBox.h"
 #include "e3/lists/ListBox.h"
 #include "e3/edits/Memo.h"
 #include "e3/containers/RadioGroup.h"
@@ -158,6 +159,34 @@ TEST(ListItems, TheRadioGroupItemsAndItemsStringAreOneList)
     EXPECT_EQ(items->GetCount(), 2);
     EXPECT_EQ(items->GetCommaText(), "Yes,No");
     EXPECT_EQ(OrdinalByName(*group, "ItemIndex"), 1);
+}
+
+TEST(ListItems, AnIndexGivenBeforeItsItemIsAppliedWhenTheItemsCome)
+{
+    // A description or the engine may set ItemIndex before the items; the
+    // list box (and the check list box on it) and the radio group take it
+    // once the item exists. An index set by the user or set again in range
+    // wins over one still waiting.
+    e3test::TestContainer root(nullptr);
+    std::vector<fw::TComponent*> controls {new e3::Te3_ListBox(&root), new e3::Te3_CheckListBox(&root),
+                                           new e3::Te3_RadioGroup(&root)};
+    for (fw::TComponent* c : controls) {
+        SCOPED_TRACE(c->ClassName());
+        fw::TStrings* items = ListOf(*c, "Items");
+        ASSERT_NE(items, nullptr);
+        WriteByName(*c, "ItemIndex", int64_t {2});
+        EXPECT_EQ(OrdinalByName(*c, "ItemIndex"), -1) << "no item yet";
+        items->SetText("a\r\nb");
+        EXPECT_EQ(OrdinalByName(*c, "ItemIndex"), -1) << "item 2 is still missing";
+        items->SetText("a\r\nb\r\nc");
+        EXPECT_EQ(OrdinalByName(*c, "ItemIndex"), 2);
+
+        // Given in range, the index waits for nothing.
+        WriteByName(*c, "ItemIndex", int64_t {5});
+        WriteByName(*c, "ItemIndex", int64_t {0});
+        items->SetText("a\r\nb\r\nc\r\nd\r\ne\r\nf");
+        EXPECT_NE(OrdinalByName(*c, "ItemIndex"), 5);
+    }
 }
 
 TEST(ListItems, TheMemoLinesFollowTypingAndReplaceTheText)

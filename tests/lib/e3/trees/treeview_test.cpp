@@ -4,6 +4,7 @@
 #include "u3/Exceptions.h"
 #include "u3/StrLib.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -100,6 +101,21 @@ protected:
     std::vector<std::string> events;
     bool refuse = false;
 };
+
+TEST_F(TreeFixture, SetFocusIsATextActionWhoseValueIsIgnored)
+{
+    // Every action of the tree takes a text: the engine may write any value.
+    const fw::TPropInfo* p = tree.ClassType().FindProperty("_SetFocus");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->kind, fw::TypeKind::String);
+    Show();
+    for (const char* value : {"", "0", "anything"}) {
+        tree.Tree()->clearFocus();
+        ASSERT_FALSE(tree.Tree()->hasFocus());
+        Act(tree, "_SetFocus", value);
+        EXPECT_TRUE(tree.Tree()->hasFocus()) << value;
+    }
+}
 
 TEST_F(TreeFixture, AnIdNamesItsFirstNodeInPreOrder)
 {
@@ -876,3 +892,55 @@ TEST_F(TreeFixture, NodesAreOfTheOneClassTheTreeMakes)
 }
 
 } // namespace
+
+TEST_F(TreeLookFixture, TheStateArrowFoldsAndUnfoldsItsNode)
+{
+    Build();
+    Act(tree, "_ShowImages", "1<|>");
+    Show();
+    Act(tree, "_SelectNode", "5");
+    events.clear();
+    QTreeWidget* view = tree.Tree();
+    const auto arrowOf = [&](int32_t id) {
+        const QRect row = RowOf(id);
+        return QPoint(row.left() + 8, row.center().y());
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(1));
+    EXPECT_TRUE(tree.FindNode(1)->isExpanded());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(3));
+    EXPECT_TRUE(tree.FindNode(3)->isExpanded());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(1));
+    EXPECT_FALSE(tree.FindNode(1)->isExpanded());
+    EXPECT_EQ(events, (std::vector<std::string> {"Expanding 1", "Expanded 1", "Expanding 3", "Expanded 3",
+                                                 "Collapsing 1", "Collapsed 1"}));
+    EXPECT_EQ(TextOf(tree.Selected()), "Nuts") << "a click on the arrow selects nothing";
+
+    // A node without children has no arrow: a click there selects it.
+    Act(tree, "_FullExpand", "");
+    events.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(2));
+    EXPECT_EQ(TextOf(tree.Selected()), "Apple");
+}
+
+TEST_F(TreeLookFixture, TheSelectedNodeIsOneBandFromItsArrowThroughItsText)
+{
+    Build();
+    Act(tree, "_ShowImages", "1<|>");
+    Act(tree, "_FullExpand", "");
+    Show();
+    tree.Tree()->setFocus();
+    Act(tree, "_SelectNode", "3");
+    const QImage image = Grab();
+    const QRect row = RowOf(3);
+    const int y = row.center().y();
+    const QColor base = Base();
+    // Left of the node (its indentation) nothing shows selected.
+    for (int x = 0; x < row.left(); ++x)
+        ASSERT_EQ(image.pixelColor(x, y), base) << "indentation at " << x;
+    // From the arrow on, the band runs unbroken to the end of the text.
+    int end = row.left();
+    while (end < image.width() && image.pixelColor(end, y) != base)
+        ++end;
+    const int textWidth = QFontMetrics(tree.Tree()->font()).horizontalAdvance(QStringLiteral("Pear"));
+    EXPECT_GT(end - row.left(), 16 + textWidth) << "the band breaks at " << end;
+}

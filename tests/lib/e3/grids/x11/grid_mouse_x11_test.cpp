@@ -1,15 +1,24 @@
 // Real mouse input through a private X server: double clicks and the zone
 // around a column divider in which a press sizes the column; rows sized and
-// moved in the fixed column; the cell editor's pick list taken by a click.
+// moved in the fixed column; the cell editor's pick list taken by a click; a
+// click through the hint of a shortened cell; the scroll thumb dragged over
+// a long list; Up and Down through the rows on view.
 #include "X11Session.h"
 
 #include "../../TestContainer.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/grids/InplaceEdit.h"
+#include "e3/trees/TreeView.h"
 #include "support/ChildProcess.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTreeWidget>
 #include <QFontMetrics>
 #include <QTest>
 #include <QWidget>
@@ -93,6 +102,7 @@ protected:
             list->SetTempData(data);
         };
         list->OnDLDblClick = [this](fw::TObject*, int32_t col, int32_t row) { dblClicks.emplace_back(col, row); };
+        grid->OnDLClick = [this](fw::TObject*, int32_t col, int32_t row) { clicks.emplace_back(col, row); };
         grid->OnChangeColSize = [this](fw::TObject*) { ++sized; };
         grid->SetDataList(list);
         grid->FetchVisibleRows();
@@ -110,6 +120,7 @@ protected:
     Te3_DLDrawGrid* grid = nullptr;
     TDGDataListClient* list = nullptr;
     std::vector<std::pair<int32_t, int32_t>> dblClicks;
+    std::vector<std::pair<int32_t, int32_t>> clicks;
     int sized = 0;
 };
 
@@ -159,6 +170,119 @@ TEST_F(GridMouseX11, APressNearADividerSizesTheColumnFartherAwayItDoesNot)
             EXPECT_EQ(sized, before);
         }
     }
+}
+
+TEST_F(GridMouseX11, AClickOnAShortenedCellGoesThroughItsHintToTheCell)
+{
+    // So narrow that every text of the column is shortened and hinted.
+    grid->SetShowHint(true);
+    grid->GetColumns()->GetColumn(0)->SetWordWrap(false);
+    grid->SetColWidths(0, 4);
+    grid->FocusCell(1, 4);
+    const QRect cell = grid->CellRect(0, 2);
+    const QPoint at = Global(cell.center().x(), cell.center().y());
+    Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y() - 2), "mousemove", "--sync",
+         std::to_string(at.x()), std::to_string(at.y())});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->HintShowing(); }, 30000)) << "no hint";
+    ASSERT_TRUE(grid->HintWindow()->geometry().contains(at)) << "the hint lies under the pointer";
+    Xdo({"click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !clicks.empty(); }, 30000)) << "the click did not reach the grid";
+    const int32_t pressed = grid->Get_HitRow();
+    EXPECT_NE(pressed, 4);
+    EXPECT_EQ(grid->GetRow(), pressed) << "the cell below the hint is selected";
+    EXPECT_EQ(grid->GetCol(), 0);
+    EXPECT_EQ(clicks.back(), std::make_pair(0, pressed - 1));
+    EXPECT_FALSE(grid->HintShowing()) << "a press takes the hint away";
+}
+
+// A long list: 100,000 data rows, of which the engine gives those on view.
+class LongGridX11 : public X11GridTest {
+protected:
+    static constexpr int32_t Rows = 100000;
+
+    void SetUp() override
+    {
+        X11GridTest::SetUp();
+        if (IsSkipped())
+            return;
+        grid = MakeGrid<Te3_DLDrawGrid>();
+        grid->SetScaleCol(false);
+        grid->SetColCount(2);
+        grid->SetFixedCols(0);
+        grid->SetTitleVisible(true);
+        grid->Set_RowCount(Rows);
+        grid->SetBounds(10, 10, 400, 250);
+        list = new TDGDataListClient(form.get());
+        list->OnGetData = [this](fw::TObject*, int32_t begin, int32_t count, int32_t cols) {
+            std::string data;
+            for (int32_t r = begin; r < begin + count; ++r)
+                for (int32_t c = 0; c < cols; ++c)
+                    data += "row " + std::to_string(r) + ">|<";
+            list->SetTempData(data);
+        };
+        grid->SetDataList(list);
+        ShowForm();
+        form->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    }
+
+    Te3_DLDrawGrid* grid = nullptr;
+    TDGDataListClient* list = nullptr;
+};
+
+TEST_F(LongGridX11, TheScrollThumbFollowsThePointerOverTheWholeTrack)
+{
+    QScrollBar* bar = grid->ScrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QPoint from = bar->mapToGlobal(thumb.center());
+    const int middle = bar->mapToGlobal(groove.center()).y();
+    // Down in small steps to the middle of the track, as a hand drags.
+    std::vector<std::string> drag {"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()),
+                                   "mousedown", "1"};
+    for (int step = 1; step <= 8; ++step) {
+        const int y = from.y() + (middle - from.y()) * step / 8;
+        for (const std::string& a : {std::string("mousemove"), std::string("--sync"), std::to_string(from.x()),
+                                     std::to_string(y)})
+            drag.push_back(a);
+    }
+    Xdo(drag);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isSliderDown(); }, 30000)) << "the thumb was not taken";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetTopRow() > Rows / 4; }, 30000))
+        << "the thumb stopped following at row " << grid->GetTopRow();
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isSliderDown(); }, 30000));
+    // The middle of the track shows the middle of the list.
+    EXPECT_GT(grid->GetTopRow(), Rows * 45 / 100);
+    EXPECT_LT(grid->GetTopRow(), Rows * 55 / 100);
+}
+
+TEST_F(LongGridX11, UpAndDownScrollOnlyWhenTheCurrentRowLeavesTheView)
+{
+    grid->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->Focused(); }, 30000));
+    grid->FocusCell(0, 1);
+    const int32_t shown = grid->GetVisibleRowCount();
+    ASSERT_GT(shown, 3);
+    Xdo({"key", "--repeat", std::to_string(shown - 1), "Down"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown; }, 30000)) << "at row " << grid->GetRow();
+    EXPECT_EQ(grid->GetTopRow(), 1) << "the rows passed were all on view";
+    Xdo({"key", "Down"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown + 1; }, 30000));
+    EXPECT_EQ(grid->GetTopRow(), 2) << "the view follows by one row";
+    Xdo({"key", "Up"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GetRow() == shown; }, 30000));
+    EXPECT_EQ(grid->GetTopRow(), 2);
 }
 
 // A plain draw grid with a fixed column, rows sized and moved there, and a
@@ -231,6 +355,39 @@ TEST_F(DrawGridMouseX11, AClickOnAPickListItemTakesIt)
     Xdo({"mousemove", "--sync", std::to_string(item.x()), std::to_string(item.y()), "click", "1"});
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->ListVisible(); }, 20000)) << "the list stayed open";
     EXPECT_EQ(editor->Text(), "three");
+}
+
+TEST_F(X11GridTest, AClickOnATreeNodesArrowFoldsAndUnfoldsIt)
+{
+    auto* tree = new Te3_TreeView(form.get());
+    tree->SetParent(form.get());
+    tree->SetBounds(10, 10, 300, 200);
+    for (const char* node : {"0<|>1<|>Fruit<|>", "1<|>2<|>Apple<|>", "1<|>3<|>Pear<|>", "0<|>4<|>Nuts<|>"}) {
+        const fw::TPropInfo* p = tree->ClassType().FindProperty("_AddChild");
+        ASSERT_NE(p, nullptr);
+        p->set(*tree, std::string(node));
+    }
+    tree->ClassType().FindProperty("_ShowImages")->set(*tree, std::string("1<|>"));
+    std::vector<std::string> events;
+    tree->OnExpanded = [&](fw::TObject*, int32_t id) { events.push_back("Expanded " + std::to_string(id)); };
+    tree->OnCollapsed = [&](fw::TObject*, int32_t id) { events.push_back("Collapsed " + std::to_string(id)); };
+    ShowForm();
+    QTreeWidget* view = tree->Tree();
+    QTreeWidgetItem* fruit = tree->FindNode(1);
+    ASSERT_FALSE(fruit->isExpanded());
+    const QRect row = view->visualItemRect(fruit);
+    const QPoint arrow = view->viewport()->mapToGlobal(QPoint(row.left() + 8, row.center().y()));
+    const auto clickArrow = [&] {
+        Xdo({"mousemove", "--sync", std::to_string(arrow.x()), std::to_string(arrow.y()), "click", "1"});
+    };
+    clickArrow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fruit->isExpanded(); }, 30000)) << "the node did not unfold";
+    // The next click must not count as the second half of a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    clickArrow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fruit->isExpanded(); }, 30000)) << "the node did not fold";
+    EXPECT_EQ(events, (std::vector<std::string> {"Expanded 1", "Collapsed 1"}));
+    EXPECT_EQ(tree->Selected(), nullptr) << "the arrow selects nothing";
 }
 
 } // namespace
