@@ -379,6 +379,28 @@ void TCustomForm::SetWindowState(TWindowState state)
     w->setWindowState((w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | flag);
 }
 
+namespace {
+
+bool ShowingAndEnabled(const TControl* control)
+{
+    return control->IsShowing() && control->GetEnabled() && control->Widget() && control->Widget()->isEnabled();
+}
+
+} // namespace
+
+TWinControl* TCustomForm::FirstTabStop(const TWinControl& container)
+{
+    for (TWinControl* child : container.TabList()) {
+        if (!ShowingAndEnabled(child))
+            continue;
+        if (child->GetTabStop() && (child->Widget()->focusPolicy() & Qt::TabFocus))
+            return child;
+        if (TWinControl* inner = FirstTabStop(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
 TWinControl* TCustomForm::GetActiveControl() const
 {
     QWidget* focus = QApplication::focusWidget();
@@ -456,7 +478,14 @@ void TCustomForm::ApplyVisible()
             }
         }
         w->show();
-        if (TWinControl* active = activeControl_.get(); active && active->Widget() && active->IsShowing())
+        // A form that shows takes the keyboard: its ActiveControl has the
+        // focus, or else the first control in tab order that can take it.
+        if (w->isWindow())
+            w->activateWindow();
+        TWinControl* active = activeControl_.get();
+        if (!active || !active->Widget() || !active->IsShowing())
+            active = FirstTabStop(*this);
+        if (active && active->Widget() && !active->Widget()->hasFocus())
             active->Widget()->setFocus(Qt::OtherFocusReason);
         if (OnShow)
             OnShow(this);

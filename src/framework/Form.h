@@ -117,6 +117,9 @@ public:
 protected:
     virtual void DoClose(TCloseAction& action);
     void ApplyVisible();
+    // The first control below container in tab order that can take the
+    // focus (showing, enabled, a tab stop), depth first; null for none.
+    static TWinControl* FirstTabStop(const TWinControl& container);
     void ApplyGeometry() override;
     void Detach() override;
     // Places area below the menu bar as the client area; the children move to

@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -116,6 +117,51 @@ void MoveFocus(TCustomForm* form, TWinControl* control)
             c->DoEnter();
 }
 
+// A control takes a pointer event once, whichever of its widgets it reaches
+// first. A control whose input lands on an inner widget (a scroll area's
+// viewport, a scroll box's content) has a bridge there and one on its own
+// widget; a pointer event the inner widget leaves unaccepted goes on to the
+// parents as a copy of the same press, turn or menu request (same kind,
+// screen point and time stamp), which the outer bridge must not raise again.
+struct PointerEventSeen {
+    const TControl* control = nullptr;
+    QPointer<const QWidget> widget;
+    QEvent::Type type = QEvent::None;
+    QPointF global;
+    quint64 timestamp = 0;
+};
+
+PointerEventSeen& LastPointerEvent()
+{
+    static PointerEventSeen last;
+    return last;
+}
+
+QPointF GlobalPointOf(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::ContextMenu:
+        return static_cast<const QContextMenuEvent&>(event).globalPos();
+    case QEvent::Wheel:
+        return static_cast<const QWheelEvent&>(event).globalPosition();
+    default:
+        return static_cast<const QMouseEvent&>(event).globalPosition();
+    }
+}
+
+// True when event is the copy of one that a bridge of control on a widget
+// inside widget has already taken; otherwise notes it as taken here.
+bool AlreadyBridged(const TControl* control, const QWidget* widget, const QInputEvent& event)
+{
+    PointerEventSeen& last = LastPointerEvent();
+    const QPointF global = GlobalPointOf(event);
+    if (last.control == control && last.widget && last.widget != widget && widget->isAncestorOf(last.widget.data()) &&
+        last.type == event.type() && last.global == global && last.timestamp == event.timestamp())
+        return true;
+    last = {control, widget, event.type(), global, event.timestamp()};
+    return false;
+}
+
 bool IsWindowFocusReason(Qt::FocusReason reason)
 {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
@@ -182,6 +228,8 @@ protected:
             return true;
         }
         case QEvent::ContextMenu:
+            if (AlreadyBridged(control_.get(), widget_, *static_cast<QInputEvent*>(event)))
+                return false;
             RunFromEventLoop([&] { swallow = ContextMenu(*static_cast<QContextMenuEvent*>(event)); });
             break;
         case QEvent::KeyPress:
@@ -195,6 +243,8 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
+            if (AlreadyBridged(control_.get(), widget_, *static_cast<QInputEvent*>(event)))
+                return false;
             RunFromEventLoop([&] { Mouse(*static_cast<QMouseEvent*>(event)); });
             break;
         case QEvent::KeyRelease:
@@ -205,6 +255,8 @@ protected:
             RunFromEventLoop([&] { Focus(*static_cast<QFocusEvent*>(event)); });
             break;
         case QEvent::Wheel:
+            if (AlreadyBridged(control_.get(), widget_, *static_cast<QInputEvent*>(event)))
+                return false;
             RunFromEventLoop([&] { swallow = Wheel(*static_cast<QWheelEvent*>(event)); });
             break;
         default:
@@ -251,8 +303,9 @@ private:
         if (control->DoContextPopup(at))
             return true;
         // Text editors offer their own menu; other widgets pass the request on
-        // to the parents, as a window without a menu of its own does.
-        if (!control || !own || own != widget_ || own->inherits("QLineEdit") || own->inherits("QTextEdit") ||
+        // to the parents, as a window without a menu of its own does (asked
+        // here, from whichever of the control's widgets took the request).
+        if (!control || !own || own->inherits("QLineEdit") || own->inherits("QTextEdit") ||
             own->inherits("QPlainTextEdit") || own->inherits("QAbstractSpinBox"))
             return false;
         for (TWinControl* parent = control->Parent(); parent; parent = parent->Parent()) {
@@ -490,6 +543,12 @@ private:
         // for nothing here and the exits run now.
         QWidget* next = QApplication::focusWidget();
         if (next && next->window() != form->Widget())
+            return;
+        // A widget with a bridge of its own hears its FocusIn after this
+        // control has dealt with losing the focus (an edit raises its OnExit
+        // there): the move runs then, so that the new control's OnEnter
+        // follows the old one's OnExit.
+        if (next && Bridges().contains(next))
             return;
         TWinControl* nextControl = nullptr;
         for (TControl* c = next ? ControlOfWidget(next) : nullptr; c; c = c->Parent())

@@ -7,6 +7,7 @@
 #include "client/FormReader.h"
 #include "e3/edits/Edit.h"
 #include "e3/grids/DLDrawGrid.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -248,7 +249,7 @@ TEST_F(EngineFormTest, WindowMembersReachTheWindow)
     theClient->SetCurrentForm(form);
     QApplication::setActiveWindow(form->Widget());
     Set(form, "ActiveControl", "Edit1");
-    QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return edit->LineEdit()->hasFocus(); })) << "no focus";
     EXPECT_EQ(form->GetActiveControl(), edit);
 }
 
@@ -268,7 +269,7 @@ TEST_F(EngineFormTest, F1SendsTheHelpContextOfTheFocusedControlOrItsForm)
     QApplication::setActiveWindow(form->Widget());
     for (auto* edit : {edit1, edit2}) {
         edit->LineEdit()->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(edit->LineEdit()->hasFocus(), 30000);
+        ASSERT_TRUE(e3test::WaitFor([&] { return edit->LineEdit()->hasFocus(); })) << "no focus";
         QTest::keyClick(edit->LineEdit(), Qt::Key_F1);
     }
     // Shift+F1 is no help request.
@@ -286,7 +287,7 @@ TEST_F(EngineFormTest, PaintingSendsOnPaintOnceForARunOfPaints)
     form->Show();
     form->Widget()->repaint();
     form->ClientWidget()->repaint();
-    QTRY_VERIFY_WITH_TIMEOUT(!Sent().empty(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return !Sent().empty(); })) << "nothing was sent";
     QCoreApplication::processEvents();
     EXPECT_EQ(Sent(), (std::vector<std::string> {"Main.Paint: { | ; | Sender | FormP | ; | } | "}));
 }

@@ -1,6 +1,7 @@
 // What a control shows as its tooltip, and how its caption follows a new name.
 #include "framework/Actions.h"
 #include "framework/Form.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -86,7 +87,8 @@ TEST(Hint, TheTooltipIsTheShownHint)
     QWidget* w = box->Widget();
     QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(w, &event);
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Form"), 30000);
+    ASSERT_TRUE(e3test::WaitFor([] { return QToolTip::text() == QStringLiteral("Form"); }))
+        << "the hint shows " << QToolTip::text().toStdString();
     QToolTip::hideText();
 }
 

@@ -617,6 +617,12 @@ void SpeedButtonBase::FocusChanged(bool focused)
 {
     if (focused) {
         hot_ = true;
+        // The focus a press gives the button may arrive after the press (with
+        // its window's activation): the press goes on, and so does its repeat.
+        if (tracking_ && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+            Changed();
+            return;
+        }
         tracking_ = false;
         if (down_)
             state_ = ButtonState::Exclusive;

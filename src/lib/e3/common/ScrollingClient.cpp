@@ -91,6 +91,9 @@ ScrollingClient::ScrollingClient(fw::TWinControl* control, std::function<QSize()
     , visibleSize_(std::move(visibleSize))
 {
     area_->setWidgetResizable(false);
+    // A click on the area, or on a control in it that takes no focus (a
+    // label), leaves the focus where it is; the scroll area would take it.
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setWidget(content_);
     // A smaller view must not leave the content at the old size (and so
     // scroll bars that nothing needs).

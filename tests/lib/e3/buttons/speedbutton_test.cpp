@@ -2,6 +2,7 @@
 #include "e3/buttons/SpeedButton.h"
 #include "framework/ApplicationException.h"
 #include "support/ReportedFailures.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -110,7 +111,7 @@ TEST_F(SpeedButtonTest, HeldButtonRepeatsAfterThePauseThenAtTheInterval)
     QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_NE(b->RepeatTimer(), nullptr);
     EXPECT_EQ(b->RepeatTimer()->interval(), 150);
-    QTRY_VERIFY_WITH_TIMEOUT(at.size() >= 3, 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return at.size() >= 3; })) << at.size() << " repeats";
     EXPECT_GE(at[0] - start, std::chrono::milliseconds(140));
     EXPECT_EQ(b->RepeatTimer()->interval(), 20);
     EXPECT_GE(at[2] - at[1], std::chrono::milliseconds(15));
@@ -140,7 +141,8 @@ TEST_F(SpeedButtonTest, RepeatedClickThatFailsStopsTheTimer)
     };
     const e3test::ReportedFailures reported;
     QTest::mousePress(b->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return calls >= 1; })) << "the repeat never ran";
+    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(b->RepeatTimer()->isActive());
     QTest::mouseRelease(b->Widget(), Qt::LeftButton, {}, QPoint(300, 5));
 }

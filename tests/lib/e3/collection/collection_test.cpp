@@ -9,6 +9,7 @@
 #include "framework/ApplicationException.h"
 #include "u3/Exceptions.h"
 #include "support/ReportedFailures.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -260,7 +261,7 @@ TEST_F(CollectionFixture, TakesTheFormsKeysForItsButtonsAndMenu)
         EXPECT_EQ(coll->TakeChildKey(c.focused, c.key, 0), c.taken) << c.key;
     // The buttons are pressed once the current input is over.
     EXPECT_TRUE(fired.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), size_t {3}, 10000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return fired.size() >= 3; })) << fired.size() << " buttons pressed";
     EXPECT_EQ(fired, (std::vector<Fired> {{"Delete", 1, -1}, {"New", 0, -1}, {"New", 0, -1}}));
 
     // A shortcut of a "New" menu entry runs the entry.

@@ -2,6 +2,7 @@
 #include "e3/edits/Edit.h"
 #include "e3/pages/PageControl.h"
 #include "framework/Collection.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -251,9 +252,9 @@ TEST_F(PageControlTest, ShowingAPageFocusesItsFirstControl)
     ShowRoot();
     root.Widget()->activateWindow();
     edits[0]->LineEdit()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return edits[0]->LineEdit()->hasFocus(); })) << "no focus";
     pages->SetActivePage(sheets[1]);
-    QTRY_VERIFY_WITH_TIMEOUT(edits[1]->LineEdit()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return edits[1]->LineEdit()->hasFocus(); })) << "no focus";
 }
 
 // Ctrl+Tab from a control on a page goes to the next page with a shown tab,
@@ -265,7 +266,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
     ShowRoot();
     root.Widget()->activateWindow();
     edits[0]->LineEdit()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(edits[0]->LineEdit()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return edits[0]->LineEdit()->hasFocus(); })) << "no focus";
 
     bool allow = true;
     RecordChanges(allow);
@@ -275,7 +276,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
 
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[2]) << "the hidden tab's page is passed over";
-    QTRY_VERIFY_WITH_TIMEOUT(edits[2]->LineEdit()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return edits[2]->LineEdit()->hasFocus(); })) << "no focus";
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[0]) << "round past the last page";
     // Shift+Tab arrives as Backtab from the keyboard, as Tab from some sources.
@@ -296,7 +297,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
     calls.clear();
     allow = true;
     pages->TabBar()->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(pages->TabBar()->hasFocus(), 30000);
+    ASSERT_TRUE(e3test::WaitFor([&] { return pages->TabBar()->hasFocus(); })) << "no focus";
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[2]);
     press(Qt::Key_Tab, Qt::NoModifier);

@@ -1,6 +1,6 @@
 // Runs the tests on a private X server so that xdotool can send real mouse
-// input; when no server can start, the tests learn why (X11SkipReason) and
-// run on the offscreen platform only to skip.
+// and key input; when no server can start, the tests learn why
+// (X11SkipReason) and run on the offscreen platform only to skip.
 #include "X11Session.h"
 
 #include "support/ChildProcess.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
 }
 
 // The X11 platform's session-bus link keeps a buffer of libdbus to the end;
-// that library's own, not the grid's.
+// that library's own, not the tests'.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";

@@ -1,0 +1,49 @@
+#pragma once
+// An engine form built from a description and driven with real input on the
+// private X server; what the engine receives is read back in order.
+#include "ClientFixture.h"
+#include "X11Session.h"
+
+#include "client/EventList.h"
+#include "framework/Control.h"
+
+#include <QPoint>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e3test {
+
+class RealInputForm : public ClientFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Loads the form (lines joined by " | ", as ClientFixture reads them),
+    // makes it the current form and shows it; the test fails without it.
+    client::Te3_ClientForm* Show(const std::string& description);
+
+    template <class T>
+    T* Find(const std::string& name)
+    {
+        return form ? dynamic_cast<T*>(form->FindComponent(name)) : nullptr;
+    }
+
+    // The screen point of a point in a control's widget.
+    static QPoint At(const fw::TControl* control, int x, int y);
+    static QPoint Centre(const fw::TControl* control);
+
+    // The engine events sent since the last call, each as
+    // "event: request lines joined by blanks".
+    std::vector<std::string> TakeSent();
+    // Waits for count engine events, then for all input sent so far, and
+    // takes what was sent: more than count shows as a longer list.
+    std::vector<std::string> SentAfter(size_t count);
+
+    std::unique_ptr<client::TEventList> list;
+    client::Te3_ClientForm* form = nullptr;
+    size_t seen = 0;
+};
+
+} // namespace e3test

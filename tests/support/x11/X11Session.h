@@ -1,0 +1,45 @@
+#pragma once
+// The private X server a real-input test program runs on, and the input a
+// person would give: pointer moves, clicks, the wheel and keys, sent through
+// XTest to whatever window is under the pointer or has the keyboard focus.
+//
+// Sending returns when the X server has taken the input, not when the program
+// has handled it: a test waits for the effect it expects (WaitFor), and
+// Settle() tells when everything sent so far has reached the program, so that
+// a test can also see that nothing more came.
+#include <QPoint>
+
+#include <string>
+#include <vector>
+
+namespace e3test {
+
+// Why the tests cannot send real input; empty when the X server runs.
+const std::string& X11SkipReason();
+
+namespace real {
+
+// Modifier keys held during a click, as xdotool names them ("ctrl", "shift",
+// "alt"); empty for none.
+using Modifiers = std::vector<std::string>;
+
+void MoveTo(QPoint global);
+void Click(QPoint global, int button = 1, const Modifiers& held = {});
+void DoubleClick(QPoint global, int button = 1);
+void Press(QPoint global, int button = 1);
+void Release(QPoint global, int button = 1);
+// notches > 0 turns the wheel away from the user (up), < 0 towards the user.
+void Wheel(QPoint global, int notches);
+// One key stroke or chord, as xdotool names it: "Tab", "shift+Tab", "alt+f",
+// "Return", "a".
+void Key(const std::string& chord);
+// Types text character by character.
+void Type(const std::string& text);
+
+// True once every input sent so far has reached the program (it moves the
+// pointer onto a marker window of its own and waits for that move); false
+// when the ceiling passes first. Leaves the pointer off every test window.
+[[nodiscard]] bool Settle();
+
+} // namespace real
+} // namespace e3test
