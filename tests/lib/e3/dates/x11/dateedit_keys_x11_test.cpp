@@ -139,7 +139,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         // The user clicks into the field, which puts the caret at its start.
         const QPoint at = edit.LineEdit()->mapToGlobal(QPoint(20, edit.LineEdit()->height() / 2));
-        Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+        // (No --sync: a pointer already there would keep xdotool waiting for a move.)
+        Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
         ASSERT_TRUE(QTest::qWaitFor([this] { return edit.LineEdit()->hasFocus() && clicks.releases > 0; }, 30000));
         QCoreApplication::processEvents();
         ASSERT_EQ(Shown(), "__.__.____");
