@@ -156,6 +156,8 @@ TClient::TClient(const std::string& engineName)
     e3::SetEngineImageSource([this](const std::string& name) { return GetImage(name); });
     dialogHost_ = MakeDialogHost(*this);
     e3::SetDialogHost(dialogHost_.get());
+    editFeedback_ = MakeEditFeedback();
+    e3::SetEditFeedback(editFeedback_.get());
 }
 
 TClient::~TClient()
@@ -176,6 +178,8 @@ TClient::~TClient()
     e3::SetEngineImageSource({});
     if (e3::DialogHost() == dialogHost_.get())
         e3::SetDialogHost(nullptr);
+    if (&e3::CurrentEditFeedback() == editFeedback_.get())
+        e3::SetEditFeedback(nullptr);
     forms_.Clear();
     frames_.Clear();
     created_.Clear();

@@ -26,6 +26,7 @@ class PrivateFolder;
 }
 namespace e3 {
 class IDialogHost;
+class EditFeedback;
 class TOpenDialog;
 }
 
@@ -217,6 +218,7 @@ private:
     std::unique_ptr<u3::PrivateFolder> privateTemp_;
     std::unique_ptr<TClientUserInfo> userInfo_;
     std::unique_ptr<e3::IDialogHost> dialogHost_;
+    std::unique_ptr<e3::EditFeedback> editFeedback_;
     fw::Guard<fw::TComponent> infoForm_;
     fw::Guard<fw::TComponent> progressInfoForm_;
     std::string tempFolder_;

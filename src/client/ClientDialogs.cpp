@@ -7,6 +7,8 @@
 #include "client/MessageDialog.h"
 #include "submission/attachdialog/AttachmentDialog.h"
 
+#include <QApplication>
+
 namespace client {
 namespace {
 
@@ -49,7 +51,23 @@ private:
     TClient& client_;
 };
 
+// The edits' error boxes (the date check's error text, say) are the
+// program's message dialog.
+class ClientEditFeedback final : public e3::EditFeedback {
+public:
+    void Beep() override { QApplication::beep(); }
+    void ShowWarning(const std::string& title, const std::string& text) override
+    {
+        MessageDialog(title, text, {"OK"});
+    }
+};
+
 } // namespace
+
+std::unique_ptr<e3::EditFeedback> MakeEditFeedback()
+{
+    return std::make_unique<ClientEditFeedback>();
+}
 
 std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClient& client)
 {

@@ -2,6 +2,7 @@
 // What the engine's file and folder dialogs need of the client: the callback
 // events, the current form's event map and the attachment check.
 #include "e3/dialogs/FileDialogs.h"
+#include "e3/edits/Edit.h"
 
 #include <memory>
 
@@ -10,5 +11,6 @@ namespace client {
 class TClient;
 
 std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClient& client);
+std::unique_ptr<e3::EditFeedback> MakeEditFeedback();
 
 } // namespace client

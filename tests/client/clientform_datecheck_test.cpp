@@ -29,6 +29,13 @@ public:
 
 class ClientFormDateCheckTest : public ClientFixture {
 protected:
+    // The client installs the program's message dialog for the edits' boxes;
+    // the test hears them in its place.
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        e3::SetEditFeedback(&feedback);
+    }
     void TearDown() override
     {
         delete form.get();

@@ -7,10 +7,14 @@
 
 #include "client/EventList.h"
 #include "client/MessageDialog.h"
+#include "e3/dates/DateEdit.h"
 #include "e3/dialogs/ProgressForms.h"
 #include "support/DialogScript.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 
 #include <deque>
@@ -91,6 +95,29 @@ protected:
     client::Te3_ClientForm* form = nullptr;
     std::vector<fw::Guard<fw::TComponent>> created;
 };
+
+// The error text of a date edit holding a day that cannot be comes as the
+// program's message dialog, not as a box of its own (which the guard below
+// would close, failing the test, rather than let it wait for a person).
+TEST_F(DialogsRoadTest, TheDateChecksErrorIsTheProgramsMessageDialog)
+{
+    Verdicts verdicts;
+    auto* date = new e3::Te3_DateEdit(form);
+    date->SetParent(form);
+    date->SetDefaultFormat("DD.MM.YYYY");
+    date->SetErrMsg("Bitte ein echtes Datum eingeben");
+    date->LineEdit()->setText("31.02.2024");
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a box of its own: " << box->text().toStdString();
+            box->done(0);
+        }
+    });
+    guard.start(50);
+    EXPECT_FALSE(date->CheckDate(true));
+    EXPECT_EQ(verdicts.shown, std::vector<std::string>({"Error: Bitte ein echtes Datum eingeben"}));
+}
 
 TEST_F(DialogsRoadTest, OpenDialogAnswersUnderItsCallbackWithTheWholeFileSize)
 {

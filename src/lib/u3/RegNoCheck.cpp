@@ -93,9 +93,11 @@ int64_t IntegerValue(std::u32string_view text)
     for (; i < text.size(); ++i) {
         if (!IsDigit(text[i]))
             return -1;
-        value = value * 10 + static_cast<uint64_t>(text[i] - U'0');
-        if (value > limit)
+        const auto digit = static_cast<uint64_t>(text[i] - U'0');
+        // Refuse before the product can wrap past 2^64 and come back small.
+        if (value > (limit - digit) / 10)
             return -1;
+        value = value * 10 + digit;
     }
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }

@@ -73,6 +73,13 @@ const Case checkCases[] = {
     {rnmOther, "-1", false},
     {rnmOther, "", false},
     {rnmOther, "4x", false},
+    // Values past the 64-bit range are no integer, even those that wrap to a small one.
+    {rnmOther, "9223372036854775807", true},
+    {rnmOther, "9223372036854775808", false},
+    {rnmOther, "18446744073709551616", false},
+    {rnmOther, "18446744073709551617", false},
+    {rnmCDS, "40250016227789601350", false},
+    {rnmCDS, "9223372036854775807", true},
 };
 
 TEST(RegNoCheck, PublishedNumbersAndTheirNeighbours)

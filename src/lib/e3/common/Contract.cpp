@@ -151,6 +151,12 @@ void ContainerCascade::SetLockedEdit(fw::TWinControl& self, bool value,
 {
     if (value == lockedEdit_)
         return;
+    PassLockedEdit(self, value, skipChild);
+}
+
+void ContainerCascade::PassLockedEdit(fw::TWinControl& self, bool value,
+                                      const std::function<bool(const fw::TControl&)>& skipChild)
+{
     {
         EnablingScope scope(enabling_);
         for (fw::TControl* child : std::vector<fw::TControl*>(self.ChildControls()))

@@ -139,6 +139,10 @@ public:
     // Sets LockedEdit by name on every child that publishes it.
     void SetLockedEdit(fw::TWinControl& self, bool value,
                        const std::function<bool(const fw::TControl&)>& skipChild = nullptr);
+    // The same also when the value is unchanged: a child that was unlocked
+    // on its own is locked again.
+    void PassLockedEdit(fw::TWinControl& self, bool value,
+                        const std::function<bool(const fw::TControl&)>& skipChild = nullptr);
 
     // True while the pass of widget's parent container runs and that pass
     // changed the container's own Qt state: Qt has then already changed the

@@ -475,6 +475,15 @@ private:
 
 namespace {
 
+// The system's message font, which both calendar windows take.
+void TakeMessageFont(fw::TControl& window)
+{
+    const QFont message = QApplication::font("QMessageBox");
+    window.GetFont()->SetName(message.family().toStdString());
+    if (message.pointSize() > 0)
+        window.GetFont()->SetSize(message.pointSize());
+}
+
 void ConnectNavigation(CalendarTitlePanel* title, TRxCalendar* calendar)
 {
     QObject::connect(title->Button(0), &QToolButton::clicked, title, [calendar] { calendar->PrevYear(); });
@@ -549,6 +558,7 @@ TPopupCalendar::TPopupCalendar(fw::TComponent* owner)
     auto* frame = new Frame(this);
     SetWidget(frame);
     SetColor(fw::clBtnFace);
+    TakeMessageFont(*this);
     title_ = new CalendarTitlePanel(frame, 14);
     calendar_ = new TLocCalendar(this);
     calendar_->SetParent(this);
@@ -662,6 +672,7 @@ TSelectDateDlg::TSelectDateDlg(fw::TComponent* owner)
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
     SetText("Select a Date");
+    TakeMessageFont(*this);
     SetClientWidth(222);
     SetClientHeight(154);
     QWidget* client = ClientWidget();
@@ -687,7 +698,8 @@ TSelectDateDlg::TSelectDateDlg(fw::TComponent* owner)
     ok_->setGeometry(0, 154 - buttonPanel, 112, buttonPanel);
     ok_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), client);
-    cancel_->setGeometry(112, 154 - buttonPanel, 110, buttonPanel);
+    // 112 and 111 wide: Cancel covers OK's last column and ends at the edge.
+    cancel_->setGeometry(222 - 111, 154 - buttonPanel, 111, buttonPanel);
     QObject::connect(ok_, &QPushButton::clicked, client, [this] { SetModalResult(fw::mrOk); });
     QObject::connect(cancel_, &QPushButton::clicked, client, [this] { SetModalResult(fw::mrCancel); });
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -526,6 +527,21 @@ void TLangDateEdit::PlaceButton()
     buttonWidget_->setGeometry(edit->width() - frame - width, frame, width, std::max(0, edit->height() - 2 * frame));
     buttonWidget_->setVisible(width > 0);
     edit->setTextMargins(0, 0, width, 0);
+    PlaceMarker();
+}
+
+// The mandatory marker stands left of the calendar button, which is taken as
+// square, as high as the edit.
+void TLangDateEdit::PlaceMarker()
+{
+    const int height = LineEdit()->height();
+    SetMarkerPlacement(GetCtl3D() ? MarkerPlacement {height + 3, -1} : MarkerPlacement {height + 1, 0});
+}
+
+void TLangDateEdit::Ctl3DChanged()
+{
+    TCustomLangDateEdit::Ctl3DChanged();
+    PlaceMarker();
 }
 
 void TLangDateEdit::SetGlyphKind(TGlyphKind value)
@@ -757,7 +773,10 @@ bool TLangDateEdit::CheckDate(bool showMessage)
 
 void TLangDateEdit::FocusIn(Qt::FocusReason reason)
 {
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    // The window coming back only returns the focus to an edit that held it.
+    // An edit that took the focus back while its window was inactive (the
+    // error box of a failed date check had it) is entered only now.
+    if ((reason == Qt::ActiveWindowFocusReason && entered_) || reason == Qt::PopupFocusReason) {
         TCustomLangDateEdit::FocusIn(reason);
         return;
     }
@@ -879,9 +898,14 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
         edit->setCursorPosition(caret);
         return true;
     }
-    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut)
-        || (e->key() == Qt::Key_Insert && (e->modifiers() & Qt::ShiftModifier)))
+    if (e->matches(QKeySequence::Paste) || (e->key() == Qt::Key_Insert && e->modifiers() == Qt::ShiftModifier)) {
+        PasteDigits(QApplication::clipboard()->text());
         return true;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+        CutMasked();
+        return true;
+    }
     const char32_t key = EditKeyCharCode(e);
     switch (key) {
     case keys::Dropped: return false;
@@ -905,8 +929,28 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
     }
     default: break;
     }
-    if (key < U'0' || key > U'9' || static_cast<int>(text.size()) != static_cast<int>(dateFormat_.size()))
+    if (static_cast<int>(text.size()) != static_cast<int>(dateFormat_.size()))
         return true;
+    if (key < U'0' || key > U'9') {
+        // A typed separator moves on past the next separator when it is the
+        // same character, as the mask takes a literal; right after that
+        // separator the caret is there already.
+        const auto separatorAt = [&](int i) {
+            return i >= 0 && i < static_cast<int>(dateFormat_.size()) && !IsInputPlace(dateFormat_, i)
+                && key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(i)]);
+        };
+        if (separatorAt(caret - 1))
+            return true;
+        int at = caret;
+        while (at < static_cast<int>(dateFormat_.size()) && IsInputPlace(dateFormat_, at))
+            ++at;
+        if (at < static_cast<int>(dateFormat_.size()) && key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(at)])) {
+            while (at < static_cast<int>(dateFormat_.size()) && !IsInputPlace(dateFormat_, at))
+                ++at;
+            edit->setCursorPosition(at);
+        }
+        return true;
+    }
     // A selection of several places is emptied before the digit goes in, as
     // the mask does; one selected place is only the overtype caret.
     std::string base = text;
@@ -929,6 +973,59 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
     edit->setCursorPosition(typed.caret);
     SetModified(true);
     return true;
+}
+
+// The digits of a pasted text go in one by one as if typed, each under the
+// rules of its place; everything else in it is left out. A selection of
+// several places is emptied first.
+void TLangDateEdit::PasteDigits(const QString& pasted)
+{
+    QLineEdit* edit = LineEdit();
+    std::string text = ShownText();
+    if (static_cast<int>(text.size()) != static_cast<int>(dateFormat_.size()))
+        return;
+    int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int selLength = static_cast<int>(edit->selectedText().size());
+    if (selLength > 1) {
+        for (int i = caret; i < caret + selLength && i < static_cast<int>(text.size()); ++i)
+            if (IsInputPlace(dateFormat_, i))
+                text[static_cast<std::size_t>(i)] = '_';
+    }
+    bool typedAny = false;
+    for (const QChar c : pasted) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            continue;
+        const TypedDigit typed = TypeDateDigit(dateFormat_, text, caret, static_cast<char>(c.unicode()));
+        if (!typed.accepted)
+            continue;
+        text = typed.text;
+        caret = typed.caret;
+        typedAny = true;
+    }
+    if (!typedAny)
+        return;
+    edit->setText(QString::fromStdString(text));
+    edit->setCursorPosition(caret);
+    SetModified(true);
+}
+
+// The selected text goes to the clipboard and its places are emptied.
+void TLangDateEdit::CutMasked()
+{
+    QLineEdit* edit = LineEdit();
+    if (!edit->hasSelectedText())
+        return;
+    const int start = edit->selectionStart();
+    const int length = static_cast<int>(edit->selectedText().size());
+    QApplication::clipboard()->setText(edit->selectedText());
+    BlankMasked(start, start + length);
+    edit->setCursorPosition(start);
+    SetModified(true);
+}
+
+bool TLangDateEdit::TypesIntoMask() const
+{
+    return CurrentFormat() != Format::Other && entered_ && !GetReadOnly();
 }
 
 // Without direct input every key that would change the text is swallowed;
@@ -1001,20 +1098,38 @@ void TLangDateEdit::EditUndo(bool forwards)
 
 void TLangDateEdit::EditCut()
 {
-    if (directInput_)
+    if (!directInput_)
+        return;
+    if (TypesIntoMask())
+        CutMasked();
+    else
         TCustomLangDateEdit::EditCut();
 }
 
 void TLangDateEdit::EditPaste()
 {
-    if (directInput_)
+    if (!directInput_)
+        return;
+    if (TypesIntoMask())
+        PasteDigits(QApplication::clipboard()->text());
+    else
         TCustomLangDateEdit::EditPaste();
 }
 
 void TLangDateEdit::EditClear()
 {
-    if (directInput_)
+    if (!directInput_)
+        return;
+    QLineEdit* edit = LineEdit();
+    if (!TypesIntoMask()) {
         TCustomLangDateEdit::EditClear();
+    } else if (edit->hasSelectedText()) {
+        // The mask keeps its shape: the selected places are emptied.
+        const int start = edit->selectionStart();
+        BlankMasked(start, start + static_cast<int>(edit->selectedText().size()));
+        edit->setCursorPosition(start);
+        SetModified(true);
+    }
 }
 
 // ---------------------------------------------------------------------------

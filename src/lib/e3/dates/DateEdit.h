@@ -202,6 +202,7 @@ protected:
     void MouseReleased() override;
     void ApplyColor() override;
     void ApplyFont() override;
+    void Ctl3DChanged() override;
     // AutoSize: one line of the font high.
     void AdjustAutoSize() override;
 
@@ -214,12 +215,17 @@ private:
     void ShowDisplayForm(u3::TDateTime date);
     u3::TDateTime EmptyOrToday() const;
     bool MaskedKey(QKeyEvent* event);
+    void PasteDigits(const QString& pasted);
+    void CutMasked();
+    // The fixed formats while the edit holds the focus: digits go into the mask.
+    bool TypesIntoMask() const;
     bool KeyWithoutDirectInput(QKeyEvent* event);
     void ApplySystemFormat(u3::TDateTime kept);
     bool SystemFormatKey(QKeyEvent* event);
     bool CheckValidSystemDate();
     void SetupPopup();
     void PlaceButton();
+    void PlaceMarker();
     void AcceptChosenDate(u3::TDateTime date);
     void ShowGlyph();
     void BlankMasked(int from, int to);

@@ -341,7 +341,11 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
     }
     if (letter == 'M' && firstOfField && month >= 13 && month <= 19)
         result.text[static_cast<std::size_t>(at + 1)] = '_';
-    if ((letter == 'M' || letter == 'Y') && days > 0 && day > days) {
+    // A month too short for the day typed before it takes the day down to its
+    // last one. The year only decides whether a 29 February can be: a day the
+    // completed year makes impossible stays as typed, for the date check to
+    // report, rather than being changed behind the user's back.
+    if (letter == 'M' && days > 0 && day > days) {
         char twoDigits[16];
         std::snprintf(twoDigits, sizeof twoDigits, "%.2d", days);
         result.text[static_cast<std::size_t>(places.dayAt)] = twoDigits[0];

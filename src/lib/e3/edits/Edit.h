@@ -212,6 +212,8 @@ protected:
     void ReadOnlyMessage(bool value) override;
     void ApplyEnabled() override;
     void Ctl3DChanged() override;
+    // For edits with a button at the right end, whose marker stands left of it.
+    void SetMarkerPlacement(MarkerPlacement placement) { marker_.SetPlacement(placement); }
 
 private:
     bool Designing() const { return HasState(fw::csDesigning); }

@@ -121,6 +121,9 @@ int TRegNoEdit::NumberPartEnd(const QString& text) const
 
 int TRegNoEdit::Caret() const
 {
+    // Without a parent window the edit has no caret of its own.
+    if (!HasWindow())
+        return 0;
     const QLineEdit* e = LineEdit();
     return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
 }
@@ -137,13 +140,17 @@ bool TRegNoEdit::HasFocus() const
 
 bool TRegNoEdit::SyntaxOk(const QString& text) const
 {
+    return SyntaxOk(text, Caret());
+}
+
+bool TRegNoEdit::SyntaxOk(const QString& text, int caret) const
+{
     const QChar s = Separator();
     const bool hasSeparator = !s.isNull() && text.contains(s);
     if (visibleCheckDigit_) {
         // Without its separator the text only passes while the caret stands
         // where a deleted separator can be put back: at either end.
         if (!hasSeparator) {
-            const int caret = Caret();
             if (caret != 0 && caret != text.size())
                 return false;
         }
@@ -322,7 +329,9 @@ void TRegNoEdit::SetText(const std::string& value)
         return;
     if (Validate(value) == 0)
         previousValue_ = value;
-    if (visibleCheckDigit_ && inputMode_ != rnmEMAIL && !SyntaxOk(Q(value))) {
+    // A text set by code is tested as if the caret stood at its start, so that
+    // the verdict does not depend on where the last typing left the caret.
+    if (visibleCheckDigit_ && inputMode_ != rnmEMAIL && !SyntaxOk(Q(value), 0)) {
         if (value.empty())
             Te3CustomEdit::SetText(RegNoZeroText(inputMode_));
         return;
@@ -362,7 +371,7 @@ bool TRegNoEdit::KeyPress(QKeyEvent* e)
     };
 
     if (e->key() == Qt::Key_Delete && mods == Qt::NoModifier)
-        return !SyntaxOk(deleted(false));
+        return filter && !SyntaxOk(deleted(false));
     if ((e->key() == Qt::Key_Insert && mods == Qt::ShiftModifier) || e->matches(QKeySequence::Paste)) {
         if (!filter || SyntaxOk(replaced(QApplication::clipboard()->text())))
             PasteFromClipboard();

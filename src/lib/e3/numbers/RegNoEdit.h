@@ -66,6 +66,7 @@ private:
     bool HasWindow() const { return HasParent(); }
     bool HasFocus() const;
     bool SyntaxOk(const QString& text) const;
+    bool SyntaxOk(const QString& text, int caret) const;
     void UpdateMaxLength();
     void SelectNumberPart();
     void SelectCheckPart();

@@ -80,11 +80,32 @@ Te3CustomNotebook::Te3CustomNotebook(fw::TComponent* owner)
     SetBounds(0, 0, 150, 150);
     pageStrings_->OnRefresh = [this] { pageStrings_->Load(PageNames()); };
     pageStrings_->OnChange = [this] { PagesWritten(); };
+    // A control on a hidden page that takes the focus (the engine's
+    // _SetFocus, say) brings its page to the front: nobody types into a field
+    // out of sight.
+    focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, widget,
+                                   [this](QWidget*, QWidget* now) { FocusArrived(now); });
     AddPage("Default");
+}
+
+void Te3CustomNotebook::FocusArrived(QWidget* now)
+{
+    if (!now || HasState(fw::csLoading) || HasState(fw::csDestroying))
+        return;
+    for (int32_t i = 0; i < PageCount(); ++i) {
+        const TPage* page = Page(i);
+        const QWidget* widget = page ? page->Widget() : nullptr;
+        if (widget && (widget == now || widget->isAncestorOf(now))) {
+            if (i != pageIndex_)
+                ShowPage(i);
+            return;
+        }
+    }
 }
 
 Te3CustomNotebook::~Te3CustomNotebook()
 {
+    QObject::disconnect(focusWatch_);
     pageStrings_->OnRefresh = nullptr;
     pageStrings_->OnChange = nullptr;
     for (auto& page : pages_)
@@ -185,7 +206,8 @@ void Te3CustomNotebook::ShowPage(int32_t index)
     if (old && old != page)
         old->SetVisible(false);
     pageIndex_ = index;
-    if (hadFocus) {
+    // The focus already on the new page stays where it is.
+    if (hadFocus && !HoldsFocus(*page)) {
         if (QWidget* target = FirstFocusable(*page))
             target->setFocus(Qt::OtherFocusReason);
         else if (Widget())

@@ -6,9 +6,13 @@
 #include "e3/common/NamedPages.h"
 #include "framework/Strings.h"
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace e3 {
 
@@ -62,12 +66,14 @@ protected:
 private:
     friend class TPage;
     void ShowPage(int32_t index);
+    void FocusArrived(QWidget* now);
     void PagesWritten();
 
     std::vector<fw::Guard<TPage>> pages_;
     std::unique_ptr<fw::TStrings> pageStrings_;
     int32_t pageIndex_ = -1;
     bool described_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 class Te3Notebook : public Te3CustomNotebook {

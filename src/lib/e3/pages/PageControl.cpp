@@ -270,7 +270,7 @@ void Te3TabSheet::SetEnabled(bool value)
 
 void Te3TabSheet::SetLockedEdit(bool value)
 {
-    cascade_.SetLockedEdit(*this, value);
+    cascade_.PassLockedEdit(*this, value);
 }
 
 void Te3TabSheet::SetText(const std::string& text)
@@ -605,6 +605,19 @@ void Te3CustomPageControl::SetActivePage(Te3TabSheet* page)
     fw::Guard<Te3TabSheet> oldGuard(old);
     fw::Guard<Te3TabSheet> pageGuard(page);
     const bool focusInOld = old && HoldsFocus(old);
+    if (focusInOld) {
+        // The focused control may refuse to let the focus go (a date edit
+        // holding a date that cannot be): then the old page stays, its tab
+        // comes back, and nothing changes.
+        if (QWidget* oldWidget = old->Widget())
+            oldWidget->setFocus(Qt::OtherFocusReason);
+        if (!self)
+            return;
+        if (!oldGuard || (oldGuard->Widget() && QApplication::focusWidget() != oldGuard->Widget())) {
+            SyncTabs();
+            return;
+        }
+    }
     settingActive_ = true;
     activePage_ = page;
     ShowOnly(page);
@@ -679,6 +692,9 @@ bool Te3CustomPageControl::SelectTabByUser(int32_t tabIndex)
     SetActivePage(page);
     if (!self)
         return true;
+    // The focused control on the old page kept the focus: no change.
+    if (activePage_.get() != page)
+        return false;
     if (OnChange)
         OnChange(this);
     return true;

@@ -131,7 +131,10 @@ TEST(DateTexts, TypedDigitsFollowTheDayAndMonthRules)
         {DottedFormat, "31.__.2024", 3, '2', false, "31.__.2024"},
         {DottedFormat, "31.__.2024", 3, '0', true, "31.0_.2024"},
         {DottedFormat, "31.0_.2024", 4, '4', true, "30.04.2024"},  // April has 30 days
-        {DottedFormat, "29.02.202_", 9, '3', true, "28.02.2023"},  // not a leap year
+        {DottedFormat, "29.02.202_", 9, '3', true, "29.02.2023"},  // not a leap year: left for the check
+        {DottedFormat, "31.__.____", 3, '0', true, "31.0_.____"},
+        {DottedFormat, "31.0_.____", 4, '2', true, "29.02.____"},  // February of a year not yet typed
+        {DottedFormat, "30.04.202_", 9, '4', true, "30.04.2024"},
         {DottedFormat, "__.__.____", 3, '1', true, "__.1_.____"},
         {DottedFormat, "__._5.____", 3, '1', true, "__.1_.____"},  // 15 is no month
         {DottedFormat, "__.1_.____", 4, '3', false, "__.1_.____"},

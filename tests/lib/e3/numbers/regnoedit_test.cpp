@@ -273,6 +273,24 @@ TEST_F(RegNoEditTest, TextSetByCode)
     EXPECT_EQ(Shown(), "0.0");
 }
 
+// The engine's Text does not depend on where the caret was left, in the edit
+// on a window as in one without any (whose caret reads 0).
+TEST_F(RegNoEditTest, TextSetByCodeIgnoresTheCaret)
+{
+    Te3_RegNoEdit loose {nullptr};
+    for (Te3_RegNoEdit* e : {&edit, &loose}) {
+        SCOPED_TRACE(e == &edit ? "on a window" : "without a parent");
+        WriteByName(*e, "InputMode", int64_t(rnmUKAN));
+        WriteByName(*e, "Text", std::string("16180339.0"));
+        e->LineEdit()->setCursorPosition(5); // inside the number part
+        WriteByName(*e, "Text", std::string("57721566"));
+        EXPECT_EQ(e->LineEdit()->text().toStdString(), "57721566.0");
+        e->LineEdit()->setCursorPosition(10); // at the end
+        WriteByName(*e, "Text", std::string("31415926"));
+        EXPECT_EQ(e->LineEdit()->text().toStdString(), "31415926.0");
+    }
+}
+
 TEST_F(RegNoEditTest, EMailWithAndWithoutVerify)
 {
     WriteByName(edit, "RegNoLength", int64_t(40));
@@ -284,6 +302,9 @@ TEST_F(RegNoEditTest, EMailWithAndWithoutVerify)
     Window()->selectAll();
     Type(Window(), "Tom@Example.com");
     EXPECT_EQ(Shown(), "tom@example.com");
+    // Without the key filter Delete is an ordinary key too.
+    Type(Window(), "\x02\x7f\x03\b");
+    EXPECT_EQ(Shown(), "om@example.co");
     Leave();
     EXPECT_EQ(events, std::vector<std::string>({"exit"}));
 }

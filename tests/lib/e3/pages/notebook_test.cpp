@@ -1,5 +1,9 @@
 #include "../TestContainer.h"
+#include "e3/edits/Edit.h"
 #include "e3/pages/Notebook.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,42 @@ TEST(NotebookTest, DescribedPagesAndTheIndexKeptWhileLoading)
     static_cast<fw::TComponent*>(book)->Loaded();
     EXPECT_TRUE(book->Page(0)->GetVisible());
     EXPECT_FALSE(book->Page(1)->GetVisible());
+}
+
+// The engine focuses a field on a page out of sight: the page comes to the
+// front, and the focus stays on that field rather than the page's first one.
+TEST(NotebookTest, AControlTakingTheFocusShowsItsPage)
+{
+    e3test::TestContainer root(nullptr);
+    root.SetBounds(0, 0, 300, 200);
+    auto* book = new e3::Te3_Notebook(&root);
+    book->SetParent(&root);
+    book->GetPages()->SetText("One\r\nTwo");
+    book->SetPageIndex(0);
+    e3::Te3_Edit* first = nullptr;
+    e3::Te3_Edit* second = nullptr;
+    for (e3::Te3_Edit** edit : {&first, &second}) {
+        *edit = new e3::Te3_Edit(&root);
+        (*edit)->SetParent(book->Page(1));
+        (*edit)->SetTop(edit == &first ? 0 : 40);
+    }
+    root.Widget()->show();
+    QApplication::setActiveWindow(root.Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+    std::vector<int32_t> changes;
+    book->OnPageChanged = [&](fw::TObject*) { changes.push_back(book->GetPageIndex()); };
+
+    WriteByName(*second, "_SetFocus", int64_t {1});
+    EXPECT_EQ(book->GetPageIndex(), 1);
+    EXPECT_TRUE(book->Page(1)->GetVisible());
+    EXPECT_FALSE(book->Page(0)->GetVisible());
+    EXPECT_TRUE(second->Widget()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), second->Widget()) << "the focused field keeps the focus";
+    EXPECT_EQ(changes, std::vector<int32_t>({1}));
+
+    // Focus moving within the shown page changes nothing.
+    WriteByName(*first, "_SetFocus", int64_t {1});
+    EXPECT_EQ(changes, std::vector<int32_t>({1}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "../TestContainer.h"
+#include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/pages/PageControl.h"
 #include "framework/Collection.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using e3test::OrdinalByName;
+using e3test::TextByName;
 using e3test::WriteByName;
 
 // A page control with three sheets, an edit on each.
@@ -234,6 +236,20 @@ TEST_F(PageControlTest, EnabledAndLockedEditReachEveryPage)
     EXPECT_FALSE(edits[2]->GetLockedEdit());
 }
 
+// A sheet passes every LockedEdit write on, also one that repeats its value:
+// a field the engine unlocked on its own is locked again.
+TEST_F(PageControlTest, RepeatedLockOfASheetReachesAFieldUnlockedOnItsOwn)
+{
+    for (bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "lock" : "unlock");
+        WriteByName(*sheets[1], "LockedEdit", int64_t {lock});
+        WriteByName(*edits[1], "LockedEdit", int64_t {!lock});
+        WriteByName(*sheets[1], "LockedEdit", int64_t {lock});
+        EXPECT_EQ(edits[1]->GetLockedEdit(), lock);
+        EXPECT_EQ(OrdinalByName(*sheets[1], "LockedEdit"), lock ? 1 : 0);
+    }
+}
+
 TEST_F(PageControlTest, HighlightedTabsFollowTheirSheets)
 {
     sheets[1]->BeginLoading();
@@ -255,6 +271,60 @@ TEST_F(PageControlTest, ShowingAPageFocusesItsFirstControl)
     ASSERT_TRUE(e3test::WaitFor([&] { return edits[0]->LineEdit()->hasFocus(); })) << "no focus";
     pages->SetActivePage(sheets[1]);
     ASSERT_TRUE(e3test::WaitFor([&] { return edits[1]->LineEdit()->hasFocus(); })) << "no focus";
+}
+
+class RecordingFeedback final : public e3::EditFeedback {
+public:
+    RecordingFeedback() { e3::SetEditFeedback(this); }
+    ~RecordingFeedback() override { e3::SetEditFeedback(nullptr); }
+    void Beep() override {}
+    void ShowWarning(const std::string& title, const std::string& text) override
+    {
+        boxes.push_back(title + "|" + text);
+    }
+    std::vector<std::string> boxes;
+};
+
+// A date edit holding a day that cannot be keeps the focus when the page is
+// to change: its page stays, by a tab click or by the engine, and the engine
+// can still read what the user typed. A real date lets the page go.
+TEST_F(PageControlTest, AFieldThatKeepsTheFocusKeepsItsPage)
+{
+    RecordingFeedback feedback;
+    auto* date = new e3::Te3_DateEdit(&root);
+    date->SetParent(sheets[0]);
+    date->SetTop(40);
+    WriteByName(*date, "DefaultFormat", std::string("DD.MM.YYYY"));
+    WriteByName(*date, "ErrMsg", std::string("No such day"));
+    ShowRoot();
+    QApplication::setActiveWindow(root.Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
+    date->LineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return date->LineEdit()->hasFocus(); }, 30000));
+    date->LineEdit()->setText("31.02.2024");
+    const bool allow = true;
+    RecordChanges(allow);
+
+    ClickTab(1);
+    WriteByName(*pages, "ActivePageIndex", int64_t {2});
+    EXPECT_EQ(pages->GetActivePage(), sheets[0]);
+    EXPECT_EQ(pages->TabBar()->currentIndex(), 0) << "the tab went back";
+    EXPECT_TRUE(sheets[0]->GetVisible());
+    EXPECT_FALSE(sheets[1]->GetVisible());
+    EXPECT_FALSE(sheets[2]->GetVisible());
+    EXPECT_EQ(feedback.boxes, std::vector<std::string>({"Error|No such day", "Error|No such day"}));
+    EXPECT_TRUE(date->LineEdit()->hasFocus());
+    EXPECT_EQ(date->LineEdit()->text().toStdString(), "31.02.2024");
+    EXPECT_EQ(calls, std::vector<std::string>({"changing from 0"})) << "no OnChange for a change refused";
+
+    date->LineEdit()->setText("29.02.2024");
+    ClickTab(1);
+    EXPECT_EQ(pages->GetActivePage(), sheets[1]);
+    EXPECT_TRUE(sheets[1]->GetVisible());
+    EXPECT_FALSE(sheets[0]->GetVisible());
+    EXPECT_EQ(TextByName(*date, "_Date"), "29.02.2024");
+    EXPECT_TRUE(edits[1]->LineEdit()->hasFocus());
+    EXPECT_EQ(calls, std::vector<std::string>({"changing from 0", "changing from 0", "change to 1"}));
 }
 
 // Ctrl+Tab from a control on a page goes to the next page with a shown tab,

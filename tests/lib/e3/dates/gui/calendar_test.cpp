@@ -191,6 +191,37 @@ TEST_F(CalendarTest, PopupTitleHintsKeysAndChoice)
     EXPECT_EQ(Dotted(chosen), "10.04.2024");
 }
 
+// Both calendar windows take the system's message font, whatever the
+// application's font; the dialog's buttons are 112 and 111 wide side by side.
+TEST_F(CalendarTest, WindowsTakeTheMessageFontAndTheDialogItsButtons)
+{
+    const QFont before = QApplication::font("QMessageBox");
+    QFont message = QApplication::font();
+    message.setPointSize(QApplication::font().pointSize() + 5);
+    QApplication::setFont(message, "QMessageBox");
+    {
+        e3::TSelectDateDlg dialog(nullptr);
+        e3::TPopupCalendar popup(nullptr);
+        for (fw::TControl* window : {static_cast<fw::TControl*>(&dialog), static_cast<fw::TControl*>(&popup)}) {
+            EXPECT_EQ(window->GetFont()->GetSize(), message.pointSize());
+            EXPECT_EQ(window->GetFont()->GetName(), message.family().toStdString());
+        }
+        const QFont shown = dialog.GetFont()->ToQFont();
+        for (QWidget* w : {dialog.Widget(), static_cast<QWidget*>(dialog.OkButton()),
+                           static_cast<QWidget*>(dialog.CancelButton()), dialog.Calendar()->Widget(), popup.Widget(),
+                           popup.Calendar()->Widget()}) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_EQ(w->font().pixelSize(), shown.pixelSize());
+            EXPECT_EQ(w->font().family(), shown.family());
+        }
+        EXPECT_EQ(dialog.OkButton()->width(), 112);
+        EXPECT_EQ(dialog.CancelButton()->width(), 111);
+        EXPECT_EQ(dialog.CancelButton()->geometry().right(), 221) << "ends at the dialog's edge";
+        EXPECT_EQ(dialog.CancelButton()->y(), 154 - 21);
+    }
+    QApplication::setFont(before, "QMessageBox");
+}
+
 TEST_F(CalendarTest, DateDialogKeysAndResult)
 {
     // Keys the dialog sees before its controls.

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,54 @@ TEST_F(DateEditTest, ImpossibleDigitsAreRefused)
     EXPECT_EQ(Shown(), "31.0_.____");
     Type("4");                     // April has 30 days
     EXPECT_EQ(Shown(), "30.04.____");
+}
+
+// Pasting into the fixed formats, by key or by the Edit menu, takes the
+// clipboard's digits one by one under the typing rules; Ctrl+X cuts the
+// selection and leaves its places empty.
+TEST_F(DateEditTest, PastedDigitsGoThroughTheTypingRules)
+{
+    Dotted(e3::en);
+    const struct {
+        const char* clipboard;
+        const char* before; // the edit's text, the caret at 0 and nothing selected
+        const char* after;
+    } cases[] = {
+        {"17.05.2024", "__.__.____", "17.05.2024"},
+        {"2024-05-17 hello", "__.__.____", "20.05.17__"}, // 2 and 4 start no month
+        {"hello", "__.__.____", "__.__.____"},
+        {"4", "__.__.____", "__.__.____"}, // no day starts with 4
+        {"0903", "__.__.2024", "09.03.2024"},
+    };
+    const std::function<void()> paths[] = {
+        [this] { QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier); },
+        [this] { QTest::keyClick(Window(), Qt::Key_Insert, Qt::ShiftModifier); },
+        [this] { edit.EditPaste(); },
+    };
+    Enter();
+    for (const auto& paste : paths) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.clipboard) + " into " + c.before + " by path " +
+                         std::to_string(&paste - paths));
+            Window()->setText(c.before);
+            Window()->setCursorPosition(0);
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+            paste();
+            EXPECT_EQ(Shown(), c.after);
+        }
+    }
+    // Over a selection of several places: they are emptied first.
+    Window()->setText("17.05.2024");
+    Window()->setSelection(6, 4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1999"));
+    QTest::keyClick(Window(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), "17.05.1999");
+
+    Window()->setSelection(0, 5);
+    QTest::keyClick(Window(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "17.05");
+    EXPECT_EQ(Shown(), "__.__.1999");
+    Leave();
 }
 
 // A digit typed over a selection of several places replaces the selection:
@@ -784,6 +834,28 @@ TEST_F(DateEditTest, ButtonWidthSizesTheCalendarButtonAtTheRightEnd)
     WriteByName(edit, "ButtonWidth", int64_t {0});
     EXPECT_FALSE(button->isVisible());
     EXPECT_EQ(Window()->textMargins().right(), 0);
+}
+
+// The mandatory marker stands left of the calendar button, which is as wide
+// as the edit is high.
+TEST_F(DateEditTest, MarkerStandsLeftOfTheCalendarButton)
+{
+    WriteByName(edit, "MnShow", true);
+    const struct {
+        bool ctl3D;
+        int width, height;
+        std::array<QPoint, 3> corners;
+    } cases[] = {
+        {true, 121, 21, {QPoint(91, 0), QPoint(96, 0), QPoint(96, 5)}},
+        {false, 121, 21, {QPoint(93, 1), QPoint(98, 1), QPoint(98, 6)}},
+        {true, 200, 30, {QPoint(161, 0), QPoint(166, 0), QPoint(166, 5)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.ctl3D ? " 3D" : " flat"));
+        WriteByName(edit, "Ctl3D", c.ctl3D);
+        Window()->resize(c.width, c.height);
+        EXPECT_EQ(edit.Marker().Corners(), c.corners);
+    }
 }
 
 // A selection left behind when the window loses the activation is drawn in
