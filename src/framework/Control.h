@@ -388,6 +388,10 @@ public:
     // The part of the client area in which the aligned children are placed:
     // all of it, unless a border inside the control keeps them off the edge.
     virtual TRect AlignArea() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+    // True for a container that its parent brings to the front when one of
+    // its controls takes the focus (a notebook's page): while hidden it still
+    // counts as showing them, so the focus may go there.
+    virtual bool ShownByFocus() const { return false; }
     // Aligns this control and every windowed control below it, parents first.
     void AlignTree();
     // The client area changed size without new bounds (a form's menu bar came or

@@ -105,7 +105,7 @@ bool CanFocusControl(const fw::TControl& control)
     if (!control.GetVisible() || !control.GetEnabled())
         return false;
     for (const fw::TWinControl* p = control.Parent(); p && !dynamic_cast<const fw::TCustomForm*>(p); p = p->Parent())
-        if (!p->GetVisible() || !p->GetEnabled())
+        if ((!p->GetVisible() && !p->ShownByFocus()) || !p->GetEnabled())
             return false;
     return true;
 }

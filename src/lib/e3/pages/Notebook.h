@@ -23,6 +23,7 @@ class TPage : public fw::TWinControl {
 public:
     explicit TPage(fw::TComponent* owner);
     Te3CustomNotebook* Notebook() const;
+    bool ShownByFocus() const override { return Notebook() != nullptr; }
 };
 
 class Te3CustomNotebook : public Te3Control<fw::TWinControl>, public INamedPages {
