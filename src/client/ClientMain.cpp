@@ -301,7 +301,7 @@ int ClientMain(const std::vector<std::string>& params, const ClientMainServices&
 
     fw::Guard<TFormSplash> splash;
     if (u3::SameText(EngineName, kDefaultEngineName) && !Silent) {
-        splash = multilang::TMLForm::Create<TFormSplash>(nullptr);
+        splash = new TFormSplash(nullptr);
         splash->ShowPictureFor(multilang::CurrentLanguage);
         splash->Show();
         QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "e3/containers/Panel.h"
 #include "e3/buttons/RadioButton.h"
 #include "e3/buttons/SpeedButton.h"
+#include "framework/StandardProps.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/StrLib.h"
@@ -257,12 +258,13 @@ QImage SplashPicture()
 
 const fw::TClassInfo& TFormSplash::StaticClass()
 {
-    static const fw::TClassInfo info {"TFormSplash", &TMLForm::StaticClass(), {}};
+    static const fw::TClassInfo info {"TFormSplash", &fw::TCustomForm::StaticClass(),
+                                      fw::TRows<TFormSplash> {fw::std_props::Caption()}};
     return info;
 }
 
 TFormSplash::TFormSplash(fw::TComponent* owner)
-    : TMLForm(owner)
+    : fw::TCustomForm(owner)
 {
     // Built as its resource would be: the caption stays empty.
     BeginLoading();

@@ -62,11 +62,12 @@ private:
     int webPort_ = 88;
 };
 
-// The picture shown while the client starts.
 // The picture of the splash's header: this program's emblem and name.
 QImage SplashPicture();
 
-class TFormSplash : public multilang::TMLForm {
+// The picture shown while the client starts. A plain form: it has no texts to
+// translate, so the local dictionary never looks at it.
+class TFormSplash : public fw::TCustomForm {
     FW_CLASS()
 public:
     explicit TFormSplash(fw::TComponent* owner);

@@ -9,6 +9,7 @@
 #include "e3/buttons/SpeedButton.h"
 #include "framework/ApplicationException.h"
 #include "framework/Form.h"
+#include "multilang/ClientTranslation.h"
 #include "support/LogCapture.h"
 #include "support/RecordingUserMessages.h"
 #include "support/ScriptedEngine.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <deque>
 #include <functional>
@@ -202,6 +204,33 @@ TEST_F(ClientMainTest, AConnectedPassSendsTheThreeClientEvents)
     EXPECT_TRUE(splashGone) << "freed by the engine";
     EXPECT_EQ(checker, (std::vector<std::string> {"start " + dir.str(), "close"}));
     EXPECT_TRUE(messages.plain.empty());
+}
+
+// The splash is a plain form: with the missing-word trace on ("-MLDEBUG") and
+// the program's dictionary beside it, none of the splash's texts is traced,
+// while a key the dictionary lacks still is.
+TEST_F(ClientMainTest, TheSplashIsNotTracedAsMissingWords)
+{
+    std::filesystem::copy_file(std::filesystem::path(E3_BUILD_DIR) / "src/client/program/filingclient.lgf",
+                               dir.path() / "front.lgf");
+    auto engine = AddEngine(true);
+    bool splashReachable = false;
+    engine->onExecuteEvent = [&](const e3test::EngineCall& call) -> std::string {
+        if (call.args[3] == "Client.OnClientInit") {
+            splashReachable = client::FindComponentByName(nullptr, "FormSplash", false) != nullptr;
+            multilang::TranslateKey("Probe.lblMissing.Caption", "Missing");
+            return Lines("{ | ; | FormSplash._Free | 1 | ; | }");
+        }
+        return Lines("{ | ; | }");
+    };
+    EXPECT_EQ(client::ClientMain({"GUIEngine=GUIEngine||ORBBINDADDR=inet:remote.example:11000", "-MLDEBUG"},
+                                 services),
+              0);
+    ASSERT_TRUE(splashReachable);
+
+    const std::string trace = e3test::ReadWholeFile(dir.str() + "/MLDebug.log");
+    EXPECT_NE(trace.find("Probe.lblMissing.Caption"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Splash"), std::string::npos) << trace;
 }
 
 TEST_F(ClientMainTest, AFailedConnectWithoutParametersOpensTheDialogAndItsAddressIsUsedNext)

@@ -163,7 +163,7 @@ TEST_F(FormIPTest, ShownModallyTheButtonsCloseIt)
 
 TEST(FormSplash, ThePictureFollowsTheLanguage)
 {
-    std::unique_ptr<client::TFormSplash> splash(multilang::TMLForm::Create<client::TFormSplash>(nullptr));
+    auto splash = std::make_unique<client::TFormSplash>(nullptr);
     struct Case {
         int language;
         e3::Te3_Image* shown;
@@ -181,7 +181,7 @@ TEST(FormSplash, ThePictureFollowsTheLanguage)
 
 TEST(FormSplash, ATwoPixelBorderFramesTheClientAreaThePanelFills)
 {
-    std::unique_ptr<client::TFormSplash> splash(multilang::TMLForm::Create<client::TFormSplash>(nullptr));
+    auto splash = std::make_unique<client::TFormSplash>(nullptr);
     splash->AlignTree();
     EXPECT_EQ(splash->GetBorderWidth(), 2);
     EXPECT_EQ(QSize(splash->ClientWidth(), splash->ClientHeight()), QSize(497, 240));
@@ -192,7 +192,7 @@ TEST(FormSplash, ATwoPixelBorderFramesTheClientAreaThePanelFills)
 
 TEST(FormSplash, TheHeaderShowsAPictureOnlyTheOthersStayEmpty)
 {
-    std::unique_ptr<client::TFormSplash> splash(multilang::TMLForm::Create<client::TFormSplash>(nullptr));
+    auto splash = std::make_unique<client::TFormSplash>(nullptr);
     const QImage header = splash->imgSplashHeader->GetPicture()->Image();
     ASSERT_EQ(header.size(), QSize(497, 249));
     EXPECT_TRUE(header == client::SplashPicture());
