@@ -41,6 +41,7 @@ cd "$demo"
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$demo/filingclient" "$@"
 else
-  echo "No display: the client runs under xvfb-run." >&2
+  echo "No display: the session runs unseen, on a private virtual display (xvfb-run)." >&2
+  echo "Nothing of it can be seen or used here; Ctrl+C ends it and stops the engine." >&2
   exec xvfb-run -a "$demo/filingclient" "$@"
 fi

@@ -7,6 +7,7 @@
 #include "client/ClientForm.h"
 #include "client/FormReader.h"
 #include "e3/bars/NavigationBar.h"
+#include "e3/display/Label.h"
 #include "e3/trees/TreeView.h"
 #include "framework/Rtti.h"
 #include "u3/Base64.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -29,6 +31,30 @@ namespace {
 const std::string kDemoForms = E3_SOURCE_DIR "/tools/sample-engine/demo/forms";
 
 class DemoFormsTest : public ClientFixture {};
+
+// Labels that the demo fills with what the user typed show it as typed: an
+// "&" in "M\u00fcller & S\u00f6hne" is no accelerator mark.
+TEST_F(DemoFormsTest, LabelsShowingUserDataShowAnAmpersandAsTyped)
+{
+    const std::pair<const char*, const char*> labels[] = {
+        {"FormSummary", "lblApplicant"}, {"FormSummary", "lblKind"},          {"FormSummary", "lblOptions"},
+        {"FormApplicant", "lblStatus"},  {"FormApplication", "lblDetailsStatus"},
+    };
+    for (const char* name : {"FormApplicant", "FormSummary", "FormApplication"})
+        engine->ServeFile("Form", name, ReadWholeFile(kDemoForms + "/" + name + ".txt"));
+    engine->ServeFile("Image", "logo", u3::FileToBase64(kDemoForms + "/logo.png"));
+    std::map<std::string, client::Te3_ClientForm*> forms;
+    for (const auto& [formName, labelName] : labels) {
+        SCOPED_TRACE(labelName);
+        client::Te3_ClientForm*& form = forms[formName];
+        if (!form)
+            form = theClient->CreateEngineForm(formName, "");
+        ASSERT_NE(form, nullptr);
+        auto* label = dynamic_cast<e3::Te3_Label*>(form->FindComponent(labelName));
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->GetShowAccelChar());
+    }
+}
 
 TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
 {

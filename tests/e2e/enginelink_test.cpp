@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -369,6 +371,94 @@ TEST_P(EngineLinkTest, ALostEngineEndsTheClientAndStopsTheLocalServer)
         while (u3::FindRunningProcess(server) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
         EXPECT_EQ(u3::FindRunningProcess(server), 0);
+    }
+}
+
+// The children of a process that are zombies or still run from program.
+std::vector<std::string> ChildStates(pid_t parent, const std::string& program)
+{
+    std::vector<std::string> states;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = e3test::ReadWholeFile(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size())
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        const std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
+        if (ppid == parent && comm == fs::path(program).filename().string())
+            states.push_back(name + " " + state);
+    }
+    return states;
+}
+
+// A stop signal ends a session as its normal end does: the local server that
+// the client started is stopped before the client is gone. While the session
+// runs, no child of the client lingers as a zombie.
+TEST_P(EngineLinkTest, StopSignalsEndTheSessionAndStopTheLocalServer)
+{
+    const std::string scenario = dir.write("modal.txt", "on Client.OnClientInit\n"
+                                                        "  Client._CreateForm = FormE2E\n"
+                                                        "  FormE2E._ShowModal = Main.Closed\n"
+                                                        "end\n");
+    const fs::path serverDir = dir.path() / "server";
+    fs::create_directories(serverDir);
+    const std::string server = (serverDir / "engine").string();
+    fs::copy_file(kEngineProgram, server);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::sigabbrev_np(signal));
+        const std::string log = (serverDir / "engine.log").string();
+        fs::remove(log);
+        const std::vector<int> ports = e3test::FreeLoopbackPorts(2);
+        {
+            std::ofstream ini(server + ".ini", std::ios::binary);
+            ini << "[SampleEngine]\nForms=" << kData << "/forms\nScenario=" << scenario << "\nLog=engine.log\n"
+                << "SoapPort=" << ports[0] << "\nCorbaPort=" << ports[1] << "\n";
+        }
+        WriteClientIni(GetParam().corba ? ports[1] : ports[0], 2, server);
+
+        QProcess client;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir.path() / "runtime").string()));
+        client.setProcessEnvironment(env);
+        client.setWorkingDirectory(QString::fromStdString((dir.path() / "client").string()));
+        client.setProcessChannelMode(QProcess::ForwardedChannels);
+        client.start(QString::fromStdString(clientPath), {"-silent"});
+        ASSERT_TRUE(client.waitForStarted(10000));
+        const pid_t pid = static_cast<pid_t>(client.processId());
+
+        // The modal form is up once the engine has answered the first event;
+        // by then the start request that launched the server has ended.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        bool inSession = false;
+        std::vector<std::string> children;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& line : ReadEngineLog(log))
+                inSession |= CallName(line) == "ExecuteEvent Client.OnClientInit";
+            children = ChildStates(pid, server);
+            if (inSession && children.empty())
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(inSession);
+        EXPECT_TRUE(children.empty()) << "children of the client left: " << children.front();
+        EXPECT_NE(u3::FindRunningProcess(server), 0);
+
+        ::kill(pid, signal);
+        ASSERT_TRUE(client.waitForFinished(120000)) << "the client did not end";
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), 128 + signal);
+        // The client waited for the stop before it ended.
+        EXPECT_EQ(u3::FindRunningProcess(server), 0);
+        const auto stopDeadline = std::chrono::steady_clock::now() + 30s;
+        while (u3::FindRunningProcess(server) != 0 && std::chrono::steady_clock::now() < stopDeadline)
+            std::this_thread::sleep_for(50ms);
     }
 }
 

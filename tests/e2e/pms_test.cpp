@@ -197,7 +197,40 @@ TEST_F(PMSBatchTest, ValidateWithoutFileNameWritesError36AndSendsNothing)
               std::string::npos)
         << response;
     EXPECT_NE(response.find("language=\"en\" result=\"failure\""), std::string::npos) << response;
-    EXPECT_FALSE(fs::exists(dir.path() / "gateway" / "http-1.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "gateway" / "http-1.txt"));    EXPECT_NE(run.err.find("PMS: Required file name is missing"), std::string::npos) << run.err;
+}
+
+// What is not a batch request and cannot start a window either is answered
+// with what the program accepts, never with an abort.
+TEST_F(PMSBatchTest, AStartThatIsNeitherABatchRequestNorAWindowSessionShowsTheUsage)
+{
+    const std::vector<QStringList> cases = {
+        {"-valdate", Out()}, {"--help"}, {}, {"GUIEngine=GUIEngine"}, {"-settings"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Run run = RunClient(args);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("-validate|-import|-sign|-send|-exportzip|-remove|-information -Outputdir=DIR"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Response()));
+    // A display that cannot be opened is no display either.
+    QProcess client;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", ":65000");
+    client.setProcessEnvironment(env);
+    client.start(QString::fromStdString(clientPath), {});
+    ASSERT_TRUE(client.waitForFinished(120000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 2);
+    EXPECT_NE(client.readAllStandardError().toStdString().find("Usage:"), std::string::npos);
 }
 
 // The gateway's failures reach the response; the local server this client
@@ -252,12 +285,42 @@ TEST_F(PMSBatchTest, FailuresWriteAnErrorResponseAndStopTheLocalServer)
     }
 }
 
+// A request refused before anything is sent ends the run while the local
+// server it started may still be coming up: that server is stopped all the
+// same, in every run, and the client's own children are gone with it.
+TEST_F(PMSBatchTest, ARunThatFailsAtOnceLeavesNoLocalServer)
+{
+    ASSERT_TRUE(fs::exists(kEngineProgram));
+    const fs::path serverDir = dir.path() / "server";
+    fs::create_directories(serverDir);
+    const std::string server = (serverDir / "engine").string();
+    fs::copy_file(kEngineProgram, server);
+    dir.write("server/engine.ini", "[SampleEngine]\nSoapPort=0\nCorbaPort=0\n");
+    WriteClientIni(gatewayPort, server);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const Run run = RunClient({"-validate", Out()});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        // The client waited for the stop; nothing of the server may be left.
+        const pid_t left = u3::FindRunningProcess(server);
+        EXPECT_EQ(left, 0) << "the local server still runs";
+        if (left != 0)
+            e3test::RunProgram({"env", "XDG_RUNTIME_DIR=" + (dir.path() / "runtime").string(), server, "/s"});
+    }
+}
+
 TEST_F(PMSBatchTest, AGatewayThatIsNotThereIsTriedFiveTimes)
 {
-    WriteClientIni(e3test::FreeLoopbackPort());
+    const int port = e3test::FreeLoopbackPort();
+    WriteClientIni(port);
     const Run run = RunClient({"-information", Out()});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
+    // One line on standard error says what failed, with the gateway's address.
+    EXPECT_NE(run.err.find("PMS: Connection"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("127.0.0.1:" + std::to_string(port) + "/soap/IIPMSGateway"), std::string::npos)
+        << run.err;
     EXPECT_NE(Read(Response()).find("<return_value error_ID=\"36\">Connection"), std::string::npos)
         << Read(Response());
 }

@@ -14,6 +14,7 @@
 #include "support/LoopbackSocket.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
+#include "u3/ProcUtils.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -343,6 +344,46 @@ TEST(SampleEngineProgramTest, StartedWithSlashAAndStoppedWithSlashS)
                       e3test::ReadWholeFile(stat).find(") Z ") != std::string::npos;
     EXPECT_TRUE(gone);
     EXPECT_EQ(e3test::RunProgram({exe, "/s"}).first, 0);
+}
+
+// The client asks for the stop as soon as its work is done, which may be
+// while the start it asked for is still at work: the stop waits for that
+// start instead of finding no server yet and leaving it to run.
+TEST(SampleEngineProgramTest, AStopRightAfterTheStartEndsTheServerThatStarts)
+{
+    e3test::TempDir dir;
+    const std::string exe = dir.str() + "/sample-engine";
+    std::filesystem::copy_file(kProgram, exe);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    dir.write("sample-engine.ini", "[SampleEngine]\nSoapPort=0\nCorbaPort=0\n");
+    std::filesystem::create_directory(dir.str() + "/run");
+    std::filesystem::permissions(dir.str() + "/run", std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (dir.str() + "/run").c_str(), 1);
+    const std::string pidFile = PidFileFor(exe);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        e3test::ChildProcess start({exe, "/a"});
+        ASSERT_GT(start.Pid(), 0);
+        // As the client does: the stop goes once the start is seen running.
+        const auto seenBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (u3::GetProcessExePath(start.Pid()) != exe && !start.Exited() &&
+               std::chrono::steady_clock::now() < seenBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int stopped = e3test::RunProgram({exe, "/s"}).first;
+        const int started = start.Wait();
+        EXPECT_EQ(stopped, 0);
+        EXPECT_TRUE(WIFEXITED(started) && WEXITSTATUS(started) == 0) << started;
+        std::string pid;
+        if (std::filesystem::exists(pidFile))
+            pid = e3test::ReadWholeFile(pidFile);
+        const bool alive = !pid.empty() && ::kill(std::stoi(pid), 0) == 0 &&
+            e3test::ReadWholeFile("/proc/" + std::to_string(std::stoi(pid)) + "/stat").find(") Z ") ==
+                std::string::npos;
+        EXPECT_FALSE(alive) << "the server " << pid << " still runs after the stop";
+        if (alive)
+            e3test::RunProgram({exe, "/s"});
+    }
 }
 
 TEST(SampleEngineProgramTest, AnExitFaultEndsTheProcessDuringTheEvent)

@@ -9,6 +9,7 @@
 #include "u3/ProcUtils.h"
 #include "u3/StrLib.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -19,7 +20,9 @@
 #include <memory>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +139,35 @@ void RemovePidFileOf(const std::string& pidFile, pid_t pid)
         ::unlink(pidFile.c_str());
 }
 
+// Start and stop of the background instance take turns: a stop that comes
+// while a start is under way waits until the server has written its pid file
+// (or failed), instead of finding no server and leaving it to run. The lock
+// is the launcher's alone: the server closes its copy at once.
+class StartStopLock {
+public:
+    explicit StartStopLock(const std::string& pidFile)
+        : fd_(::open((pidFile + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StartStopLock() { Close(); }
+    StartStopLock(const StartStopLock&) = delete;
+    StartStopLock& operator=(const StartStopLock&) = delete;
+
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
 sigset_t StopSignals()
 {
     sigset_t set;
@@ -250,6 +282,7 @@ int StartBackground()
         std::cerr << "sample-engine: no private runtime folder\n";
         return 1;
     }
+    StartStopLock lock(pidFile);
     if (RunningInstance(pidFile, exe) != 0)
         return 0;
     int pipeFds[2];
@@ -260,6 +293,7 @@ int StartBackground()
     if (child < 0)
         return 1;
     if (child == 0) {
+        lock.Close();
         ::close(pipeFds[0]);
         ::setsid();
         const pid_t grandchild = ::fork();
@@ -291,14 +325,50 @@ int StartBackground()
     return 1;
 }
 
+// Whether another process of this program runs: a start request, perhaps,
+// that has not yet taken the start-and-stop lock.
+bool AnotherProcessRuns(const std::string& exePath)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == ::getpid())
+            continue;
+        if (Alive(static_cast<pid_t>(pid)) && u3::GetProcessExePath(static_cast<pid_t>(pid)) == exePath) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
 int StopBackground()
 {
     const std::string exe = ProgramPath();
     const std::string pidFile = PidFileFor(exe);
-    const pid_t pid = pidFile.empty() ? 0 : RunningInstance(pidFile, exe);
+    if (pidFile.empty())
+        return 0;
+    // A stop that comes right behind a start finds no server yet: it waits for
+    // that start (the lock) and looks again, as long as another process of
+    // this program still runs.
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_ptr<StartStopLock> lock;
+    pid_t pid = 0;
+    for (;;) {
+        lock = std::make_unique<StartStopLock>(pidFile);
+        pid = RunningInstance(pidFile, exe);
+        if (pid != 0 || !AnotherProcessRuns(exe) || std::chrono::steady_clock::now() >= waitUntil)
+            break;
+        lock.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (pid == 0) {
-        if (!pidFile.empty())
-            ::unlink(pidFile.c_str());
+        ::unlink(pidFile.c_str());
         return 0;
     }
     ::kill(pid, SIGTERM);

@@ -15,9 +15,12 @@
 #include "platform/SystemdServiceManager.h"
 #include "submission/pkcs11/Pkcs11.h"
 #include "DocumentViewerLink.h"
+#include "ProgramStart.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <iostream>
 
 #include <memory>
 #include <string>
@@ -28,11 +31,21 @@ int main(int argc, char** argv)
     // A batch request runs without a window, so without a display: no GUI
     // application and no message boxes (messages go to standard error).
     const bool batch = argc > 1 && enginelink::PMSCommandKind(argv[1]) >= 0;
+    if (!batch) {
+        const std::string problem = program::WindowStartProblem(argc > 1 ? argv[1] : nullptr);
+        if (!problem.empty()) {
+            std::cerr << "filingclient: " << problem << "\n" << program::UsageText();
+            return 2;
+        }
+    }
+    program::WatchStopSignals(!batch);
     std::unique_ptr<QCoreApplication> application;
     if (batch) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     } else {
+        program::ExitWithUsageOnQtFatal();
         application = std::make_unique<QApplication>(argc, argv);
+        program::RestoreQtMessages();
         platform::InstallQtUserMessages();
         submission::RegisterSignClasses();
         efip::RegisterEFIPClasses();

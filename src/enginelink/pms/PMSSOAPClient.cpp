@@ -262,7 +262,9 @@ void TPMSSOAPClient::Run()
     parser_->SetParam("meta", meta);
     parser_->SetAttachment(attachmentFileName_, false);
 
+    callingGateway_ = true;
     TBaseSOAPClient::Call();
+    callingGateway_ = false;
 
     const std::string response = parser_->GetParam("PMSResponse");
     if (!response.empty()) {
@@ -298,6 +300,11 @@ void TPMSSOAPClient::Fatal(const std::string& message)
     if (inFatal_)
         throw EPMSFatal(false);
     inFatal_ = true;
+    // Whoever runs the batch reads standard error before the response file.
+    std::string line = "PMS: " + message;
+    if (callingGateway_)
+        line += " (the gateway at http://" + host_ + ":" + port_ + GetPath() + ")";
+    std::cerr << line << std::endl;
     if (outputDir_.empty())
         SetOutputDir("");
     const std::string file = outputDir_ + kPMSResponseFileName;
@@ -306,8 +313,7 @@ void TPMSSOAPClient::Fatal(const std::string& message)
         WritePMSError(kPMSErrGeneric, message, input_.Mode, file, input_.Language);
         written = true;
     } catch (const std::exception& e) {
-        std::cerr << "PMS: cannot write the error response " << file << ": " << e.what() << "\n"
-                  << "PMS: the error was: " << message << std::endl;
+        std::cerr << "PMS: cannot write the error response " << file << ": " << e.what() << std::endl;
     }
     inFatal_ = false;
     throw EPMSFatal(written);

@@ -81,6 +81,8 @@ private:
     std::vector<std::string> commandLine_;
     bool responseWritten_ = false;
     bool inFatal_ = false;
+    // While the gateway is asked: its failures name its address.
+    bool callingGateway_ = false;
 };
 
 // One batch run for the program's command line (the parameters without the

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -48,6 +49,13 @@ void RememberChild(pid_t pid, std::uint64_t startTime)
 {
     std::lock_guard<std::mutex> guard(childLock);
     children[pid] = ChildRecord {startTime, false};
+}
+
+bool Reaped(pid_t pid)
+{
+    std::lock_guard<std::mutex> guard(childLock);
+    auto it = children.find(pid);
+    return it == children.end() || it->second.reaped;
 }
 
 void MarkReaped(pid_t pid)
@@ -395,6 +403,14 @@ StartedProcess Spawn(const std::vector<std::string>& args)
     ProcStat stat;
     const std::uint64_t startTime = ReadStat(pid, stat) ? stat.startTime : 0;
     RememberChild(pid, startTime);
+    // Every child is reaped the moment it ends, so that none stays in the
+    // process list as a zombie while this program runs on.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        MarkReaped(pid);
+    }).detach();
     return StartedProcess {pid, startTime};
 }
 
@@ -503,10 +519,10 @@ void RunCommandLineAndWait(const std::string& commandLine)
     const StartedProcess started = StartCommandLineProcess(commandLine);
     if (started.Pid == 0)
         return;
-    int status = 0;
-    while (::waitpid(started.Pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    MarkReaped(started.Pid);
+    // The child's own reaper collects it.
+    PollClock& clock = CurrentPollClock();
+    while (!Reaped(started.Pid))
+        clock.Sleep(kPollInterval);
 }
 
 bool GetProcessList(ProcessList& list, bool byId)

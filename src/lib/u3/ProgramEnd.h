@@ -27,6 +27,11 @@ void RemoveProgramEndStep(int id);
 // running static destructors or unwinding the GUI.
 [[noreturn]] void EndProgramAfterLostLink(const std::string& message, int exitCode = 1);
 
+// The same ending without a message, for other reasons than a lost link (a
+// stop signal, say); reason heads the log lines. A second thread that calls
+// either while the steps run waits for the process to end.
+[[noreturn]] void EndProgram(const std::string& reason, int exitCode);
+
 // The connection-lost text; the start-up replaces it with its translation.
 // Default "Connection to server lost. Please close and retry."
 const std::string& ServerNotFoundText();
