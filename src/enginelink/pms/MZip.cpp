@@ -364,22 +364,7 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
         unzCloseCurrentFile(Handle(handle_));
         return UNZ_ERRNO;
     }
-    for (;;) {
-        const int read = unzReadCurrentFile(Handle(handle_), buffer_.data(), static_cast<unsigned>(buffer_.size()));
-        if (read < 0) {
-            unzCloseCurrentFile(Handle(handle_));
-            return read;
-        }
-        if (read == 0)
-            break;
-        if (!out.Write(std::string_view(buffer_.data(), static_cast<std::size_t>(read)))) {
-            unzCloseCurrentFile(Handle(handle_));
-            return UNZ_ERRNO;
-        }
-        if (OnProgress)
-            OnProgress(*this, PrgsType::ptUnzip, read, destFile);
-    }
-    result = unzCloseCurrentFile(Handle(handle_));
+    result = ReadCurrent(destFile, [&](std::string_view bytes) { return out.Write(bytes); });
     if (result != UNZ_OK)
         return result;
 
@@ -392,13 +377,8 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
     return out.Commit() ? 0 : UNZ_ERRNO;
 }
 
-int TMiniZip::ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName)
+int TMiniZip::ReadCurrent(const std::string& name, const std::function<bool(std::string_view)>& take)
 {
-    int result = unzOpenCurrentFile(Handle(handle_));
-    if (result != UNZ_OK)
-        return result;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(info.uncompressed_size, 64u << 20)));
     for (;;) {
         const int read = unzReadCurrentFile(Handle(handle_), buffer_.data(), static_cast<unsigned>(buffer_.size()));
         if (read < 0) {
@@ -407,12 +387,28 @@ int TMiniZip::ExtractCurrentToMemory(const unz_file_info64_s& info, const std::s
         }
         if (read == 0)
             break;
-        bytes.append(buffer_.data(), static_cast<std::size_t>(read));
+        if (!take(std::string_view(buffer_.data(), static_cast<std::size_t>(read)))) {
+            unzCloseCurrentFile(Handle(handle_));
+            return UNZ_ERRNO;
+        }
         if (OnProgress)
-            OnProgress(*this, PrgsType::ptUnzip, read, entryName);
+            OnProgress(*this, PrgsType::ptUnzip, read, name);
     }
+    return unzCloseCurrentFile(Handle(handle_));
+}
+
+int TMiniZip::ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName)
+{
+    int result = unzOpenCurrentFile(Handle(handle_));
+    if (result != UNZ_OK)
+        return result;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(info.uncompressed_size, 64u << 20)));
     // The stream takes the bytes only once the CRC has been checked.
-    result = unzCloseCurrentFile(Handle(handle_));
+    result = ReadCurrent(entryName, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
     if (result != UNZ_OK)
         return result;
     memStream_.swap(bytes);

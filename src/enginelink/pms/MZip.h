@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct unz_file_info64_s;
@@ -72,6 +73,10 @@ public:
 
 private:
     int ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName);
+    // Reads the open entry to its end, handing each piece to take and telling
+    // OnProgress; closes the entry, which checks its CRC. UNZ_OK, else the
+    // library's error, or UNZ_ERRNO when take refused a piece.
+    int ReadCurrent(const std::string& name, const std::function<bool(std::string_view)>& take);
 
     std::string zipFileName_;
     void* handle_ = nullptr; // unzFile

@@ -128,22 +128,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (box_->OnDrawItem) {
-            TOwnerDrawState state = 0;
-            if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-                state |= 1u << odSelected;
-            if (!(option.state & QStyle::State_Enabled))
-                state |= 1u << odDisabled;
-            if (option.state & QStyle::State_HasFocus)
-                state |= 1u << odFocused;
-            const QRect& r = option.rect;
-            const fw::TRect rect {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-            const int32_t row = index.row();
-            fw::RunFromEventLoop([&] {
-                if (box_->OnDrawItem)
-                    box_->OnDrawItem(box_, row, rect, state);
-            });
-        }
+        if (box_->OnDrawItem)
+            RaiseDrawItem(box_, box_->OnDrawItem, option, index.row(), true);
         QStyledItemDelegate::paint(painter, option, index);
     }
 

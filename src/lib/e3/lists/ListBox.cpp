@@ -72,22 +72,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (IsOwnerDrawStyle(box_->style_) && box_->OnDrawItem) {
-            TOwnerDrawState state = 0;
-            if (option.state & QStyle::State_Selected)
-                state |= 1u << odSelected;
-            if (!(option.state & QStyle::State_Enabled))
-                state |= 1u << odDisabled;
-            if (option.state & QStyle::State_HasFocus)
-                state |= 1u << odFocused;
-            const QRect& r = option.rect;
-            const fw::TRect rect {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-            const int32_t row = index.row();
-            fw::RunFromEventLoop([&] {
-                if (box_->OnDrawItem)
-                    box_->OnDrawItem(box_, row, rect, state);
-            });
-        }
+        if (IsOwnerDrawStyle(box_->style_) && box_->OnDrawItem)
+            RaiseDrawItem(box_, box_->OnDrawItem, option, index.row(), false);
         // The option is filled once: a virtual row's text is one OnData call.
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
@@ -708,6 +694,29 @@ const fw::TClassInfo& Te3_ListBox::StaticClass()
         fw::MakeFactory<Te3_ListBox>(),
     };
     return info;
+}
+
+void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option,
+                   int32_t row, bool hotIsSelected)
+{
+    TOwnerDrawState state = 0;
+    QStyle::State selected = QStyle::State_Selected;
+    if (hotIsSelected)
+        selected |= QStyle::State_MouseOver;
+    if (option.state & selected)
+        state |= 1u << odSelected;
+    if (!(option.state & QStyle::State_Enabled))
+        state |= 1u << odDisabled;
+    if (option.state & QStyle::State_HasFocus)
+        state |= 1u << odFocused;
+    const QRect& r = option.rect;
+    const fw::TRect rect {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    // handler is the list's own property: read again when the event loop
+    // runs it, since an earlier handler may have replaced it.
+    fw::RunFromEventLoop([&] {
+        if (handler)
+            handler(control, row, rect, state);
+    });
 }
 
 } // namespace e3

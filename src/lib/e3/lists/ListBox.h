@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class QStyleOptionViewItem;
+
 namespace e3 {
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
@@ -38,6 +40,13 @@ using TLBFindDataEvent = std::function<int32_t(fw::TObject* control, const std::
 using TLBGetDataObjectEvent = std::function<void(fw::TObject* control, int32_t index, fw::TObject*& dataObject)>;
 
 extern const fw::TEventType DrawItemEventType;
+
+// Raises a list's OnDrawItem for the row a view is painting, with the row's
+// rectangle and owner-draw state; hotIsSelected counts the row under the
+// pointer as selected, as a drop-down list shows it. The handler runs as from
+// the event loop.
+void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option,
+                   int32_t row, bool hotIsSelected);
 extern const fw::TEventType MeasureItemEventType;
 extern const fw::TEventType LBGetDataEventType;
 extern const fw::TEventType LBFindDataEventType;
