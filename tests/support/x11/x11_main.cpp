@@ -50,8 +50,14 @@ std::string StartServer(std::unique_ptr<e3test::ChildProcess>& server)
         return "xdotool is not installed";
     if (!OnPath("Xvfb"))
         return "Xvfb is not installed";
+    if (!OnPath("setpriv"))
+        return "setpriv is not installed";
+    // The server dies with this program, however it ends: a test program
+    // that crashed must not leave a server behind holding its output open,
+    // which would keep ctest waiting for ever.
     server = std::make_unique<e3test::ChildProcess>(
-        std::vector<std::string> {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        std::vector<std::string> {"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "1", "-screen", "0",
+                                  "1024x768x24", "-nolisten", "tcp"},
         SIGTERM);
     if (server->Pid() <= 0)
         return "Xvfb could not be started";

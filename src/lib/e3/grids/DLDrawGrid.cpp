@@ -457,11 +457,15 @@ Te3CustomDLDrawGrid::Te3CustomDLDrawGrid(fw::TComponent* owner)
     SetRangeSelect(false);
     SetColMoving(false);
     SaveColumnWidths();
-    new HintCloser(ScrollArea(), Viewport(), this);
+    hintCloser_ = new HintCloser(ScrollArea(), Viewport(), this);
 }
 
 Te3CustomDLDrawGrid::~Te3CustomDLDrawGrid()
 {
+    // The widgets outlive this part of the grid and send their last focus and
+    // hide events as they go: nothing may hand those to the grid.
+    delete hintCloser_;
+    hintCloser_ = nullptr;
     // The editors go after this part of the grid: they must not call it.
     for (int32_t i = 0; i < columns_->GetCount(); ++i)
         if (TDLColumn* column = columns_->Find(i))

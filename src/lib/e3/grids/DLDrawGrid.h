@@ -18,6 +18,7 @@
 #include <vector>
 
 class QLabel;
+class QObject;
 
 namespace e3 {
 
@@ -372,6 +373,8 @@ private:
     bool pressSelecting_ = false;
     bool fitting_ = false;
     QLabel* hint_ = nullptr;
+    // Watches the scroll area and viewport for the hint; goes before them.
+    QObject* hintCloser_ = nullptr;
     int32_t hintCol_ = -1;
     int32_t hintRow_ = -1;
     bool suppressUp_ = false;
