@@ -16,6 +16,15 @@
 
 using namespace e3test;
 
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BIGTEXT_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BIGTEXT_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 long PeakKiB()
@@ -58,8 +67,12 @@ TEST_F(BigTextTest, AHugeTextIsKeptWholeAndCostsAFewTimesItsSize)
     std::printf("20 MiB into Edit1.Text: %.2f s, peak memory grew by %ld MiB\n", seconds, grownMiB);
     EXPECT_EQ(back.size(), size);
     EXPECT_TRUE(back == value);
-    // Laid out whole, the text took over forty times its size.
+    // Laid out whole, the text took over forty times its size. The address
+    // sanitizer keeps freed memory in quarantine and pads every block, so its
+    // figure says nothing about the program's.
+#if !defined(BIGTEXT_UNDER_ASAN)
     EXPECT_LT(grownMiB, 8 * static_cast<long>(size >> 20));
+#endif
     theClient->SetCurrentForm(nullptr);
 }
 
