@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/RecordingFeedback.h"
 
 #include "client/ClientForm.h"
 #include "e3/buttons/SpeedButton.h"
@@ -15,17 +16,7 @@ using namespace e3test;
 
 namespace {
 
-class RecordingFeedback final : public e3::EditFeedback {
-public:
-    RecordingFeedback() { e3::SetEditFeedback(this); }
-    ~RecordingFeedback() override { e3::SetEditFeedback(nullptr); }
-    void Beep() override {}
-    void ShowWarning(const std::string& title, const std::string& text) override
-    {
-        boxes.push_back(title + "|" + text);
-    }
-    std::vector<std::string> boxes;
-};
+using e3test::RecordingFeedback;
 
 class ClientFormDateCheckTest : public ClientFixture {
 protected:

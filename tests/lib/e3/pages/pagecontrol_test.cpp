@@ -1,4 +1,5 @@
 #include "../TestContainer.h"
+#include "support/RecordingFeedback.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"
 #include "e3/pages/PageControl.h"
@@ -273,17 +274,7 @@ TEST_F(PageControlTest, ShowingAPageFocusesItsFirstControl)
     ASSERT_TRUE(e3test::WaitFor([&] { return edits[1]->LineEdit()->hasFocus(); })) << "no focus";
 }
 
-class RecordingFeedback final : public e3::EditFeedback {
-public:
-    RecordingFeedback() { e3::SetEditFeedback(this); }
-    ~RecordingFeedback() override { e3::SetEditFeedback(nullptr); }
-    void Beep() override {}
-    void ShowWarning(const std::string& title, const std::string& text) override
-    {
-        boxes.push_back(title + "|" + text);
-    }
-    std::vector<std::string> boxes;
-};
+using e3test::RecordingFeedback;
 
 // A date edit holding a day that cannot be keeps the focus when the page is
 // to change: its page stays, by a tab click or by the engine, and the engine

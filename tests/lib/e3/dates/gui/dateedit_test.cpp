@@ -1,4 +1,5 @@
 #include "../../TestContainer.h"
+#include "support/RecordingFeedback.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/dates/Calendar.h"
 #include "framework/Strings.h"
@@ -29,17 +30,7 @@ using e3test::OrdinalByName;
 using e3test::TextByName;
 using e3test::WriteByName;
 
-class RecordingFeedback final : public e3::EditFeedback {
-public:
-    RecordingFeedback() { e3::SetEditFeedback(this); }
-    ~RecordingFeedback() override { e3::SetEditFeedback(nullptr); }
-    void Beep() override {}
-    void ShowWarning(const std::string& title, const std::string& text) override
-    {
-        boxes.push_back(title + "|" + text);
-    }
-    std::vector<std::string> boxes;
-};
+using e3test::RecordingFeedback;
 
 // Puts a short date format in the system's place while it lives.
 struct InstalledShortFormat {
