@@ -6,10 +6,6 @@
 
 namespace e3 {
 
-const fw::TEnumType VertAlignmentType {"TVertAlignment", {"vaTop", "vaCenter", "vaBottom"}};
-const fw::TEnumType LeftRightType {"TLeftRight", {"taLeftJustify", "taRightJustify"}};
-const fw::TEnumType CheckBoxStateType {"TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}};
-
 std::string DoubleAmpersands(std::string_view text)
 {
     std::string out;

@@ -2,7 +2,7 @@
 // What check boxes and radio buttons share: the box (or circle) and caption
 // placed by Alignment and VertAlignment, the wrapped caption, and the caption
 // text that shows every ampersand as it is.
-#include "e3/edits/Edit.h"
+#include "e3/common/Vocabulary.h"
 
 #include <QRect>
 #include <QStyle>
@@ -15,14 +15,6 @@ class QAbstractButton;
 class QPainter;
 
 namespace e3 {
-
-enum TVertAlignment { vaTop, vaCenter, vaBottom };
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
-
-extern const fw::TEnumType VertAlignmentType;
-// Caption left (taLeftJustify) or right (taRightJustify) of the box.
-extern const fw::TEnumType LeftRightType;
-extern const fw::TEnumType CheckBoxStateType;
 
 // Every "&" doubled, so that none makes an accelerator; and back.
 std::string DoubleAmpersands(std::string_view text);

@@ -5,7 +5,7 @@
 // the keyboard focus. The colour speed button is the same button painted in
 // its own colours.
 #include "e3/common/ControlBase.h"
-#include "e3/edits/Edit.h"
+#include "e3/common/Vocabulary.h"
 #include "e3/common/EngineImages.h"
 #include "e3/menus/Menus.h"
 

@@ -24,8 +24,6 @@ namespace e3 {
 
 const fw::TEnumType EditTypesType {
     "TEditTypes", {"etString", "etInteger", "etFloat", "etMasked", "etXMLName", "etEnumeration", "etAlphaNumeric"}};
-const fw::TEnumType AlignmentType {"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
-const fw::TEnumType EditBorderStyleType {"TBorderStyle", {"bsNone", "bsSingle"}};
 
 namespace {
 

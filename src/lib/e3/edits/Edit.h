@@ -6,6 +6,7 @@
 #include "e3/common/Contract.h"
 #include "e3/common/EditCommands.h"
 #include "e3/common/ControlBase.h"
+#include "e3/common/Vocabulary.h"
 #include "e3/edits/EditInput.h"
 #include "e3/edits/EditMask.h"
 
@@ -13,12 +14,7 @@
 
 namespace e3 {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-enum TEditBorderStyle { bsNone, bsSingle };
-
 extern const fw::TEnumType EditTypesType;
-extern const fw::TEnumType AlignmentType;
-extern const fw::TEnumType EditBorderStyleType;
 
 // What an edit does that would wait for a person or make a noise; tests
 // install a recording one.

@@ -19,10 +19,6 @@ namespace e3 {
 
 const fw::TEnumType ListBoxStyleType {
     "TListBoxStyle", {"lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable", "lbVirtual", "lbVirtualOwnerDraw"}};
-const fw::TEnumType OwnerDrawStateType {
-    "TOwnerDrawState",
-    {"odSelected", "odGrayed", "odDisabled", "odChecked", "odFocused", "odDefault", "odHotLight", "odInactive",
-     "odNoAccel", "odNoFocusRect", "odReserved1", "odReserved2", "odComboBoxEdit"}};
 
 const fw::TEventType DrawItemEventType {"TDrawItemEvent", typeid(TDrawItemEvent)};
 const fw::TEventType MeasureItemEventType {"TMeasureItemEvent", typeid(TMeasureItemEvent)};

@@ -2,6 +2,7 @@
 // The list box the engine puts on its forms: the framework's list with the
 // disabled colour of the Enabled cascade.
 #include "e3/common/ControlBase.h"
+#include "e3/common/Vocabulary.h"
 #include "framework/Events.h"
 #include "framework/Strings.h"
 
@@ -20,16 +21,9 @@ using fw::bkNone;
 using fw::bkSoft;
 using fw::bkTile;
 using fw::TBevelKind;
-// Owner-draw state bits, in the order of their ordinals.
-enum TOwnerDrawStateBit {
-    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
-};
-using TOwnerDrawState = uint32_t;
 
 extern const fw::TEnumType ListBoxStyleType;
 using fw::BevelKindType;
-extern const fw::TEnumType OwnerDrawStateType;
 
 // The control comes first; var arguments by reference.
 using TDrawItemEvent = std::function<void(fw::TObject* control, int32_t index, const fw::TRect& rect,

@@ -5,7 +5,7 @@
 // control.
 #include "e3/common/ControlBase.h"
 #include "e3/common/EngineImages.h"
-#include "e3/lists/ListBox.h"
+#include "e3/common/Vocabulary.h"
 #include "framework/Actions.h"
 #include "framework/Form.h"
 
