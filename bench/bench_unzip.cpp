@@ -3,7 +3,7 @@
 // unpacking and with Info-ZIP's unzip -o, in the same run. The small files show
 // the cost per file (opening, renaming, syncing) rather than the inflating.
 #include "BenchTiming.h"
-#include "enginelink/pms/MZip.h"
+#include "pms/MZip.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

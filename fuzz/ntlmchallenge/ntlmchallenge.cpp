@@ -2,7 +2,7 @@
 // Base64 of the bytes. A challenge is either refused with our own error or
 // yields a server challenge taken from inside the message, and an answer can
 // always be built from it.
-#include "enginelink/proxy/NtlmMsgs.h"
+#include "net/NtlmMsgs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // What comes back from the PMS gateway: a reply read as an envelope and as a
 // multipart body, the returned archive's name taken from it, and the same
 // bytes read as a request document by the gateway-side readers.
-#include "enginelink/pms/PMSSOAPClient.h"
+#include "pms/PMSSOAPClient.h"
 
 #include <cstddef>
 #include <cstdint>

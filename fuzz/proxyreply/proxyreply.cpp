@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as a proxy's reply head. The parser must never read
 // outside the text, and what it reports must be found in it.
-#include "enginelink/proxy/TunnelProxySocket.h"
+#include "net/TunnelProxySocket.h"
 
 #include <cstdint>
 #include <cstdlib>

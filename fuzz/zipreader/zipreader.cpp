@@ -1,6 +1,6 @@
 // Zip archives as the PMS gateway might return them, unpacked with and
 // without paths into a private scratch folder.
-#include "enginelink/pms/MZip.h"
+#include "pms/MZip.h"
 
 #include <cstddef>
 #include <cstdint>

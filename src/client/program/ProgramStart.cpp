@@ -1,6 +1,6 @@
 #include "ProgramStart.h"
 
-#include "enginelink/pms/PMSXml.h"
+#include "pms/PMSXml.h"
 #include "u3/ProgramEnd.h"
 #include "u3/StrLib.h"
 

@@ -8,7 +8,7 @@
 #include "client/submission/ViewerConnection.h"
 #include "enginelink/CorbaClient.h"
 #include "enginelink/SOAPClient.h"
-#include "enginelink/pms/PMSSOAPClient.h"
+#include "pms/PMSSOAPClient.h"
 #include "platform/Dialogs.h"
 #include "platform/GUICOMClient.h"
 #include "platform/SmartCardChecker.h"

@@ -1,6 +1,6 @@
 #include "submission/efiphttps/EFIPHttpsConnection.h"
 
-#include "enginelink/proxy/HttpCli.h"
+#include "net/HttpCli.h"
 #include "submission/ssl/HttpSCli.h"
 #include "submission/ssl/SSLContext.h"
 

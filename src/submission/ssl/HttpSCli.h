@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP client over an SSL socket: requests go out once the TLS session
 // is up, and the socket's own OnSessionConnected stays free for the user.
-#include "enginelink/proxy/HttpCli.h"
+#include "net/HttpCli.h"
 #include "submission/ssl/SSLSocket.h"
 
 namespace e3ssl {

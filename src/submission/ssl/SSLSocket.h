@@ -6,7 +6,7 @@
 
 #include <openssl/ssl.h>
 
-#include "enginelink/proxy/TunnelProxySocket.h"
+#include "net/TunnelProxySocket.h"
 
 namespace e3ssl {
 

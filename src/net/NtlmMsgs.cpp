@@ -1,8 +1,8 @@
-#include "enginelink/proxy/NtlmMsgs.h"
+#include "net/NtlmMsgs.h"
 
 #include <cstring>
 
-#include "enginelink/proxy/Encryption.h"
+#include "net/Encryption.h"
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
 #include "u3/XMLCodePage.h"

@@ -1,7 +1,7 @@
 // DES comes from OpenSSL's low-level block functions: single DES lives only in
 // the legacy provider through EVP, and one block per key needs no provider.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "enginelink/proxy/Encryption.h"
+#include "net/Encryption.h"
 
 #include <cstring>
 

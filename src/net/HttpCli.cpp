@@ -1,4 +1,4 @@
-#include "enginelink/proxy/HttpCli.h"
+#include "net/HttpCli.h"
 
 #include <sys/mman.h>
 

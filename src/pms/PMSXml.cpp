@@ -1,4 +1,4 @@
-#include "enginelink/pms/PMSXml.h"
+#include "pms/PMSXml.h"
 
 #include "enginelink/WireText.h"
 #include "u3/LanguageTable.h"

@@ -1,9 +1,9 @@
-#include "enginelink/proxy/TunnelProxySocket.h"
+#include "net/TunnelProxySocket.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "enginelink/proxy/NtlmMsgs.h"
+#include "net/NtlmMsgs.h"
 #include "u3/Base64.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"

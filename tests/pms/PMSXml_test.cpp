@@ -1,4 +1,4 @@
-#include "enginelink/pms/PMSXml.h"
+#include "pms/PMSXml.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"

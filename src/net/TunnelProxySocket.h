@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "enginelink/proxy/WSocket.h"
+#include "net/WSocket.h"
 
 namespace e3net {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "ScriptedProxy.h"
-#include "enginelink/proxy/HttpCli.h"
+#include "net/HttpCli.h"
 #include "u3/Base64.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSocket.h"

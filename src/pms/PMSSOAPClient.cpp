@@ -1,7 +1,7 @@
-#include "enginelink/pms/PMSSOAPClient.h"
+#include "pms/PMSSOAPClient.h"
 
 #include "u3/LanguageTable.h"
-#include "enginelink/pms/MZip.h"
+#include "pms/MZip.h"
 #include "u3/DateTime.h"
 #include "u3/Exceptions.h"
 #include "u3/Files.h"

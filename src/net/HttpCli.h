@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "enginelink/proxy/TunnelProxySocket.h"
+#include "net/TunnelProxySocket.h"
 
 namespace e3net {
 

@@ -4,7 +4,7 @@
 // to "PMSResponse.xml" in the output folder; an archive it returns is unpacked
 // there. Every failure is written into the same file as an error response.
 #include "enginelink/SOAPClient.h"
-#include "enginelink/pms/PMSXml.h"
+#include "pms/PMSXml.h"
 
 #include <exception>
 #include <string>

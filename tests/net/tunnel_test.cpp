@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ScriptedProxy.h"
-#include "enginelink/proxy/NtlmMsgs.h"
-#include "enginelink/proxy/TunnelProxySocket.h"
+#include "net/NtlmMsgs.h"
+#include "net/TunnelProxySocket.h"
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"

@@ -1,4 +1,4 @@
-#include "enginelink/pms/PMSSOAPClient.h"
+#include "pms/PMSSOAPClient.h"
 
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpServer.h"

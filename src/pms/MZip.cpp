@@ -1,4 +1,4 @@
-#include "enginelink/pms/MZip.h"
+#include "pms/MZip.h"
 
 #include "u3/AtomicFile.h"
 #include "u3/StrLib.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "enginelink/proxy/HttpCli.h"
+#include "net/HttpCli.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "enginelink/pms/MZip.h"
+#include "pms/MZip.h"
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"

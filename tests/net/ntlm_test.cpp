@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "enginelink/proxy/Encryption.h"
-#include "enginelink/proxy/NtlmMsgs.h"
+#include "net/Encryption.h"
+#include "net/NtlmMsgs.h"
 #include "u3/Base64.h"
 
 using namespace e3net;

@@ -1,4 +1,4 @@
-#include "enginelink/proxy/WSocket.h"
+#include "net/WSocket.h"
 
 #include <algorithm>
 #include <cerrno>
