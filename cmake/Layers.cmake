@@ -4,7 +4,8 @@
 # (under src/lib for u3 and e3). net is the network layer (the HTTP client,
 # the proxy tunnel, NTLM) on u3 alone; the engine transports (enginelink) see
 # u3, the engine interface and net; the PMS batch mode (pms) sits on the
-# engine transports. The submission never sees the client. idl is the generated CORBA stubs.
+# engine transports. The submission sees net but neither the engine transports
+# nor the client. idl is the generated CORBA stubs.
 set(E3_LAYERS u3 framework e3 multilang platform engineapi net enginelink pms submission client)
 set(allowed_u3 u3)
 set(allowed_framework u3 framework)
@@ -15,5 +16,5 @@ set(allowed_engineapi engineapi)
 set(allowed_net u3 net)
 set(allowed_enginelink u3 engineapi net enginelink idl)
 set(allowed_pms u3 engineapi net enginelink pms)
-set(allowed_submission u3 framework e3 net enginelink submission)
+set(allowed_submission u3 framework e3 net submission)
 set(allowed_client u3 framework e3 multilang platform engineapi net enginelink pms submission client)
