@@ -2,6 +2,7 @@
 
 #include "enginelink/SOAPParser.h"
 #include "u3/Exceptions.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 #include "u3/XMLCodePage.h"
 
@@ -117,11 +118,9 @@ void Te3SOAPMimeDecoder::Decode()
         parser_.receivedFiles_.clear();
     };
     bool closed = false;
-    try {
+    {
+        u3::ScopeFail failed {discard};
         closed = mime_.DecodeStream(raw_);
-    } catch (...) {
-        discard();
-        throw;
     }
     if (!closed) {
         discard();

@@ -1,6 +1,7 @@
 #include "framework/Form.h"
 
 #include "framework/ApplicationException.h"
+#include "u3/ScopeExit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -553,17 +554,20 @@ TModalResult TCustomForm::ShowModal()
     modalResult_ = mrNone;
     QEventLoop loop;
     modalLoop_ = &loop;
-    struct DepthCount {
-        DepthCount() { ++modalDepth; }
-        ~DepthCount() { --modalDepth; }
-    } depth;
+    ++modalDepth;
+    const u3::ScopeExit depth {[] { --modalDepth; }};
     TModalResult result = mrCancel;
     auto unblock = [&] {
         for (auto& g : blocked)
             if (g && g->Widget())
                 g->Widget()->setEnabled(g->GetEnabled());
     };
-    try {
+    {
+        u3::ScopeFail failed {[&] {
+            if (self)
+                modalLoop_ = nullptr;
+            unblock();
+        }};
         Show();
         // A result set by a button still has to pass the close query; an
         // OnClose that answers caNone keeps the form open.
@@ -590,11 +594,6 @@ TModalResult TCustomForm::ShowModal()
                 Release();
             break;
         }
-    } catch (...) {
-        if (self)
-            modalLoop_ = nullptr;
-        unblock();
-        throw;
     }
     if (self) {
         modalLoop_ = nullptr;

@@ -1,5 +1,7 @@
 #include "framework/Strings.h"
 
+#include "u3/ScopeExit.h"
+
 namespace fw {
 namespace {
 
@@ -49,27 +51,13 @@ const TClassInfo& TStrings::StaticClass()
 
 TStrings::TStrings() = default;
 
-namespace {
-
-// Sets a flag for a scope; an exception clears it as well.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
-
 void TStrings::Refresh() const
 {
     if (!OnRefresh || holdRefresh_)
         return;
-    FlagScope hold(const_cast<TStrings*>(this)->holdRefresh_);
+    bool& hold = const_cast<TStrings*>(this)->holdRefresh_;
+    hold = true;
+    const u3::ScopeExit release {[&hold] { hold = false; }};
     OnRefresh();
 }
 
@@ -181,15 +169,11 @@ void TStrings::SetLines(std::vector<std::string> lines)
     // handlers may free it, and this list with it.
     const std::shared_ptr<bool> alive = LivenessToken();
     holdRefresh_ = true;
-    try {
-        OnChange();
-    } catch (...) {
+    const u3::ScopeExit release {[this, &alive] {
         if (*alive)
             holdRefresh_ = false;
-        throw;
-    }
-    if (*alive)
-        holdRefresh_ = false;
+    }};
+    OnChange();
 }
 
 void TStrings::Load(std::vector<std::string> lines)

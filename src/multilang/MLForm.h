@@ -3,6 +3,7 @@
 // that translates itself and everything on it once, when it is created.
 #include "e3/common/Contract.h"
 #include "framework/Form.h"
+#include "u3/ScopeExit.h"
 
 #include <string>
 #include <utility>
@@ -28,11 +29,9 @@ public:
     static Form* Create(Args&&... args)
     {
         Form* form = new Form(std::forward<Args>(args)...);
-        try {
+        {
+            u3::ScopeFail failed {[form] { delete form; }};
             form->TranslateComponent(form, nullptr);
-        } catch (...) {
-            delete form;
-            throw;
         }
         return form;
     }

@@ -7,6 +7,7 @@
 #include "u3/Base64.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 
@@ -174,12 +175,8 @@ void TTunnelProxySocket::StartNegotiation()
 {
     negotiating_ = true;
     reply_.clear();
-    try {
-        ConnectTo(tunnelProxyServer_, tunnelProxyPort_);
-    } catch (...) {
-        negotiating_ = false;
-        throw;
-    }
+    u3::ScopeFail failed {[this] { negotiating_ = false; }};
+    ConnectTo(tunnelProxyServer_, tunnelProxyPort_);
 }
 
 std::string TTunnelProxySocket::BuildConnectRequest() const

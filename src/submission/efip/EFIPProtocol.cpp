@@ -10,6 +10,7 @@
 #include "e3/display/Label.h"
 #include "framework/MessagePump.h"
 #include "u3/PollClock.h"
+#include "u3/ScopeExit.h"
 #include "u3/UserMessages.h"
 
 #include <fcntl.h>
@@ -702,12 +703,8 @@ void TCustomEFIPProtocol::Post(const std::string& data)
     body.append(data);
     requestPending_ = true;
     activity_ = true;
-    try {
-        connection_->Post(settings_, std::move(body));
-    } catch (...) {
-        requestPending_ = false;
-        throw;
-    }
+    u3::ScopeFail failed {[this] { requestPending_ = false; }};
+    connection_->Post(settings_, std::move(body));
 }
 
 void TCustomEFIPProtocol::SendBegin()

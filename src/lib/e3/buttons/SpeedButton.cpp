@@ -5,6 +5,7 @@
 #include "framework/Actions.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
+#include "u3/ScopeExit.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -559,12 +560,8 @@ void SpeedButtonBase::RepeatTick()
     repeatTimer_->setInterval(repeatInterval_);
     if (state_ != ButtonState::Down || !tracking_)
         return;
-    try {
-        Click();
-    } catch (...) {
-        StopRepeat();
-        throw;
-    }
+    u3::ScopeFail failed {[this] { StopRepeat(); }};
+    Click();
 }
 
 void SpeedButtonBase::DoKeyDown(uint16_t& key, fw::TShiftState shift)

@@ -8,6 +8,7 @@
 #include "framework/ApplicationException.h"
 #include "framework/KeyCodes.h"
 #include "framework/StandardProps.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 
 #include <QKeySequence>
@@ -147,14 +148,9 @@ void Te3_CollSpeedButton::SetFunctionName(const std::string& value)
 {
     if (value == functionName_)
         return;
-    const std::string old = functionName_;
+    u3::ScopeFail failed {[this, old = functionName_] { functionName_ = old; }};
     functionName_ = value;
-    try {
-        Rename();
-    } catch (...) {
-        functionName_ = old;
-        throw;
-    }
+    Rename();
 }
 
 void Te3_CollSpeedButton::SetGlyphName(const std::string& value)

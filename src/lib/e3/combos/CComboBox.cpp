@@ -1,6 +1,7 @@
 #include "e3/combos/CComboBox.h"
 
 #include "framework/StandardProps.h"
+#include "u3/ScopeExit.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -592,13 +593,8 @@ int32_t Te3CustomCComboBox::IndexOfCode(const std::string& code) const
 
 void Te3CustomCComboBox::SelectByCode(const std::string& code)
 {
-    const bool outer = inHandler_;
+    const u3::ScopeExit restore {[this, outer = inHandler_] { inHandler_ = outer; }};
     inHandler_ = true;
-    struct Restore {
-        bool& flag;
-        bool old;
-        ~Restore() { flag = old; }
-    } restore {inHandler_, outer};
     SetItemIndex(IndexOfCode(code));
 }
 

@@ -1,6 +1,7 @@
 #include "e3/datalist/DataListClient.h"
 
 #include "framework/Object.h"
+#include "u3/ScopeExit.h"
 
 namespace e3 {
 
@@ -8,22 +9,6 @@ const fw::TEventType DLInitGridEventType {"TDLInitGrid", typeid(TDLInitGrid)};
 const fw::TEventType DLGridGetDataEventType {"TDLGridGetDataEvent", typeid(TDLGridGetDataEvent)};
 const fw::TEventType DLGridSortEventType {"TDLGridSort", typeid(TDLGridSort)};
 const fw::TEventType DLDblClickEventType {"TDLDblClick", typeid(TDLDblClick)};
-
-namespace {
-
-// Sets a flag for the scope and clears it at its end, an engine failure included.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
 
 const fw::TClassInfo& TDGDataListClient::StaticClass()
 {
@@ -183,7 +168,9 @@ void TDGDataListClient::FetchRows(int32_t beginRow, int32_t count)
         return;
     fw::Guard<TDGDataListClient> self(this);
     {
-        FlagScope fetching(fetching_);
+        // Cleared at the end, an engine failure included.
+        fetching_ = true;
+        const u3::ScopeExit fetched {[this] { fetching_ = false; }};
         const TDLGridGetDataEvent handler = OnGetData;
         handler(this, beginRow, count, grid_->GridColCount());
         if (!self)

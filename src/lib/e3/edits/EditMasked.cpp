@@ -4,6 +4,7 @@
 
 #include "e3/common/EditChars.h"
 #include "e3/edits/EditEvents.h"
+#include "u3/ScopeExit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -200,9 +201,7 @@ void TAlignEdit::ValidateMask()
 
 void TAlignEdit::ShowMaskWarning()
 {
-    struct Done {
-        ~Done() { warningEdit = {}; }
-    } done;
+    const u3::ScopeExit done {[] { warningEdit = {}; }};
     fw::Guard<TAlignEdit> self(this);
     EditFeedback& feedback = CurrentEditFeedback();
     feedback.Beep();
