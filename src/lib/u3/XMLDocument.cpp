@@ -71,16 +71,10 @@ char32_t DecodeCharReference(std::string_view text, std::size_t& length)
     char32_t cp = 0;
     for (; i < text.size() && text[i] != ';'; ++i) {
         const char c = text[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
+        const int digit = base == 16 ? HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+        if (digit < 0)
             return 0;
-        cp = cp * base + digit;
+        cp = cp * base + static_cast<unsigned>(digit);
         if (cp > 0x10FFFF)
             return 0;
     }

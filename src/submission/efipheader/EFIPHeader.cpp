@@ -1,6 +1,7 @@
 #include "submission/efipheader/EFIPHeader.h"
 
 #include "u3/SHA1.h"
+#include "u3/StrLib.h"
 
 #include <charconv>
 #include <cstring>
@@ -16,17 +17,6 @@ constexpr StepInfo kSteps[] = {
     {epGet_receipt, "get_receipt", "prct"},
     {epEnd_transaction, "end_transaction", "pend"},
 };
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::string Trimmed(std::string_view s)
 {
@@ -95,7 +85,7 @@ std::optional<uint16_t> ParseHexWord(std::string_view text)
         return std::nullopt;
     unsigned value = 0;
     for (char c : text) {
-        const int d = HexDigit(c);
+        const int d = u3::HexDigitValue(c);
         if (d < 0)
             return std::nullopt;
         value = value * 16 + static_cast<unsigned>(d);

@@ -1,5 +1,7 @@
 #include "e3/datalist/DataListRows.h"
 
+#include "u3/StrLib.h"
+
 #include <limits>
 
 namespace e3 {
@@ -17,17 +19,6 @@ bool IsBlank(std::string_view text)
         if (static_cast<unsigned char>(c) > ' ')
             return false;
     return true;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
@@ -96,7 +87,7 @@ bool ReadDataListInteger(std::string_view text, int32_t& value)
             return false;
         uint64_t bits = 0;
         for (; i < text.size(); ++i) {
-            const int d = HexDigit(text[i]);
+            const int d = u3::HexDigitValue(text[i]);
             if (d < 0)
                 return false;
             bits = bits * 16 + static_cast<uint64_t>(d);
