@@ -162,6 +162,8 @@ void AddPKCS7FileToStore(X509_STORE* store, const std::string& bytes)
     PKCS7_free(pkcs7);
 }
 
+} // namespace
+
 bool IsIPAddress(const std::string& host)
 {
     ASN1_OCTET_STRING* ip = a2i_IPADDRESS(host.c_str());
@@ -170,8 +172,6 @@ bool IsIPAddress(const std::string& host)
     ASN1_OCTET_STRING_free(ip);
     return true;
 }
-
-} // namespace
 
 TSSLContext::TSSLContext(int version)
     : version_(version >= 0 && version <= 3 ? static_cast<TSSLVersion>(version) : sslVersionSSLv2)

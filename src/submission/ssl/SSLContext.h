@@ -51,6 +51,11 @@ constexpr int kMinOwnKeySecurityBits = 80;
 // are needed."); empty when its size is no reason.
 std::string OwnKeySizeRefusal(X509* certificate);
 
+// Whether host is an IPv4 or IPv6 address rather than a name: an address
+// is checked against the certificate's IP entries, a name against its DNS
+// names, and only a name goes into the server-name extension.
+bool IsIPAddress(const std::string& host);
+
 // Loads the libraries once (with the default and legacy providers) and creates
 // the global context for the version label ("SSLv2", "SSLv23", anything else
 // SSLv3) unless one exists. Returns whether the libraries are loaded.

@@ -13,15 +13,6 @@ namespace {
 
 std::recursive_mutex infoLock;
 
-bool IsIPAddress(const std::string& host)
-{
-    ASN1_OCTET_STRING* ip = a2i_IPADDRESS(host.c_str());
-    if (!ip)
-        return false;
-    ASN1_OCTET_STRING_free(ip);
-    return true;
-}
-
 } // namespace
 
 void SSLInfoCallback(const SSL* ssl, int where, int ret)
