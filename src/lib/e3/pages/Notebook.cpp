@@ -1,6 +1,7 @@
 #include "e3/pages/Notebook.h"
 
 #include "e3/common/FilledWidget.h"
+#include "e3/common/Focus.h"
 #include "framework/StandardProps.h"
 
 #include <QApplication>
@@ -8,30 +9,6 @@
 #include <algorithm>
 
 namespace e3 {
-
-namespace {
-
-bool HoldsFocus(const fw::TControl& control)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* widget = control.Widget();
-    return focus && widget && (focus == widget || widget->isAncestorOf(focus));
-}
-
-QWidget* FirstFocusable(const fw::TWinControl& container)
-{
-    for (fw::TWinControl* child : container.TabList()) {
-        if (!child->GetVisible() || !child->GetEnabled())
-            continue;
-        if (child->GetTabStop() && child->Widget() && child->Widget()->focusPolicy() != Qt::NoFocus)
-            return child->Widget();
-        if (QWidget* inner = FirstFocusable(*child))
-            return inner;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 const fw::TClassInfo& TPage::StaticClass()
 {
@@ -198,7 +175,7 @@ void Te3CustomNotebook::ShowPage(int32_t index)
     if (!page)
         return;
     fw::Guard<Te3CustomNotebook> self(this);
-    const bool hadFocus = HoldsFocus(*this);
+    const bool hadFocus = FocusWithin(*this);
     TPage* old = Page(pageIndex_);
     page->SetVisible(true);
     if (QWidget* widget = page->Widget())
@@ -207,7 +184,7 @@ void Te3CustomNotebook::ShowPage(int32_t index)
         old->SetVisible(false);
     pageIndex_ = index;
     // The focus already on the new page stays where it is.
-    if (hadFocus && !HoldsFocus(*page)) {
+    if (hadFocus && !FocusWithin(*page)) {
         if (QWidget* target = FirstFocusable(*page))
             target->setFocus(Qt::OtherFocusReason);
         else if (Widget())

@@ -1,6 +1,7 @@
 #include "e3/pages/PageControl.h"
 
 #include "e3/common/FilledWidget.h"
+#include "e3/common/Focus.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 #include "framework/Collection.h"
@@ -25,27 +26,6 @@ const fw::TEventType TabGetImageEventType {"TTabGetImageEvent", typeid(TTabGetIm
 const fw::TEventType DrawTabEventType {"TDrawTabEvent", typeid(TDrawTabEvent)};
 
 namespace {
-
-bool HoldsFocus(const fw::TControl* control)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* widget = control ? control->Widget() : nullptr;
-    return focus && widget && (focus == widget || widget->isAncestorOf(focus));
-}
-
-// The first control of a container that can take the focus, in tab order.
-QWidget* FirstFocusable(const fw::TWinControl& container)
-{
-    for (fw::TWinControl* child : container.TabList()) {
-        if (!child->GetVisible() || !child->GetEnabled())
-            continue;
-        if (child->GetTabStop() && child->Widget() && child->Widget()->focusPolicy() != Qt::NoFocus)
-            return child->Widget();
-        if (QWidget* inner = FirstFocusable(*child))
-            return inner;
-    }
-    return nullptr;
-}
 
 // The first line of a caption: the tab of a docked control shows no more.
 std::string FirstLine(const std::string& text)
@@ -604,7 +584,7 @@ void Te3CustomPageControl::SetActivePage(Te3TabSheet* page)
     fw::Guard<Te3CustomPageControl> self(this);
     fw::Guard<Te3TabSheet> oldGuard(old);
     fw::Guard<Te3TabSheet> pageGuard(page);
-    const bool focusInOld = old && HoldsFocus(old);
+    const bool focusInOld = old && FocusWithin(*old);
     if (focusInOld) {
         // The focused control may refuse to let the focus go (a date edit
         // holding a date that cannot be): then the old page stays, its tab
