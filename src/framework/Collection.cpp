@@ -32,7 +32,7 @@ TCollection::~TCollection() = default;
 TCollectionItem* TCollection::Items(int32_t index) const
 {
     if (index < 0 || index >= GetCount())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EListError(index);
     return items_[static_cast<size_t>(index)].get();
 }
 

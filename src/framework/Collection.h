@@ -24,10 +24,11 @@ private:
     TCollection* collection_ = nullptr;
 };
 
-// Raised for a position outside a list.
-class EListError : public u3::Exception {
+// The list error under the framework's name; it is u3's, so that one handler
+// takes every list error.
+class EListError : public u3::EListError {
 public:
-    using u3::Exception::Exception;
+    using u3::EListError::EListError;
 };
 
 class TCollection : public TPersistent {

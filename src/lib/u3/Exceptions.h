@@ -3,6 +3,7 @@
 // can be shown as it stands; EAbort is the silent one, swallowed without a message.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace u3 {
 
@@ -17,10 +18,12 @@ public:
     EAbort() : Exception("Operation aborted") {}
 };
 
-// An index outside a list.
+// An index outside a list, or a position a list refuses: the one error type
+// of lists, whatever layer they are in.
 class EListError : public Exception {
 public:
     explicit EListError(int index) : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
+    explicit EListError(std::string message) : Exception(std::move(message)) {}
 };
 
 // A text that is not the number, date or value it should be.
