@@ -769,23 +769,11 @@ const fw::TClassInfo& Te3CustomSpeedButton::StaticClass()
 }
 
 Te3CustomSpeedButton::Te3CustomSpeedButton(fw::TComponent* owner)
-    : SpeedButtonBase(owner)
-    , TranslatableControl({kCaptionHintWords, &Te3SpeedButton::StaticClass})
+    : Te3Control(owner, {kCaptionHintWords, &Te3SpeedButton::StaticClass})
 {
     Widget()->setFocusPolicy(Qt::TabFocus);
     SetTabStop(true);
     SetBounds(0, 0, 100, 25);
-}
-
-void Te3CustomSpeedButton::SetEnabled(bool value)
-{
-    if (!Parent()) {
-        wish_.Decide(*this, value);
-        SpeedButtonBase::SetEnabled(value);
-        return;
-    }
-    if (wish_.Decide(*this, value, lockedEdit_))
-        SpeedButtonBase::SetEnabled(value);
 }
 
 void Te3CustomSpeedButton::SetLockedEdit(bool value)

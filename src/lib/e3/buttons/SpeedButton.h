@@ -185,21 +185,22 @@ private:
     QTimer* repeatTimer_ = nullptr;
 };
 
-class Te3CustomSpeedButton : public SpeedButtonBase, public TranslatableControl {
+// The engine's speed button: a control of the family base like the other
+// buttons, which keeps the engine's enabled wish and stays disabled while
+// locked.
+class Te3CustomSpeedButton : public Te3Control<SpeedButtonBase> {
     FW_CLASS()
 public:
     explicit Te3CustomSpeedButton(fw::TComponent* owner);
 
-    void SetEnabled(bool value) override;
     bool GetLockedEdit() const { return lockedEdit_; }
     void SetLockedEdit(bool value);
-    bool EnabledWishValue() const { return wish_.Wish(); }
 
 protected:
     bool DrawsFocusFrame() const override { return true; }
+    bool EnableRefused() const override { return lockedEdit_; }
 
 private:
-    EnabledWish wish_;
     bool lockedEdit_ = false;
 };
 
