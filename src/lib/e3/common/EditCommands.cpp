@@ -47,63 +47,157 @@ void TextEditUndo(QPlainTextEdit& edit, bool forwards)
         edit.undo();
 }
 
-EditCommandState LineEditCommands::GetEditState() const
+namespace {
+
+// What differs between the two editors.
+EditCommandState StateOf(const QLineEdit& edit, bool modified, bool readOnly)
 {
-    const QLineEdit* line = CommandLine();
-    if (!line) {
+    return LineEditState(edit, modified, readOnly);
+}
+
+EditCommandState StateOf(const QPlainTextEdit& edit, bool modified, bool readOnly)
+{
+    return TextEditState(edit, modified, readOnly);
+}
+
+void UndoOf(QLineEdit& edit, bool forwards)
+{
+    LineEditUndo(edit, forwards);
+}
+
+void UndoOf(QPlainTextEdit& edit, bool forwards)
+{
+    TextEditUndo(edit, forwards);
+}
+
+bool ModifiedOf(const QLineEdit& edit)
+{
+    return edit.isModified();
+}
+
+bool ModifiedOf(const QPlainTextEdit& edit)
+{
+    return edit.document()->isModified();
+}
+
+void SetModifiedOf(QLineEdit& edit, bool value)
+{
+    edit.setModified(value);
+}
+
+void SetModifiedOf(QPlainTextEdit& edit, bool value)
+{
+    edit.document()->setModified(value);
+}
+
+void ClearSelectionOf(QLineEdit& edit)
+{
+    if (edit.hasSelectedText())
+        edit.del();
+}
+
+void ClearSelectionOf(QPlainTextEdit& edit)
+{
+    edit.textCursor().removeSelectedText();
+}
+
+} // namespace
+
+template <class Editor>
+EditCommandState EditorCommands<Editor>::GetEditState() const
+{
+    const Editor* editor = CommandEditor();
+    if (!editor) {
         EditCommandState none;
         none.readOnly = true;
         return none;
     }
-    return LineEditState(*line, line->isModified(), CommandsLocked() || line->isReadOnly());
+    return StateOf(*editor, CommandsModified(), !CommandsChangeable() || editor->isReadOnly());
 }
 
-QLineEdit* LineEditCommands::ChangeableLine() const
+template <class Editor>
+bool EditorCommands<Editor>::CommandsChangeable() const
 {
-    QLineEdit* line = CommandLine();
-    return line && !CommandsLocked() ? line : nullptr;
+    const Editor* editor = CommandEditor();
+    return editor && !editor->isReadOnly();
 }
+
+template <class Editor>
+bool EditorCommands<Editor>::CommandsModified() const
+{
+    const Editor* editor = CommandEditor();
+    return editor && ModifiedOf(*editor);
+}
+
+template <class Editor>
+void EditorCommands<Editor>::SetCommandsModified(bool value)
+{
+    if (Editor* editor = CommandEditor())
+        SetModifiedOf(*editor, value);
+}
+
+template <class Editor>
+Editor* EditorCommands<Editor>::ChangeableEditor() const
+{
+    Editor* editor = CommandEditor();
+    return editor && CommandsChangeable() ? editor : nullptr;
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditUndo(bool forwards)
+{
+    if (Editor* editor = CommandEditor())
+        UndoOf(*editor, forwards);
+}
+
+template <class Editor>
+void EditorCommands<Editor>::SetEditModified(bool value)
+{
+    SetCommandsModified(value);
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditCut()
+{
+    if (Editor* editor = ChangeableEditor())
+        editor->cut();
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditCopy()
+{
+    if (Editor* editor = CommandEditor())
+        editor->copy();
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditPaste()
+{
+    if (Editor* editor = ChangeableEditor())
+        editor->paste();
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditClear()
+{
+    if (Editor* editor = ChangeableEditor())
+        ClearSelectionOf(*editor);
+}
+
+template <class Editor>
+void EditorCommands<Editor>::EditSelectAll()
+{
+    if (Editor* editor = CommandEditor())
+        editor->selectAll();
+}
+
+template class EditorCommands<QLineEdit>;
+template class EditorCommands<QPlainTextEdit>;
 
 void LineEditCommands::EditUndo(bool forwards)
 {
-    if (QLineEdit* line = ChangeableLine())
+    if (QLineEdit* line = ChangeableEditor())
         LineEditUndo(*line, forwards);
-}
-
-void LineEditCommands::SetEditModified(bool value)
-{
-    if (QLineEdit* line = CommandLine())
-        line->setModified(value);
-}
-
-void LineEditCommands::EditCut()
-{
-    if (QLineEdit* line = ChangeableLine())
-        line->cut();
-}
-
-void LineEditCommands::EditCopy()
-{
-    if (QLineEdit* line = CommandLine())
-        line->copy();
-}
-
-void LineEditCommands::EditPaste()
-{
-    if (QLineEdit* line = ChangeableLine())
-        line->paste();
-}
-
-void LineEditCommands::EditClear()
-{
-    if (QLineEdit* line = ChangeableLine(); line && line->hasSelectedText())
-        line->del();
-}
-
-void LineEditCommands::EditSelectAll()
-{
-    if (QLineEdit* line = CommandLine())
-        line->selectAll();
 }
 
 } // namespace e3

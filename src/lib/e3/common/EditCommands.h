@@ -46,12 +46,17 @@ void LineEditUndo(QLineEdit& edit, bool forwards);
 EditCommandState TextEditState(const QPlainTextEdit& edit, bool modified, bool readOnly);
 void TextEditUndo(QPlainTextEdit& edit, bool forwards);
 
-// The commands on a one-line Qt editor that a control may lack (a combo box
-// without an edit part): without one the control is read-only and the
-// commands do nothing; while locked, only copying and selecting work.
-class LineEditCommands : public IEditCommands {
+// The commands on a control built on one Qt editor (QLineEdit or
+// QPlainTextEdit), answered by the editor: the control names its editor and
+// says when its text may be changed; a control with a modified flag of its
+// own, or a cut, paste or clear of its own, overrides that part. Without an
+// editor the control is read-only and the commands do nothing; while the text
+// may not be changed, cutting, pasting and clearing do nothing.
+template <class Editor>
+class EditorCommands : public IEditCommands {
 public:
     EditCommandState GetEditState() const override;
+    // The editor's undo step, whether or not the text may be changed.
     void EditUndo(bool forwards) override;
     void SetEditModified(bool value) override;
     void EditCut() override;
@@ -61,12 +66,35 @@ public:
     void EditSelectAll() override;
 
 protected:
+    virtual Editor* CommandEditor() const = 0;
+    // By default while the editor is not read-only; the state reports a
+    // read-only editor as read-only either way.
+    virtual bool CommandsChangeable() const;
+    // The editor's own flag by default.
+    virtual bool CommandsModified() const;
+    virtual void SetCommandsModified(bool value);
+
+    // The editor when its text may be changed.
+    Editor* ChangeableEditor() const;
+};
+
+extern template class EditorCommands<QLineEdit>;
+extern template class EditorCommands<QPlainTextEdit>;
+
+// The commands on a one-line Qt editor that a control may lack (a combo box
+// without an edit part); while locked, only copying and selecting work, and
+// undo too waits for the lock to go.
+class LineEditCommands : public EditorCommands<QLineEdit> {
+public:
+    void EditUndo(bool forwards) override;
+
+protected:
     virtual QLineEdit* CommandLine() const = 0;
     virtual bool CommandsLocked() const { return false; }
 
 private:
-    // The editor when it may be changed.
-    QLineEdit* ChangeableLine() const;
+    QLineEdit* CommandEditor() const final { return CommandLine(); }
+    bool CommandsChangeable() const final { return !CommandsLocked(); }
 };
 
 } // namespace e3

@@ -33,7 +33,7 @@ inline constexpr const char* InvalidMaskInputText = "Invalid input value.  Use e
 
 class EditWidget;
 
-class TAlignEdit : public Te3Control<fw::TWinControl>, public IEditCommands {
+class TAlignEdit : public Te3Control<fw::TWinControl>, public EditorCommands<QLineEdit> {
     FW_CLASS()
 public:
     explicit TAlignEdit(fw::TComponent* owner);
@@ -93,15 +93,11 @@ public:
     void PasteFromClipboard() { CheckedPaste(); }
     void ClearSelection() { CheckedClear(); }
 
-    // The Edit menu's commands.
-    EditCommandState GetEditState() const override;
-    void EditUndo(bool forwards) override;
-    void SetEditModified(bool value) override;
+    // The Edit menu's commands: cutting, pasting and clearing go through the
+    // checks of typed input and of the mask.
     void EditCut() override;
-    void EditCopy() override;
     void EditPaste() override;
     void EditClear() override;
-    void EditSelectAll() override;
     // The number the text stands for, held to the range.
     double CurrentNumber() const;
 
@@ -110,6 +106,11 @@ public:
     QLineEdit* LineEdit() const;
 
 protected:
+    QLineEdit* CommandEditor() const override { return LineEdit(); }
+    // The edit keeps its own modified flag.
+    bool CommandsModified() const override { return GetModified(); }
+    void SetCommandsModified(bool value) override { SetModified(value); }
+
     // The window's read-only switch; the contract layer intercepts it.
     virtual void ReadOnlyMessage(bool value);
     // The edit raises OnKeyPress, OnEnter and OnExit from its own window, where

@@ -17,7 +17,7 @@ namespace e3 {
 
 class MemoWidget;
 
-class Te3CustomMemo : public Te3Control<fw::TWinControl>, public IEditCommands {
+class Te3CustomMemo : public Te3Control<fw::TWinControl>, public EditorCommands<QPlainTextEdit> {
     FW_CLASS()
 public:
     explicit Te3CustomMemo(fw::TComponent* owner);
@@ -81,21 +81,14 @@ public:
     void SelectAll();
     void SetFocus();
 
-    // The Edit menu's commands.
-    EditCommandState GetEditState() const override;
-    void EditUndo(bool forwards) override;
-    void SetEditModified(bool value) override;
-    void EditCut() override;
-    void EditCopy() override;
-    void EditPaste() override;
-    void EditClear() override;
-    void EditSelectAll() override;
 
     fw::TNotifyEvent OnChange;
 
     QPlainTextEdit* TextEdit() const;
 
 protected:
+    QPlainTextEdit* CommandEditor() const override { return TextEdit(); }
+
     // The window's read-only switch, where the lock and colours come in.
     void ReadOnlyMessage(bool value);
     void ApplyEnabled() override;

@@ -24,7 +24,7 @@ extern const fw::TEnumType EditCharCaseType;
 class UnicodeEditWidget;
 class PasswordCharStyle;
 
-class Te3CustomUnicodeEdit : public Te3Control<fw::TWinControl>, public IEditCommands {
+class Te3CustomUnicodeEdit : public Te3Control<fw::TWinControl>, public EditorCommands<QLineEdit> {
     FW_CLASS()
 public:
     ~Te3CustomUnicodeEdit() override;
@@ -68,18 +68,11 @@ public:
 
     QLineEdit* LineEdit() const;
 
-    // The Edit menu's commands.
-    EditCommandState GetEditState() const override;
-    void EditUndo(bool forwards) override;
-    void SetEditModified(bool value) override;
-    void EditCut() override;
-    void EditCopy() override;
-    void EditPaste() override;
-    void EditClear() override;
-    void EditSelectAll() override;
 
 protected:
     Te3CustomUnicodeEdit(fw::TComponent* owner, ControlLanguage language);
+
+    QLineEdit* CommandEditor() const override { return LineEdit(); }
 
     // The height of one line of the font, as the edit shows it.
     void AdjustAutoSize() override;
