@@ -170,6 +170,7 @@ int ProgressPercent(int stage, int blocks, int steps)
 
 TCustomEFIPProtocol::TCustomEFIPProtocol(fw::TComponent* owner)
     : fw::TComponent(owner)
+    , TSecuritySettings(0)
     , connection_(MakeConnection())
 {
     AttachConnectionEvents();
@@ -1211,14 +1212,7 @@ const fw::TClassInfo& Te3EFIPProtocol::StaticClass()
             p::String("TunnelProxyPort", &C::GetTunnelProxyPort, &C::SetTunnelProxyPort),
             p::String("TunnelProxyUsercode", &C::GetTunnelProxyUsercode, &C::SetTunnelProxyUsercode),
             p::String("TunnelProxyPassword", &C::GetTunnelProxyPassword, &C::SetTunnelProxyPassword),
-            p::Boolean("SoftwareSecurity", &C::GetSoftwareSecurity, &C::SetSoftwareSecurity),
-            p::String("SoftwareKeyFileName", &C::GetSoftwareKeyFileName, &C::SetSoftwareKeyFileName),
-            p::String("SecurityPassword", &C::GetSecurityPassword, &C::SetSecurityPassword),
-            p::Boolean("EnterSecurityPassword", &C::GetEnterSecurityPassword, &C::SetEnterSecurityPassword),
-            p::Integer("SecurityPasswordLevel", &C::GetSecurityPasswordLevel, &C::SetSecurityPasswordLevel),
-            p::String("SecurityPin", &C::GetSecurityPin, &C::SetSecurityPin),
-            p::Boolean("EnterSecurityPin", &C::GetEnterSecurityPin, &C::SetEnterSecurityPin),
-            p::Integer("SecurityPinLevel", &C::GetSecurityPinLevel, &C::SetSecurityPinLevel),
+            submission::SecuritySettingsRows<C>(),
             p::Integer("CertIndex", &C::GetCertIndex, &C::SetCertIndex),
             p::Integer("CertType", &C::GetCertType, &C::SetCertType),
             p::Enum("EFIPProtocolState", EFIPProtocolStateType, &C::GetEFIPProtocolState, &C::SetEFIPProtocolState),

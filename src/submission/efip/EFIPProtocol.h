@@ -5,6 +5,7 @@
 // outcome through its events.
 #include "submission/efip/EFIPConnection.h"
 #include "submission/efipheader/EFIPHeader.h"
+#include "submission/security/SecuritySettings.h"
 
 #include "framework/Component.h"
 #include "u3/AtomicFile.h"
@@ -39,7 +40,7 @@ const char* SSLVersionName(int version);
 // 0 or less, at most 100.
 int ProgressPercent(int stage, int blocks, int steps);
 
-class TCustomEFIPProtocol : public fw::TComponent {
+class TCustomEFIPProtocol : public fw::TComponent, public submission::TSecuritySettings {
     FW_CLASS()
 public:
     using Clock = std::chrono::steady_clock;
@@ -107,22 +108,6 @@ public:
     void SetTunnelProxyUsercode(const std::string& v);
     std::string GetTunnelProxyPassword() const;
     void SetTunnelProxyPassword(const std::string& v);
-    bool GetSoftwareSecurity() const { return softwareSecurity_; }
-    void SetSoftwareSecurity(bool v) { softwareSecurity_ = v; }
-    std::string GetSoftwareKeyFileName() const { return softwareKeyFileName_; }
-    void SetSoftwareKeyFileName(const std::string& v) { softwareKeyFileName_ = v; }
-    std::string GetSecurityPassword() const { return securityPassword_; }
-    void SetSecurityPassword(const std::string& v) { securityPassword_ = v; }
-    bool GetEnterSecurityPassword() const { return enterSecurityPassword_; }
-    void SetEnterSecurityPassword(bool v) { enterSecurityPassword_ = v; }
-    int32_t GetSecurityPasswordLevel() const { return securityPasswordLevel_; }
-    void SetSecurityPasswordLevel(int32_t v) { securityPasswordLevel_ = v; }
-    std::string GetSecurityPin() const { return securityPin_; }
-    void SetSecurityPin(const std::string& v) { securityPin_ = v; }
-    bool GetEnterSecurityPin() const { return enterSecurityPin_; }
-    void SetEnterSecurityPin(bool v) { enterSecurityPin_ = v; }
-    int32_t GetSecurityPinLevel() const { return securityPinLevel_; }
-    void SetSecurityPinLevel(int32_t v) { securityPinLevel_ = v; }
     int32_t GetCertIndex() const { return certIndex_; }
     void SetCertIndex(int32_t v);
     int32_t GetCertType() const { return certType_; }
@@ -205,14 +190,6 @@ private:
     int32_t recursiveCount_ = 10, recursiveTimeOut_ = 5;
     bool showProgress_ = true, hidden_ = false;
     int sslVersion_ = 2;
-    bool softwareSecurity_ = false;
-    std::string softwareKeyFileName_;
-    std::string securityPassword_;
-    bool enterSecurityPassword_ = false;
-    int32_t securityPasswordLevel_ = 0;
-    std::string securityPin_;
-    bool enterSecurityPin_ = false;
-    int32_t securityPinLevel_ = 0;
     int32_t certIndex_ = -1;
     std::string certIndexText_ = "-1";
     int32_t certType_ = 0;

@@ -94,7 +94,7 @@ const fw::TClassInfo& TCustomSign::StaticClass()
     return info;
 }
 
-TCustomSign::TCustomSign(fw::TComponent* owner) : fw::TComponent(owner) {}
+TCustomSign::TCustomSign(fw::TComponent* owner) : fw::TComponent(owner), TSecuritySettings(1) {}
 
 void TCustomSign::SetCertIndex(int32_t v)
 {
@@ -250,15 +250,8 @@ const fw::TClassInfo& Te3Sign::StaticClass()
             prop::String("CertList", &T::GetCertList, &T::SetCertList),
             prop::Integer("CertIndex", &T::GetCertIndex, &T::SetCertIndex),
             prop::String("SecurityPKCS11Index", &T::GetSecurityPKCS11Index, &T::SetSecurityPKCS11Index),
-            prop::Boolean("SoftwareSecurity", &T::GetSoftwareSecurity, &T::SetSoftwareSecurity),
+            SecuritySettingsRows<T>(),
             prop::Integer("Tipo", &T::GetTipo, &T::SetTipo),
-            prop::String("SoftwareKeyFileName", &T::GetSoftwareKeyFileName, &T::SetSoftwareKeyFileName),
-            prop::String("SecurityPassword", &T::GetSecurityPassword, &T::SetSecurityPassword),
-            prop::Boolean("EnterSecurityPassword", &T::GetEnterSecurityPassword, &T::SetEnterSecurityPassword),
-            prop::Integer("SecurityPasswordLevel", &T::GetSecurityPasswordLevel, &T::SetSecurityPasswordLevel),
-            prop::String("SecurityPin", &T::GetSecurityPin, &T::SetSecurityPin),
-            prop::Boolean("EnterSecurityPin", &T::GetEnterSecurityPin, &T::SetEnterSecurityPin),
-            prop::Integer("SecurityPinLevel", &T::GetSecurityPinLevel, &T::SetSecurityPinLevel),
             prop::Boolean("AtivaScard", &T::GetAtivaScard, &T::SetAtivaScard),
             prop::Integer("CertType", &T::GetCertType, &T::SetCertType),
             prop::Boolean("Hidden", &T::GetHidden, &T::SetHidden),

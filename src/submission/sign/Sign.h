@@ -5,6 +5,7 @@
 // outcome through an event.
 #include "framework/Component.h"
 #include "framework/Rtti.h"
+#include "submission/security/SecuritySettings.h"
 
 #include <functional>
 #include <string>
@@ -21,7 +22,7 @@ extern const fw::TEventType OnSignType;
 extern const fw::TEventType OnCheckPinType;
 extern const fw::TEventType OnOpenScardType;
 
-class TCustomSign : public fw::TComponent {
+class TCustomSign : public fw::TComponent, public TSecuritySettings {
     FW_CLASS()
 public:
     explicit TCustomSign(fw::TComponent* owner);
@@ -54,24 +55,8 @@ public:
     void SetCertIndex(int32_t v);
     std::string GetSecurityPKCS11Index() const { return securityPKCS11Index_; }
     void SetSecurityPKCS11Index(const std::string& v) { securityPKCS11Index_ = v; }
-    bool GetSoftwareSecurity() const { return softwareSecurity_; }
-    void SetSoftwareSecurity(bool v) { softwareSecurity_ = v; }
     int32_t GetTipo() const { return tipo_; }
     void SetTipo(int32_t v) { tipo_ = v; }
-    std::string GetSoftwareKeyFileName() const { return softwareKeyFileName_; }
-    void SetSoftwareKeyFileName(const std::string& v) { softwareKeyFileName_ = v; }
-    std::string GetSecurityPassword() const { return securityPassword_; }
-    void SetSecurityPassword(const std::string& v) { securityPassword_ = v; }
-    bool GetEnterSecurityPassword() const { return enterSecurityPassword_; }
-    void SetEnterSecurityPassword(bool v) { enterSecurityPassword_ = v; }
-    int32_t GetSecurityPasswordLevel() const { return securityPasswordLevel_; }
-    void SetSecurityPasswordLevel(int32_t v) { securityPasswordLevel_ = v; }
-    std::string GetSecurityPin() const { return securityPin_; }
-    void SetSecurityPin(const std::string& v) { securityPin_ = v; }
-    bool GetEnterSecurityPin() const { return enterSecurityPin_; }
-    void SetEnterSecurityPin(bool v) { enterSecurityPin_ = v; }
-    int32_t GetSecurityPinLevel() const { return securityPinLevel_; }
-    void SetSecurityPinLevel(int32_t v) { securityPinLevel_ = v; }
     bool GetAtivaScard() const { return ativaScard_; }
     void SetAtivaScard(bool v) { ativaScard_ = v; }
     int32_t GetCertType() const { return certType_; }
@@ -98,14 +83,7 @@ private:
     std::string errorMessage_, certList_;
     int32_t certIndex_ = -1;
     std::string securityPKCS11Index_ = "-1";
-    bool softwareSecurity_ = false;
     int32_t tipo_ = 1;
-    std::string softwareKeyFileName_, securityPassword_;
-    bool enterSecurityPassword_ = false;
-    int32_t securityPasswordLevel_ = 1;
-    std::string securityPin_;
-    bool enterSecurityPin_ = false;
-    int32_t securityPinLevel_ = 1;
     bool ativaScard_ = true;
     int32_t certType_ = 0;
     bool hidden_ = false;
