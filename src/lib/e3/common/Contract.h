@@ -7,6 +7,7 @@
 // "LockedEdit"), because a container cannot know which of its children are
 // ours and a child cannot know which kind of container holds it.
 #include "framework/Control.h"
+#include "u3/ScopeExit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -190,10 +191,7 @@ void ContainerCascade::SetEnabled(fw::TWinControl& self, bool value, SetOwn setO
     setOwnEnabled(value);
     const QWidget* outerPassing = qtPassing_;
     qtPassing_ = widget && widget->isEnabled() != shownEnabled ? widget : nullptr;
-    struct Restore {
-        const QWidget* old;
-        ~Restore() { qtPassing_ = old; }
-    } restore {outerPassing};
+    const u3::ScopeExit restore {[outerPassing] { qtPassing_ = outerPassing; }};
     for (fw::TControl* child : std::vector<fw::TControl*>(self.ChildControls()))
         if (!skipChild(*child))
             child->SetEnabled(value);

@@ -7,6 +7,7 @@
 #include "framework/Graphics.h"
 #include "framework/StandardProps.h"
 #include "u3/Exceptions.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 
 #include <QApplication>
@@ -1261,10 +1262,7 @@ void Te3CustomTreeView::SortLevels(QTreeWidgetItem* parent, bool recursive)
     const auto previous = std::exchange(Node::order, [this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) {
         return CompareNodes(&a, &b) < 0;
     });
-    struct Restore {
-        decltype(Node::order) saved;
-        ~Restore() { Node::order = std::move(saved); }
-    } restore {previous};
+    u3::ScopeExit restore {[saved = previous]() mutable { Node::order = std::move(saved); }};
     ++quiet_;
     std::vector<QTreeWidgetItem*> levels {parent};
     while (!levels.empty()) {
