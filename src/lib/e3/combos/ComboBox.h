@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+class QListView;
+
 namespace e3 {
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -121,6 +123,9 @@ public:
     void SetAutoCloseUp(bool value) { autoCloseUp_ = value; }
 
     QComboBox* Combo() const;
+    // The list the simple style shows under its edit part; null in the
+    // other styles.
+    QListView* SimpleList() const;
 
     fw::TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
     TDrawItemEvent OnDrawItem;
