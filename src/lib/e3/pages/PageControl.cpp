@@ -1,6 +1,7 @@
 #include "e3/pages/PageControl.h"
 
 #include "e3/common/FilledWidget.h"
+#include "e3/pages/TabRows.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 #include "framework/Collection.h"
@@ -99,13 +100,28 @@ public:
         setDrawBase(false);
         setExpanding(false);
         setUsesScrollButtons(true);
+        // A tab under the pointer lights up only with HotTrack (below).
+        setAttribute(Qt::WA_Hover, false);
+        setMouseTracking(true);
     }
+
+    int Hot() const { return hot_; }
+    void ClearHot() { TrackHot(-1); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         fw::Guard<Te3CustomPageControl> owner(frame_->Owner());
-        if (!owner || !owner->GetOwnerDraw()) {
+        if (owner && owner->multiLine_ && !owner->GetOwnerDraw()) {
+            // The rows are this control's own; the style draws each tab in
+            // its place, the selected one last, over its neighbours.
+            QPainter painter(this);
+            for (int i = 0; i < count(); ++i)
+                if (i != currentIndex())
+                    DrawTab(painter, i);
+            if (currentIndex() >= 0)
+                DrawTab(painter, currentIndex());
+        } else if (!owner || !owner->GetOwnerDraw()) {
             QTabBar::paintEvent(event);
         } else {
             QPainter painter(this);
@@ -118,7 +134,18 @@ protected:
         wash.setAlpha(90);
         for (int i = 0; i < count(); ++i)
             if (owner->TabHighlighted(i))
-                painter.fillRect(tabRect(i).adjusted(2, 2, -2, -1), wash);
+                painter.fillRect(owner->TabRect(i).adjusted(2, 2, -2, -1), wash);
+        if (hot_ >= 0 && hot_ < count() && hot_ != currentIndex()) {
+            QColor light = palette().color(QPalette::Highlight);
+            light.setAlpha(40);
+            painter.fillRect(owner->TabRect(hot_).adjusted(2, 2, -2, -1), light);
+        }
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        TrackHot(-1);
+        QTabBar::leaveEvent(event);
     }
 
     // A press on a docked control's tab (with the tab style) picks the
@@ -127,8 +154,13 @@ protected:
     {
         drag_ = {};
         fw::Guard<Te3CustomPageControl> owner(frame_->Owner());
-        const int tab = tabAt(event->position().toPoint());
-        QTabBar::mousePressEvent(event);
+        const int tab = TabAt(event->position().toPoint());
+        if (owner && owner->multiLine_) {
+            if (event->button() == Qt::LeftButton && tab >= 0 && tab != currentIndex())
+                setCurrentIndex(tab);
+        } else {
+            QTabBar::mousePressEvent(event);
+        }
         if (!owner || event->button() != Qt::LeftButton || owner->GetStyle() != tsTabs)
             return;
         if (fw::TControl* client = owner->DockClientOfTab(tab)) {
@@ -141,6 +173,10 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        {
+            Te3CustomPageControl* owner = frame_->Owner();
+            TrackHot(owner && owner->hotTrack_ ? TabAt(event->position().toPoint()) : -1);
+        }
         fw::TControl* client = drag_.client.get();
         if (!client || !(event->buttons() & Qt::LeftButton)) {
             drag_ = {};
@@ -189,7 +225,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         Te3CustomPageControl* owner = frame_->Owner();
-        const int tab = tabAt(event->position().toPoint());
+        const int tab = TabAt(event->position().toPoint());
         if (owner && event->button() == Qt::LeftButton && owner->DockClientOfTab(tab)) {
             owner->FloatTab(tab);
             return;
@@ -202,7 +238,22 @@ public:
     {
         QStyleOptionTab option;
         initStyleOption(&option, index);
+        if (Te3CustomPageControl* owner = frame_->Owner(); owner && owner->multiLine_)
+            option.rect = owner->TabRect(index);
         return option;
+    }
+
+    QSize NaturalSize(int index) const { return tabSizeHint(index); }
+
+    int TabAt(QPoint point) const
+    {
+        Te3CustomPageControl* owner = frame_->Owner();
+        if (!owner || !owner->multiLine_)
+            return tabAt(point);
+        for (int i = 0; i < count(); ++i)
+            if (owner->TabRect(i).contains(point))
+                return i;
+        return -1;
     }
 
 private:
@@ -212,8 +263,23 @@ private:
         QPoint grab;      // the press from the control's top left
         bool active = false;
     };
+    void DrawTab(QPainter& painter, int index)
+    {
+        const QStyleOptionTab option = TabOption(index);
+        style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    }
+
+    void TrackHot(int tab)
+    {
+        if (tab == hot_)
+            return;
+        hot_ = tab;
+        update();
+    }
+
     Frame* frame_;
     TabDrag drag_;
+    int hot_ = -1;
 };
 
 // Ctrl+Tab and Ctrl+Shift+Tab that the focused control inside the page
@@ -414,8 +480,12 @@ Te3CustomPageControl::Te3CustomPageControl(fw::TComponent* owner)
 {
     frame_->setAutoFillBackground(true);
     QObject::connect(tabBar_, &QTabBar::currentChanged, frame_, [frame = frame_](int index) {
-        if (Te3CustomPageControl* control = frame->Owner())
+        fw::Guard<Te3CustomPageControl> control(frame->Owner());
+        if (control)
             control->TabBarChanged(index);
+        // The rows turn round to bring the selected one to the page.
+        if (control && control->multiLine_)
+            control->Relayout();
     });
     frame_->installEventFilter(new PageKeys(this, frame_));
     OwnWidget(frame_);
@@ -447,6 +517,10 @@ QWidget* Te3CustomPageControl::ClientWidget() const
 
 int32_t Te3CustomPageControl::BarThickness() const
 {
+    if (multiLine_) {
+        const TabRowLayout rows = Rows();
+        return std::max(1, rows.rows) * RowThickness();
+    }
     if (tabHeight_ > 0)
         return tabHeight_;
     const QSize hint = tabBar_->sizeHint();
@@ -472,9 +546,25 @@ void Te3CustomPageControl::SetBounds(int32_t left, int32_t top, int32_t width, i
 
 void Te3CustomPageControl::PlaceBar()
 {
-    const int bar = BarThickness();
     const int w = GetWidth();
     const int h = GetHeight();
+    if (multiLine_) {
+        // The rows stand on both sides of the page; the tab row spans the
+        // control under the page area.
+        const TabRowLayout rows = Rows();
+        const int row = RowThickness();
+        const int nearSide = std::max(1, rows.nearRows) * row;
+        const int farSide = rows.farRows * row;
+        tabBar_->setGeometry(0, 0, w, h);
+        const int lowSide = tabPosition_ == tpTop || tabPosition_ == tpLeft ? nearSide : farSide;
+        if (BarIsVertical())
+            pageArea_->setGeometry(lowSide, 0, ClientWidth(), ClientHeight());
+        else
+            pageArea_->setGeometry(0, lowSide, ClientWidth(), ClientHeight());
+        pageArea_->raise();
+        return;
+    }
+    const int bar = BarThickness();
     switch (tabPosition_) {
     case tpTop:
         tabBar_->setGeometry(0, 0, w, bar);
@@ -499,6 +589,85 @@ void Te3CustomPageControl::SetMultiLine(bool value)
 {
     multiLine_ = value;
     tabBar_->setUsesScrollButtons(!value);
+    Relayout();
+}
+
+void Te3CustomPageControl::SetHotTrack(bool value)
+{
+    hotTrack_ = value;
+    if (!value)
+        tabBar_->ClearHot();
+}
+
+void Te3CustomPageControl::SetRaggedRight(bool value)
+{
+    raggedRight_ = value;
+    Relayout();
+}
+
+void Te3CustomPageControl::SetScrollOpposite(bool value)
+{
+    scrollOpposite_ = value;
+    Relayout();
+}
+
+int32_t Te3CustomPageControl::HotTab() const
+{
+    return tabBar_->Hot();
+}
+
+int32_t Te3CustomPageControl::TabRowCount() const
+{
+    if (multiLine_)
+        return Rows().rows;
+    return tabBar_->count() > 0 ? 1 : 0;
+}
+
+TabRowLayout Te3CustomPageControl::Rows() const
+{
+    std::vector<int> lengths;
+    for (int i = 0; i < tabBar_->count(); ++i) {
+        const QSize size = tabBar_->NaturalSize(i);
+        lengths.push_back(BarIsVertical() ? size.height() : size.width());
+    }
+    return LayOutTabRows(lengths, BarIsVertical() ? GetHeight() : GetWidth(), tabBar_->currentIndex(), raggedRight_,
+                         scrollOpposite_);
+}
+
+int32_t Te3CustomPageControl::RowThickness() const
+{
+    if (tabHeight_ > 0)
+        return tabHeight_;
+    int thickness = tabBar_->fontMetrics().height() + 8;
+    for (int i = 0; i < tabBar_->count(); ++i) {
+        const QSize size = tabBar_->NaturalSize(i);
+        thickness = std::max(thickness, BarIsVertical() ? size.width() : size.height());
+    }
+    return thickness;
+}
+
+QRect Te3CustomPageControl::TabRect(int32_t tabIndex) const
+{
+    if (tabIndex < 0 || tabIndex >= tabBar_->count())
+        return {};
+    if (!multiLine_)
+        return tabBar_->tabRect(tabIndex);
+    const TabRowLayout rows = Rows();
+    const TabPlace& place = rows.places[static_cast<size_t>(tabIndex)];
+    const int row = RowThickness();
+    // Rows away from the page, counted from the control's edge on that side.
+    const int fromEdge = ((place.farSide ? rows.farRows : rows.nearRows) - 1 - place.depth) * row;
+    const bool lowEdge = (tabPosition_ == tpTop || tabPosition_ == tpLeft) != place.farSide;
+    const int across = lowEdge ? fromEdge : (BarIsVertical() ? GetWidth() : GetHeight()) - fromEdge - row;
+    return BarIsVertical() ? QRect(across, place.start, row, place.length)
+                           : QRect(place.start, across, place.length, row);
+}
+
+void Te3CustomPageControl::Relayout()
+{
+    PlaceBar();
+    AlignControls();
+    tabBar_->update();
 }
 
 void Te3CustomPageControl::SetStyle(TTabStyle value)
@@ -820,7 +989,9 @@ void Te3CustomPageControl::SyncTabs()
         tabBar_->setCurrentIndex(current);
     syncing_ = false;
     tabBar_->update();
-    if (tabHeight_ <= 0)
+    if (multiLine_)
+        Relayout();
+    else if (tabHeight_ <= 0)
         PlaceBar();
 }
 
