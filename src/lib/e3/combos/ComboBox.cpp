@@ -752,6 +752,12 @@ void Te3CustomComboBox::ApplyBevelForCtl3D()
     PlaceMarker();
 }
 
+void Te3CustomComboBox::SetBevelWidth(int32_t value)
+{
+    fw::TWinControl::SetBevelWidth(value);
+    PlaceMarker();
+}
+
 void Te3CustomComboBox::SetMnShow(bool value)
 {
     marker_.SetShow(value);
@@ -991,7 +997,11 @@ const fw::TClassInfo& Te3_ComboBox::StaticClass()
                 sp::KeyEvents(),
                 fw::prop::Event("OnMeasureItem", MeasureItemEventType, &C::OnMeasureItem),
                 fw::prop::Event("OnSelect", fw::NotifyEventType, &C::OnSelect),
-                sp::BevelMembers(),
+                sp::BevelEdges(),
+                sp::BevelInner(),
+                sp::BevelOuter(),
+                sp::BevelKind(),
+                fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
             },
         fw::MakeFactory<Te3_ComboBox>(),
     };

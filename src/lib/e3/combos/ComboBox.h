@@ -81,6 +81,8 @@ public:
     bool GetAutoHint() const { return autoHint_; }
     void SetAutoHint(bool value) { autoHint_ = value; }
 
+    // The marker moves in with the bevel.
+    void SetBevelWidth(int32_t value);
     bool GetMnShow() const { return marker_.GetShow(); }
     void SetMnShow(bool value);
     int32_t GetMnWidth() const { return marker_.GetWidth(); }

@@ -217,6 +217,10 @@ TEST(ComboBoxTest, MarkerStandsLeftOfTheDropDownButton)
     const auto corners = box.Marker().Corners();
     EXPECT_EQ(corners[1], QPoint(145 - 2 - bevel - button, bevel + 1));
     EXPECT_EQ(corners[0].x(), corners[1].x() - 5);
+    // A bevel written later moves the marker in with it.
+    WriteByName(box, "BevelWidth", int64_t {3});
+    EXPECT_EQ(box.Marker().Corners()[1], QPoint(145 - 2 - 3 - button, 3 + 1));
+    WriteByName(box, "BevelWidth", int64_t {bevel});
 
     // The simple style has no button.
     WriteByName(box, "Style", int64_t {e3::csSimple});
