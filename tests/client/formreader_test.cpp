@@ -9,6 +9,7 @@
 #include "e3/lists/ListBox.h"
 #include "e3/edits/Memo.h"
 #include "e3/containers/RadioGroup.h"
+#include "e3/grids/DBGrid.h"
 
 #include <gmock/gmock.h>
 
@@ -441,6 +442,33 @@ TEST_F(FormReaderTest, TextOfADropDownListSelectsTheItemOrChangesNothing)
     client::SetPropertyByPath(box, "STYLE", "Te3_ComboBox", "csDropDown");
     client::SetPropertyByPath(box, "TEXT", "Te3_ComboBox", "Gamma");
     EXPECT_EQ(client::GetPropertyText("Te3_ComboBox", "Text", box), "Gamma");
+}
+
+} // namespace
+
+namespace {
+
+// A database grid's DataSource names a component as any reference does: found
+// by name, or reported when there is none.
+TEST_F(FormReaderTest, DatabaseGridDataSourceIsAComponentFoundByName)
+{
+    fw::TComponent* root = Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | ] | "
+                                            "[ | 1 | Te3_Edit | Parent | F | NAME | Source | ] | "
+                                            "[ | 2 | Te3_DBGrid | Parent | F | NAME | Found | DATASOURCE | Source | ] | "
+                                            "[ | 3 | Te3_DBGrid | Parent | F | NAME | Missing | DATASOURCE | Ghost | ]"));
+    ASSERT_NE(root, nullptr);
+    auto* found = dynamic_cast<e3::Te3_DBGrid*>(root->FindComponent("Found"));
+    auto* missing = dynamic_cast<e3::Te3_DBGrid*>(root->FindComponent("Missing"));
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(found->GetDataSource(), root->FindComponent("Source"));
+    EXPECT_EQ(missing->GetDataSource(), nullptr);
+    // Reported, once for each time the reader applies the value.
+    EXPECT_THAT(ClientErrors(), testing::AllOf(testing::Not(testing::IsEmpty()),
+                                               testing::Each(std::string("Parent Ghost not found."))));
+    // A data source that goes is forgotten.
+    delete root->FindComponent("Source");
+    EXPECT_EQ(found->GetDataSource(), nullptr);
 }
 
 } // namespace

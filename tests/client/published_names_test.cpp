@@ -7,6 +7,7 @@
 //   E3_WRITE_PUBLISHED_NAMES=/path/to/published_names.txt client_tests --gtest_filter='PublishedNames.*'
 #include "client/ClassRegistry.h"
 #include "e3/collection/Collection.h"
+#include "e3/grids/DBGrid.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/grids/HeaderControl.h"
 #include "e3/translation/DebugWordDialog.h"
@@ -97,6 +98,9 @@ Listing FromCode()
     Collect(&e3::TDLColumnTitle::StaticClass(), listing);
     // The items that a header control's "Sections[i]" paths reach.
     Collect(&e3::THeaderSection::StaticClass(), listing);
+    // The columns and titles that a database grid's "Columns[i]" paths reach.
+    Collect(&e3::TColumn::StaticClass(), listing);
+    Collect(&e3::TColumnTitle::StaticClass(), listing);
     // The submission and signing components, which the program registers at
     // start rather than the registry on its own.
     Collect(&efip::Te3_EFIPProtocol::StaticClass(), listing);

@@ -936,7 +936,7 @@ const fw::TClassInfo& Te3_NavigationBar::StaticClass()
             fw::prop::StringAction("_ClickLookBar", &C::ActClickLookBar),
             fw::prop::Ordinal<C, int32_t>("_ButtonClickN", fw::TypeKind::Integer, nullptr, &C::ActButtonClickN),
             fw::prop::StringAction("_ReDrawSize", &C::ActReDrawSize),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             sp::ResizeQuestions(),
             sp::OnClick(),
             sp::OnContextPopup(),

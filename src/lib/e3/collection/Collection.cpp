@@ -610,7 +610,7 @@ const fw::TClassInfo& Te3_Collection::StaticClass()
             fw::prop::Integer("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
             fw::prop::Integer("BorderWidth", &C::GetBorderWidth, &C::SetBorderWidth),
             fw::prop::Enum("BorderStyle", PanelBorderStyleType, &C::GetBorderStyle, &C::SetBorderStyle),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             fw::prop::StringAction("_NewButtonMenuAddItem", &C::ActNewButtonMenuAddItem),
             fw::prop::StringAction("_NewButtonMenuClear", &C::ActNewButtonMenuClear),
         },

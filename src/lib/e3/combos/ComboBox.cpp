@@ -14,9 +14,12 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
@@ -178,7 +181,45 @@ public:
                 c->setModel(items_);
         }
         items_->setStringList(items);
+        if (simpleList_ && simpleList_->model() != model())
+            simpleList_->setModel(model());
     }
+
+    // The simple style shows its list for good under the edit part, in the
+    // rest of the box's height; a click in it chooses the row as a choice in
+    // a dropped list does. The other styles drop their list as usual.
+    void SetSimple(bool simple)
+    {
+        if (simple && !simpleList_) {
+            simpleList_ = new QListView(this);
+            simpleList_->setModel(model());
+            simpleList_->setFocusPolicy(Qt::NoFocus);
+            simpleList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            simpleList_->setSelectionMode(QAbstractItemView::SingleSelection);
+            connect(simpleList_, &QListView::clicked, this, [this](const QModelIndex& index) {
+                if (!index.isValid())
+                    return;
+                setCurrentIndex(index.row());
+                emit activated(index.row());
+            });
+            connect(this, qOverload<int>(&QComboBox::currentIndexChanged), simpleList_,
+                    [this](int row) { ShowCurrentInList(row); });
+        }
+        if (simpleList_)
+            simpleList_->setVisible(simple);
+        simple_ = simple;
+        if (simple) {
+            ShowCurrentInList(currentIndex());
+            PlaceSimpleParts();
+        }
+        update();
+    }
+
+    QListView* SimpleList() const { return simple_ ? simpleList_.data() : nullptr; }
+
+    // The simple style's list after a choice made with the box's signals
+    // blocked.
+    void ShowChoiceInList() { ShowCurrentInList(currentIndex()); }
 
     QStringList ItemList() const { return items_ ? items_->stringList() : QStringList(); }
 
@@ -214,6 +255,9 @@ public:
 
     void showPopup() override
     {
+        // The simple style's list is always on view.
+        if (simple_)
+            return;
         if (owner_) {
             fw::Guard<Te3CustomComboBox> self(owner_);
             fw::RunFromEventLoop([&] {
@@ -244,6 +288,44 @@ public:
 
 
 protected:
+    bool event(QEvent* event) override
+    {
+        const bool taken = QComboBox::event(event);
+        // The box places its edit part over its whole height; the simple
+        // style takes it back to the top after every such placing.
+        if (simple_) {
+            switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::StyleChange:
+            case QEvent::FontChange:
+            case QEvent::LayoutDirectionChange:
+            case QEvent::Polish:
+                PlaceSimpleParts();
+                break;
+            default:
+                break;
+            }
+        }
+        return taken;
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!simple_) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.rect = SimpleEditRect();
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken;
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    }
+
     // With AutoCloseUp, a key that moves to another row of the open list
     // chooses that row and closes the list, once the list has handled it.
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -287,9 +369,45 @@ protected:
 
 private:
     QStringListModel* items_ = nullptr;
+    QPointer<QListView> simpleList_;
+    bool simple_ = false;
     bool watchingView_ = false;
     mutable qint64 ownPaletteKey_ = 0;
     mutable QPalette sharedPalette_;
+
+    // The edit part of the simple style: one line high, framed as an edit.
+    QRect SimpleEditRect() const
+    {
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        const int line = lineEdit() ? lineEdit()->sizeHint().height() : fontMetrics().height();
+        return QRect(0, 0, width(), std::min(height(), line + 2 * frame));
+    }
+
+    void PlaceSimpleParts()
+    {
+        const QRect edit = SimpleEditRect();
+        if (QLineEdit* line = lineEdit()) {
+            const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+            line->setGeometry(edit.adjusted(frame, frame, -frame, -frame));
+        }
+        if (simpleList_)
+            simpleList_->setGeometry(0, edit.bottom() + 1, width(), std::max(0, height() - edit.height()));
+    }
+
+    void ShowCurrentInList(int row)
+    {
+        if (!simpleList_)
+            return;
+        const QSignalBlocker quiet(simpleList_->selectionModel());
+        if (row < 0) {
+            simpleList_->clearSelection();
+            simpleList_->setCurrentIndex(QModelIndex());
+            return;
+        }
+        const QModelIndex index = model()->index(row, modelColumn());
+        simpleList_->setCurrentIndex(index);
+        simpleList_->scrollTo(index);
+    }
 
     bool HasList() const
     {
@@ -454,6 +572,7 @@ void Te3CustomComboBox::SetText(const std::string& text)
     const int index = combo_->findText(value, Qt::MatchFixedString);
     const QSignalBlocker quiet(combo_);
     combo_->setCurrentIndex(index);
+    combo_->ShowChoiceInList();
 }
 
 
@@ -524,6 +643,7 @@ void Te3CustomComboBox::LoadItems(QStringList items)
         items = CollatedItems(std::move(items));
     combo_->SetItems(items);
     combo_->setCurrentIndex(-1);
+    combo_->ShowChoiceInList();
     // The edit part keeps what it showed; only the selection goes.
     if (combo_->isEditable())
         combo_->setEditText(editText);
@@ -538,6 +658,7 @@ void Te3CustomComboBox::SetItemIndex(int32_t value)
 {
     const QSignalBlocker quiet(combo_);
     combo_->setCurrentIndex(value >= 0 && value < combo_->count() ? value : -1);
+    combo_->ShowChoiceInList();
 }
 
 std::string Te3CustomComboBox::GetItemsText() const
@@ -602,6 +723,7 @@ void Te3CustomComboBox::ClearAll()
     combo_->clear();
     if (combo_->isEditable())
         combo_->clearEditText();
+    combo_->ShowChoiceInList();
 }
 
 void Te3CustomComboBox::SetFocus()
@@ -627,6 +749,12 @@ void Te3CustomComboBox::ApplyBevelForCtl3D()
 {
     // A flat combo box gets a drawn border.
     SetBevelKind(GetCtl3D() ? fw::bkNone : fw::bkTile);
+    PlaceMarker();
+}
+
+void Te3CustomComboBox::SetBevelWidth(int32_t value)
+{
+    fw::TWinControl::SetBevelWidth(value);
     PlaceMarker();
 }
 
@@ -668,8 +796,10 @@ void Te3CustomComboBox::ApplyStyle()
         ownerDrawn_ = false;
     }
     const bool editable = style_ == csDropDown || style_ == csSimple;
-    if (editable == combo_->isEditable())
+    if (editable == combo_->isEditable()) {
+        combo_->SetSimple(style_ == csSimple);
         return;
+    }
     const QSignalBlocker quiet(combo_);
     if (editable) {
         // The box would give its edit part a completer of its own, which is
@@ -690,6 +820,12 @@ void Te3CustomComboBox::ApplyStyle()
         combo_->setCompleter(nullptr);
     }
     SetCharCase(charCase_);
+    combo_->SetSimple(style_ == csSimple);
+}
+
+QListView* Te3CustomComboBox::SimpleList() const
+{
+    return combo_->SimpleList();
 }
 
 void Te3CustomComboBox::PrepareCompletion()
@@ -861,7 +997,11 @@ const fw::TClassInfo& Te3_ComboBox::StaticClass()
                 sp::KeyEvents(),
                 fw::prop::Event("OnMeasureItem", MeasureItemEventType, &C::OnMeasureItem),
                 fw::prop::Event("OnSelect", fw::NotifyEventType, &C::OnSelect),
-                sp::BevelMembers(),
+                sp::BevelEdges(),
+                sp::BevelInner(),
+                sp::BevelOuter(),
+                sp::BevelKind(),
+                fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
             },
         fw::MakeFactory<Te3_ComboBox>(),
     };

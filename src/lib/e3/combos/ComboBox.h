@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+class QListView;
+
 namespace e3 {
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -79,6 +81,8 @@ public:
     bool GetAutoHint() const { return autoHint_; }
     void SetAutoHint(bool value) { autoHint_ = value; }
 
+    // The marker moves in with the bevel.
+    void SetBevelWidth(int32_t value);
     bool GetMnShow() const { return marker_.GetShow(); }
     void SetMnShow(bool value);
     int32_t GetMnWidth() const { return marker_.GetWidth(); }
@@ -121,6 +125,9 @@ public:
     void SetAutoCloseUp(bool value) { autoCloseUp_ = value; }
 
     QComboBox* Combo() const;
+    // The list the simple style shows under its edit part; null in the
+    // other styles.
+    QListView* SimpleList() const;
 
     fw::TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
     TDrawItemEvent OnDrawItem;

@@ -551,7 +551,7 @@ const fw::TClassInfo& Te3_Panel::StaticClass()
             sp::PopupMenu(),
             fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
             fw::prop::StringAction("_Change", &C::Change),
-            fw::prop::BoolAction("_SetFocus", &C::SetFocus),
+            SetFocusAction(&C::SetFocus),
             SizeGripAction(),
             fw::prop::BoolAction("_BringToFront", &C::BringToFront),
             fw::prop::Event("OnChange", fw::NotifyEventType, &C::OnChange),

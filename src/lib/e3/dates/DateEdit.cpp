@@ -379,13 +379,19 @@ void TLangDateEdit::ApplyFormat()
 // same mask leaves the text alone, half-typed or not.
 void TLangDateEdit::ApplySystemFormat(u3::TDateTime kept)
 {
-    systemFormat_ = NumericFormatOf(SystemShortFormat());
-    if (yearDigits_ != dyDefault)
+    // A DefaultFormat that is a piece of the two fixed ones ("MM.YYYY",
+    // "DD.MM") is the edit's format, typed as the system's one is.
+    const std::string upper = Upper(defaultFormat_);
+    const bool piece = !upper.empty() && std::string("DD.MM.YYYY YYYY-MM-DD").find(upper) != std::string::npos;
+    const std::optional<NumericDateFormat> own = piece ? FieldFormatOf(upper) : std::nullopt;
+    systemFormat_ = own.value_or(NumericFormatOf(SystemShortFormat()));
+    if (yearDigits_ != dyDefault && !own)
         systemFormat_.fourDigitYear = yearDigits_ == dyFour;
-    dateFormat_ = systemFormat_.Pattern();
+    const std::string pattern = systemFormat_.Pattern();
     const std::string mask = systemFormat_.Mask(BlankOfCode(blanksChar_));
-    if (mask == GetEditMask())
+    if (mask == GetEditMask() && pattern == dateFormat_)
         return;
+    dateFormat_ = pattern;
     const Updating updating(updateCount_);
     const bool modified = GetModified();
     SetEditMask(mask);

@@ -69,7 +69,8 @@ public:
 
     const fw::TClassInfo& GetLanguageClass() const override;
 
-    // The edit's date format: "DD.MM.YYYY", "YYYY-MM-DD", or for any other
+    // The edit's date format: "DD.MM.YYYY", "YYYY-MM-DD", a DefaultFormat
+    // of whole fields out of those two ("MM.YYYY", "DD.MM"), or for any other
     // DefaultFormat the numeric format of the system ("DD/MM/YYYY",
     // "MM/DD/YY", "YYYY.MM.DD", ...).
     const std::string& DateFormat() const { return dateFormat_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace e3 {
 
@@ -378,9 +379,15 @@ struct NumericField {
     std::size_t width;
 };
 
-std::array<NumericField, 3> FieldsOf(const NumericDateFormat& format)
+std::vector<NumericField> FieldsOf(const NumericDateFormat& format)
 {
     const NumericField day {'D', 2}, month {'M', 2}, year {'Y', format.fourDigitYear ? 4u : 2u};
+    if (!format.fields.empty()) {
+        std::vector<NumericField> fields;
+        for (char letter : format.fields)
+            fields.push_back(letter == 'D' ? day : letter == 'M' ? month : year);
+        return fields;
+    }
     switch (format.order) {
     case DateOrder::DMY: return {day, month, year};
     case DateOrder::YMD: return {year, month, day};
@@ -440,7 +447,7 @@ std::string NumericDateFormat::Text(const DateParts& date) const
 
 std::optional<DateParts> NumericDateFormat::Read(std::string_view text, int currentYear) const
 {
-    DateParts d;
+    DateParts d {currentYear, 1, 1};
     std::size_t at = 0;
     bool first = true;
     for (const NumericField& field : FieldsOf(*this)) {
@@ -461,7 +468,7 @@ std::optional<DateParts> NumericDateFormat::Read(std::string_view text, int curr
     }
     if (at != text.size())
         return std::nullopt;
-    if (!fourDigitYear)
+    if (!fourDigitYear && (fields.empty() || fields.find('Y') != std::string::npos))
         d.year = ExpandYear(d.year, currentYear);
     u3::TDateTime ignored = 0;
     if (d.year < 1 || !u3::TryEncodeDate(d.year, d.month, d.day, ignored))
@@ -502,6 +509,36 @@ NumericDateFormat NumericFormatOf(std::string_view shortFormat)
         const qsizetype length = format[at].isHighSurrogate() && at + 1 < format.size() ? 2 : 1;
         result.separator = format.mid(at, length).toStdString();
     }
+    return result;
+}
+
+std::optional<NumericDateFormat> FieldFormatOf(std::string_view format)
+{
+    NumericDateFormat result;
+    std::size_t at = 0;
+    while (at < format.size()) {
+        if (!result.fields.empty()) {
+            const std::string separator(1, format[at]);
+            if (std::string_view("DMY").find(format[at]) != std::string_view::npos
+                || (result.fields.size() > 1 && separator != result.separator))
+                return std::nullopt;
+            result.separator = separator;
+            ++at;
+        }
+        const char letter = at < format.size() ? format[at] : '\0';
+        std::size_t width = 0;
+        while (at + width < format.size() && format[at + width] == letter)
+            ++width;
+        const bool whole = letter == 'Y' ? width == 2 || width == 4 : (letter == 'D' || letter == 'M') && width == 2;
+        if (!whole || result.fields.find(letter) != std::string::npos)
+            return std::nullopt;
+        result.fields += letter;
+        if (letter == 'Y')
+            result.fourDigitYear = width == 4;
+        at += width;
+    }
+    if (result.fields.empty())
+        return std::nullopt;
     return result;
 }
 

@@ -84,6 +84,11 @@ struct NumericDateFormat {
     DateOrder order = DateOrder::MDY;
     bool fourDigitYear = true;
     std::string separator = "/"; // one character, UTF-8
+    // A format of fewer fields names them in order ("MY" for month and year)
+    // and its order is not used; empty for all three. A date read from it
+    // takes the first day, the first month or the current year for a field
+    // it lacks.
+    std::string fields;
 
     // "DD/MM/YYYY", "MM/DD/YY", "YYYY/MM/DD", the separator in place of "/".
     std::string Pattern() const;
@@ -104,6 +109,11 @@ struct NumericDateFormat {
 // the separator is the first character after the first field that is no
 // letter and no blank, "/" when there is none. Quoted text is skipped.
 NumericDateFormat NumericFormatOf(std::string_view shortFormat);
+
+// A format written with whole fields "DD", "MM", "YY" or "YYYY", each at most
+// once, between single separators ("MM.YYYY", "DD.MM", "YYYY-MM"); nothing
+// for anything else.
+std::optional<NumericDateFormat> FieldFormatOf(std::string_view format);
 
 // Weekday 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(int year, int month, int day);

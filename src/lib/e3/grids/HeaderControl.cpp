@@ -591,7 +591,7 @@ const fw::TClassInfo& Te3_HeaderControl::StaticClass()
             sp::ShowHint(),
             fw::prop::StringAction("_SectionsAdd", &C::ActSectionsAdd),
             fw::prop::BoolAction("_SectionsClear", &C::ActSectionsClear),
-            fw::prop::BoolAction("_SetFocus", &C::ActSetFocus),
+            SetFocusAction(&C::ActSetFocus),
             fw::prop::Event("OnSectionClick", fw::SectionClickEventType, &C::OnSectionClick),
             fw::prop::Event("OnSectionResize", fw::NotifyEventType, &C::OnSectionResize),
             fw::prop::Event("OnDrawSection", DrawSectionEventType, &C::OnDrawSection),

@@ -2,6 +2,7 @@
 
 #include "e3/common/FilledWidget.h"
 #include "e3/common/Focus.h"
+#include "e3/pages/TabRows.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 #include "framework/Collection.h"
@@ -25,40 +26,6 @@ const fw::TEnumType TabStyleType {"TTabStyle", {"tsTabs", "tsButtons", "tsFlatBu
 const fw::TEventType TabGetImageEventType {"TTabGetImageEvent", typeid(TTabGetImageEvent)};
 const fw::TEventType DrawTabEventType {"TDrawTabEvent", typeid(TDrawTabEvent)};
 
-namespace {
-
-// The first line of a caption: the tab of a docked control shows no more.
-std::string FirstLine(const std::string& text)
-{
-    return text.substr(0, text.find_first_of("\r\n"));
-}
-
-} // namespace
-
-// Hears a docked control's caption change (its window title).
-class Te3CustomPageControl::DockWatch : public QObject {
-public:
-    DockWatch(Te3CustomPageControl* owner, fw::TControl* client, QObject* parent)
-        : QObject(parent)
-        , owner_(owner)
-        , client_(client)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::WindowTitleChange)
-            if (Te3CustomPageControl* owner = owner_.get(); owner && client_)
-                owner->DockCaptionChanged(*client_.get());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    fw::Guard<Te3CustomPageControl> owner_;
-    fw::Guard<fw::TControl> client_;
-};
-
 // ---------------------------------------------------------------------------
 // The tab row. Highlighted tabs get a wash of the selection colour over what
 // the style drew.
@@ -79,13 +46,28 @@ public:
         setDrawBase(false);
         setExpanding(false);
         setUsesScrollButtons(true);
+        // A tab under the pointer lights up only with HotTrack (below).
+        setAttribute(Qt::WA_Hover, false);
+        setMouseTracking(true);
     }
+
+    int Hot() const { return hot_; }
+    void ClearHot() { TrackHot(-1); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         fw::Guard<Te3CustomPageControl> owner(frame_->Owner());
-        if (!owner || !owner->GetOwnerDraw()) {
+        if (owner && owner->multiLine_ && !owner->GetOwnerDraw()) {
+            // The rows are this control's own; the style draws each tab in
+            // its place, the selected one last, over its neighbours.
+            QPainter painter(this);
+            for (int i = 0; i < count(); ++i)
+                if (i != currentIndex())
+                    DrawTab(painter, i);
+            if (currentIndex() >= 0)
+                DrawTab(painter, currentIndex());
+        } else if (!owner || !owner->GetOwnerDraw()) {
             QTabBar::paintEvent(event);
         } else {
             QPainter painter(this);
@@ -98,7 +80,18 @@ protected:
         wash.setAlpha(90);
         for (int i = 0; i < count(); ++i)
             if (owner->TabHighlighted(i))
-                painter.fillRect(tabRect(i).adjusted(2, 2, -2, -1), wash);
+                painter.fillRect(owner->TabRect(i).adjusted(2, 2, -2, -1), wash);
+        if (hot_ >= 0 && hot_ < count() && hot_ != currentIndex()) {
+            QColor light = palette().color(QPalette::Highlight);
+            light.setAlpha(40);
+            painter.fillRect(owner->TabRect(hot_).adjusted(2, 2, -2, -1), light);
+        }
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        TrackHot(-1);
+        QTabBar::leaveEvent(event);
     }
 
     // A press on a docked control's tab (with the tab style) picks the
@@ -107,8 +100,13 @@ protected:
     {
         drag_ = {};
         fw::Guard<Te3CustomPageControl> owner(frame_->Owner());
-        const int tab = tabAt(event->position().toPoint());
-        QTabBar::mousePressEvent(event);
+        const int tab = TabAt(event->position().toPoint());
+        if (owner && owner->multiLine_) {
+            if (event->button() == Qt::LeftButton && tab >= 0 && tab != currentIndex())
+                setCurrentIndex(tab);
+        } else {
+            QTabBar::mousePressEvent(event);
+        }
         if (!owner || event->button() != Qt::LeftButton || owner->GetStyle() != tsTabs)
             return;
         if (fw::TControl* client = owner->DockClientOfTab(tab)) {
@@ -121,6 +119,10 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        {
+            Te3CustomPageControl* owner = frame_->Owner();
+            TrackHot(owner && owner->hotTrack_ ? TabAt(event->position().toPoint()) : -1);
+        }
         fw::TControl* client = drag_.client.get();
         if (!client || !(event->buttons() & Qt::LeftButton)) {
             drag_ = {};
@@ -169,7 +171,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         Te3CustomPageControl* owner = frame_->Owner();
-        const int tab = tabAt(event->position().toPoint());
+        const int tab = TabAt(event->position().toPoint());
         if (owner && event->button() == Qt::LeftButton && owner->DockClientOfTab(tab)) {
             owner->FloatTab(tab);
             return;
@@ -182,7 +184,22 @@ public:
     {
         QStyleOptionTab option;
         initStyleOption(&option, index);
+        if (Te3CustomPageControl* owner = frame_->Owner(); owner && owner->multiLine_)
+            option.rect = owner->TabRect(index);
         return option;
+    }
+
+    QSize NaturalSize(int index) const { return tabSizeHint(index); }
+
+    int TabAt(QPoint point) const
+    {
+        Te3CustomPageControl* owner = frame_->Owner();
+        if (!owner || !owner->multiLine_)
+            return tabAt(point);
+        for (int i = 0; i < count(); ++i)
+            if (owner->TabRect(i).contains(point))
+                return i;
+        return -1;
     }
 
 private:
@@ -192,8 +209,23 @@ private:
         QPoint grab;      // the press from the control's top left
         bool active = false;
     };
+    void DrawTab(QPainter& painter, int index)
+    {
+        const QStyleOptionTab option = TabOption(index);
+        style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    }
+
+    void TrackHot(int tab)
+    {
+        if (tab == hot_)
+            return;
+        hot_ = tab;
+        update();
+    }
+
     Frame* frame_;
     TabDrag drag_;
+    int hot_ = -1;
 };
 
 // Ctrl+Tab and Ctrl+Shift+Tab that the focused control inside the page
@@ -227,159 +259,6 @@ private:
 
 // ---------------------------------------------------------------------------
 
-const fw::TClassInfo& Te3TabSheet::StaticClass()
-{
-    static const fw::TClassInfo info {"Te3TabSheet", &fw::TWinControl::StaticClass(), {}};
-    return info;
-}
-
-Te3TabSheet::Te3TabSheet(fw::TComponent* owner)
-    : Te3Control(owner, {kCaptionHintWords, &Te3TabSheet::StaticClass}, EnabledRule::plain)
-{
-    auto* widget = new Filled<QWidget>;
-    SetWidget(widget);
-    SetBounds(0, 0, 185, 41);
-    SetAlign(fw::alClient);
-    SetVisible(false);
-}
-
-void Te3TabSheet::SetEnabled(bool value)
-{
-    cascade_.SetEnabled(*this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); });
-}
-
-void Te3TabSheet::SetLockedEdit(bool value)
-{
-    cascade_.PassLockedEdit(*this, value);
-}
-
-void Te3TabSheet::SetText(const std::string& text)
-{
-    fw::TWinControl::SetText(text);
-    if (Te3CustomPageControl* control = PageControl())
-        control->SheetChanged();
-}
-
-Te3CustomPageControl* Te3TabSheet::PageControl() const
-{
-    return dynamic_cast<Te3CustomPageControl*>(Parent());
-}
-
-void Te3TabSheet::SetPageControl(Te3CustomPageControl* value)
-{
-    SetParent(value);
-}
-
-int32_t Te3TabSheet::GetPageIndex() const
-{
-    const Te3CustomPageControl* control = PageControl();
-    return control ? control->IndexOfPage(this) : -1;
-}
-
-void Te3TabSheet::SetPageIndex(int32_t value)
-{
-    Te3CustomPageControl* control = PageControl();
-    if (!control)
-        return;
-    const int32_t last = control->PageCount() - 1;
-    if (value < 0 || value > last)
-        throw fw::EListError(std::to_string(value) + " is an invalid PageIndex value.  PageIndex must be between 0 and "
-                             + std::to_string(last));
-    control->MovePage(this, value);
-}
-
-int32_t Te3TabSheet::TabIndex() const
-{
-    const Te3CustomPageControl* control = PageControl();
-    if (!control || !tabVisible_)
-        return -1;
-    int32_t index = 0;
-    for (int32_t i = 0; i < control->PageCount(); ++i) {
-        const Te3TabSheet* page = control->Page(i);
-        if (page == this)
-            return index;
-        if (page->tabVisible_)
-            ++index;
-    }
-    return -1;
-}
-
-void Te3TabSheet::SetTabVisible(bool value)
-{
-    if (value == tabVisible_)
-        return;
-    Te3CustomPageControl* control = PageControl();
-    const int32_t oldTab = TabIndex();
-    tabVisible_ = value;
-    if (!control)
-        return;
-    if (!value && control->GetActivePage() == this) {
-        // The tab at the same place, or the last one, takes over.
-        int32_t shown = 0;
-        for (int32_t i = 0; i < control->PageCount(); ++i)
-            if (control->Page(i)->tabVisible_)
-                ++shown;
-        Te3TabSheet* next = shown == 0 ? nullptr : control->PageForTab(std::min(oldTab, shown - 1));
-        control->SetActivePage(next);
-    }
-    control->SheetChanged();
-}
-
-void Te3TabSheet::SetHighlighted(bool value)
-{
-    highlighted_ = value;
-    if (Te3CustomPageControl* control = PageControl())
-        control->TabBar()->update();
-}
-
-void Te3TabSheet::SetImageIndex(int32_t value)
-{
-    imageIndex_ = value;
-    if (Te3CustomPageControl* control = PageControl())
-        control->SheetChanged();
-}
-
-void Te3TabSheet::ChildRemoved(fw::TControl* control)
-{
-    Te3Control::ChildRemoved(control);
-    if (Te3CustomPageControl* pages = PageControl())
-        pages->SheetLostChild(*this, *control);
-}
-
-void Te3TabSheet::DockDrop(fw::TControl& source, int32_t x, int32_t y, fw::TAlign insertAt,
-                           fw::TControl* dropOnControl)
-{
-    if (Te3CustomPageControl* pages = PageControl()) {
-        pages->DockDrop(source, x, y, insertAt, dropOnControl);
-        return;
-    }
-    source.SetParent(this);
-    source.SetAlign(fw::alClient);
-}
-
-bool Te3TabSheet::DoUnDock(fw::TWinControl* newTarget, fw::TControl& client)
-{
-    if (Te3CustomPageControl* pages = PageControl(); pages && pages->DockClientOf(this) == &client)
-        return pages->DoUnDock(newTarget, client);
-    client.SetAlign(fw::alNone);
-    client.SetParent(newTarget);
-    return true;
-}
-
-void Te3TabSheet::DockedVisibleChanging(fw::TControl& client, bool visible)
-{
-    if (Te3CustomPageControl* pages = PageControl())
-        pages->DockedVisibleChanging(client, visible);
-}
-
-void Te3TabSheet::FocusSheet(const std::string&)
-{
-    if (QWidget* widget = Widget())
-        widget->setFocus(Qt::OtherFocusReason);
-}
-
-// ---------------------------------------------------------------------------
-
 const fw::TClassInfo& Te3CustomPageControl::StaticClass()
 {
     static const fw::TClassInfo info {"Te3CustomPageControl", &fw::TWinControl::StaticClass(), {}};
@@ -394,8 +273,12 @@ Te3CustomPageControl::Te3CustomPageControl(fw::TComponent* owner)
 {
     frame_->setAutoFillBackground(true);
     QObject::connect(tabBar_, &QTabBar::currentChanged, frame_, [frame = frame_](int index) {
-        if (Te3CustomPageControl* control = frame->Owner())
+        fw::Guard<Te3CustomPageControl> control(frame->Owner());
+        if (control)
             control->TabBarChanged(index);
+        // The rows turn round to bring the selected one to the page.
+        if (control && control->multiLine_)
+            control->Relayout();
     });
     frame_->installEventFilter(new PageKeys(this, frame_));
     OwnWidget(frame_);
@@ -427,6 +310,10 @@ QWidget* Te3CustomPageControl::ClientWidget() const
 
 int32_t Te3CustomPageControl::BarThickness() const
 {
+    if (multiLine_) {
+        const TabRowLayout rows = Rows();
+        return std::max(1, rows.rows) * RowThickness();
+    }
     if (tabHeight_ > 0)
         return tabHeight_;
     const QSize hint = tabBar_->sizeHint();
@@ -452,9 +339,25 @@ void Te3CustomPageControl::SetBounds(int32_t left, int32_t top, int32_t width, i
 
 void Te3CustomPageControl::PlaceBar()
 {
-    const int bar = BarThickness();
     const int w = GetWidth();
     const int h = GetHeight();
+    if (multiLine_) {
+        // The rows stand on both sides of the page; the tab row spans the
+        // control under the page area.
+        const TabRowLayout rows = Rows();
+        const int row = RowThickness();
+        const int nearSide = std::max(1, rows.nearRows) * row;
+        const int farSide = rows.farRows * row;
+        tabBar_->setGeometry(0, 0, w, h);
+        const int lowSide = tabPosition_ == tpTop || tabPosition_ == tpLeft ? nearSide : farSide;
+        if (BarIsVertical())
+            pageArea_->setGeometry(lowSide, 0, ClientWidth(), ClientHeight());
+        else
+            pageArea_->setGeometry(0, lowSide, ClientWidth(), ClientHeight());
+        pageArea_->raise();
+        return;
+    }
+    const int bar = BarThickness();
     switch (tabPosition_) {
     case tpTop:
         tabBar_->setGeometry(0, 0, w, bar);
@@ -479,6 +382,85 @@ void Te3CustomPageControl::SetMultiLine(bool value)
 {
     multiLine_ = value;
     tabBar_->setUsesScrollButtons(!value);
+    Relayout();
+}
+
+void Te3CustomPageControl::SetHotTrack(bool value)
+{
+    hotTrack_ = value;
+    if (!value)
+        tabBar_->ClearHot();
+}
+
+void Te3CustomPageControl::SetRaggedRight(bool value)
+{
+    raggedRight_ = value;
+    Relayout();
+}
+
+void Te3CustomPageControl::SetScrollOpposite(bool value)
+{
+    scrollOpposite_ = value;
+    Relayout();
+}
+
+int32_t Te3CustomPageControl::HotTab() const
+{
+    return tabBar_->Hot();
+}
+
+int32_t Te3CustomPageControl::TabRowCount() const
+{
+    if (multiLine_)
+        return Rows().rows;
+    return tabBar_->count() > 0 ? 1 : 0;
+}
+
+TabRowLayout Te3CustomPageControl::Rows() const
+{
+    std::vector<int> lengths;
+    for (int i = 0; i < tabBar_->count(); ++i) {
+        const QSize size = tabBar_->NaturalSize(i);
+        lengths.push_back(BarIsVertical() ? size.height() : size.width());
+    }
+    return LayOutTabRows(lengths, BarIsVertical() ? GetHeight() : GetWidth(), tabBar_->currentIndex(), raggedRight_,
+                         scrollOpposite_);
+}
+
+int32_t Te3CustomPageControl::RowThickness() const
+{
+    if (tabHeight_ > 0)
+        return tabHeight_;
+    int thickness = tabBar_->fontMetrics().height() + 8;
+    for (int i = 0; i < tabBar_->count(); ++i) {
+        const QSize size = tabBar_->NaturalSize(i);
+        thickness = std::max(thickness, BarIsVertical() ? size.width() : size.height());
+    }
+    return thickness;
+}
+
+QRect Te3CustomPageControl::TabRect(int32_t tabIndex) const
+{
+    if (tabIndex < 0 || tabIndex >= tabBar_->count())
+        return {};
+    if (!multiLine_)
+        return tabBar_->tabRect(tabIndex);
+    const TabRowLayout rows = Rows();
+    const TabPlace& place = rows.places[static_cast<size_t>(tabIndex)];
+    const int row = RowThickness();
+    // Rows away from the page, counted from the control's edge on that side.
+    const int fromEdge = ((place.farSide ? rows.farRows : rows.nearRows) - 1 - place.depth) * row;
+    const bool lowEdge = (tabPosition_ == tpTop || tabPosition_ == tpLeft) != place.farSide;
+    const int across = lowEdge ? fromEdge : (BarIsVertical() ? GetWidth() : GetHeight()) - fromEdge - row;
+    return BarIsVertical() ? QRect(across, place.start, row, place.length)
+                           : QRect(place.start, across, place.length, row);
+}
+
+void Te3CustomPageControl::Relayout()
+{
+    PlaceBar();
+    AlignControls();
+    tabBar_->update();
 }
 
 void Te3CustomPageControl::SetStyle(TTabStyle value)
@@ -800,7 +782,9 @@ void Te3CustomPageControl::SyncTabs()
         tabBar_->setCurrentIndex(current);
     syncing_ = false;
     tabBar_->update();
-    if (tabHeight_ <= 0)
+    if (multiLine_)
+        Relayout();
+    else if (tabHeight_ <= 0)
         PlaceBar();
 }
 
@@ -850,140 +834,6 @@ void Te3CustomPageControl::ChildRemoved(fw::TControl* control)
         SyncTabs();
 }
 
-// --- docking ------------------------------------------------------------------
-
-fw::TControl* Te3CustomPageControl::DockClientOf(const Te3TabSheet* sheet) const
-{
-    for (const DockedPage& d : docked_)
-        if (sheet && d.sheet.get() == sheet)
-            return d.alive.get();
-    return nullptr;
-}
-
-fw::TControl* Te3CustomPageControl::DockClientOfTab(int32_t tabIndex) const
-{
-    return DockClientOf(PageForTab(tabIndex));
-}
-
-void Te3CustomPageControl::DockDrop(fw::TControl& source, int32_t x, int32_t y, fw::TAlign, fw::TControl*)
-{
-    fw::Guard<Te3CustomPageControl> self(this);
-    fw::Guard<fw::TControl> client(&source);
-    const auto known = std::find_if(docked_.begin(), docked_.end(),
-                                    [&](const DockedPage& d) { return d.client == &source && d.sheet; });
-    if (known != docked_.end() && source.Parent() == known->sheet.get()) {
-        if (source.GetVisible())
-            SetActivePage(known->sheet.get());
-    } else {
-        auto* sheet = new Te3_TabSheet(this);
-        if (auto* form = dynamic_cast<fw::TCustomForm*>(&source))
-            sheet->SetText(FirstLine(form->GetText()));
-        sheet->SetPageControl(this);
-        source.SetAlign(fw::alNone);
-        source.SetParent(sheet);
-        auto* watch = new DockWatch(this, &source, frame_);
-        if (QWidget* w = source.Widget())
-            w->installEventFilter(watch);
-        docked_.push_back({&source, fw::Guard<fw::TControl>(&source), fw::Guard<Te3TabSheet>(sheet), watch});
-        const bool shown = source.GetVisible();
-        sheet->SetTabVisible(shown);
-        if (shown)
-            SetActivePage(sheet);
-        source.SetAlign(fw::alClient);
-        if (QWidget* w = source.Widget())
-            w->setVisible(shown);
-    }
-    if (self && client && OnDockDrop)
-        OnDockDrop(this, &source, x, y);
-}
-
-bool Te3CustomPageControl::DoUnDock(fw::TWinControl* newTarget, fw::TControl& client)
-{
-    if (!fw::UnDockAllowed(*this, newTarget, client))
-        return false;
-    // Leaving its sheet frees the sheet (SheetLostChild).
-    client.SetAlign(fw::alNone);
-    client.SetParent(newTarget);
-    return true;
-}
-
-void Te3CustomPageControl::SheetLostChild(Te3TabSheet& sheet, const fw::TControl& control)
-{
-    const auto it = std::find_if(docked_.begin(), docked_.end(),
-                                 [&](const DockedPage& d) { return d.client == &control; });
-    if (it == docked_.end() || it->sheet.get() != &sheet)
-        return;
-    delete it->watch;
-    docked_.erase(it);
-    // The sheet is in the middle of letting the control go: it goes once
-    // that is done, out of the pages now (the next page takes over).
-    sheet.Release();
-}
-
-void Te3CustomPageControl::DockedVisibleChanging(fw::TControl& client, bool visible)
-{
-    for (const DockedPage& d : docked_)
-        if (d.client == &client && d.sheet)
-            d.sheet->SetTabVisible(visible);
-}
-
-void Te3CustomPageControl::DockCaptionChanged(const fw::TControl& client)
-{
-    for (const DockedPage& d : docked_)
-        if (d.client == &client && d.sheet)
-            d.sheet->SetText(FirstLine(client.GetText()));
-}
-
-bool Te3CustomPageControl::FloatTab(int32_t tabIndex)
-{
-    Te3TabSheet* sheet = PageForTab(tabIndex);
-    fw::TControl* client = DockClientOf(sheet);
-    if (!client)
-        return false;
-    QPoint origin;
-    if (QWidget* w = sheet->Widget())
-        origin = w->mapToGlobal(QPoint(0, 0));
-    return fw::FloatControl(*client, {origin.x(), origin.y(), origin.x() + sheet->GetWidth(),
-                                      origin.y() + sheet->GetHeight()});
-}
-
-bool Te3CustomPageControl::OffersDockTo(const fw::TControl& client) const
-{
-    return std::none_of(docked_.begin(), docked_.end(),
-                        [&](const DockedPage& d) { return d.client == &client && d.sheet; });
-}
-
-void Te3CustomPageControl::EndTabDrag(fw::TControl& client, QPoint global, QPoint grab)
-{
-    fw::Guard<fw::TControl> alive(&client);
-    fw::TWinControl* site = fw::DockSiteAt(global, client);
-    QPoint at;
-    if (site) {
-        at = site->ClientWidget() ? site->ClientWidget()->mapFromGlobal(global) : QPoint();
-        bool accept = true;
-        if (site->OnDockOver)
-            site->OnDockOver(site, &client, at.x(), at.y(), fw::dsDragMove, accept);
-        if (!alive)
-            return;
-        if (!accept)
-            site = nullptr;
-    }
-    fw::Guard<fw::TWinControl> target(site);
-    if (site) {
-        if (!fw::DockInto(client, *site, at.x(), at.y(), fw::alClient, nullptr))
-            return;
-    } else {
-        const QPoint topLeft = global - grab;
-        if (!fw::FloatControl(client, {topLeft.x(), topLeft.y(), topLeft.x() + client.GetWidth(),
-                                       topLeft.y() + client.GetHeight()})
-            || !alive)
-            return;
-        at = {};
-    }
-    if (client.OnEndDock)
-        client.OnEndDock(&client, target.get(), at.x(), at.y());
-}
-
 void Te3CustomPageControl::Loaded()
 {
     fw::TWinControl::Loaded();
@@ -996,47 +846,6 @@ void Te3CustomPageControl::FocusControl(const std::string&)
 }
 
 // ---------------------------------------------------------------------------
-
-const fw::TClassInfo& Te3_TabSheet::StaticClass()
-{
-    using C = Te3_TabSheet;
-    namespace sp = fw::std_props;
-    static const fw::TClassInfo info {
-        "Te3_TabSheet",
-        &Te3TabSheet::StaticClass(),
-        fw::TRows<Te3_TabSheet> {
-            sp::Caption(),
-            sp::Color(),
-            sp::Enabled(),
-            sp::Font(),
-            sp::Visible(),
-            sp::ParentFont(),
-            sp::ParentShowHint(),
-            sp::ShowHint(),
-            sp::PopupMenu(),
-            sp::Parent(),
-            fw::prop::Object("PageControl", Te3CustomPageControl::StaticClass(), &C::PageControl,
-                             &C::SetPageControl),
-            fw::prop::Integer("PageIndex", &C::GetPageIndex, &C::SetPageIndex),
-            fw::prop::Boolean("TabVisible", &C::GetTabVisible, &C::SetTabVisible),
-            fw::prop::Boolean("Highlighted", &C::GetHighlighted, &C::SetHighlighted),
-            fw::prop::Integer("ImageIndex", &C::GetImageIndex, &C::SetImageIndex),
-            fw::prop::Integer("BorderWidth", &C::GetBorderWidth, &C::SetBorderWidth),
-            fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-            fw::prop::Boolean("Enabling", &C::GetEnabling, nullptr),
-            fw::prop::StringAction("_SetFocus", &C::FocusSheet),
-            fw::prop::Event("OnShow", fw::NotifyEventType, &C::OnShow),
-            fw::prop::Event("OnHide", fw::NotifyEventType, &C::OnHide),
-            sp::FocusEvents(),
-            sp::MouseEvents(),
-            sp::OnResize(),
-            sp::OnContextPopup(),
-            sp::DragEvents(),
-        },
-        fw::MakeFactory<Te3_TabSheet>(),
-    };
-    return info;
-}
 
 const fw::TClassInfo& Te3PageControl::StaticClass()
 {

@@ -8,6 +8,7 @@
 #include "e3/common/ControlBase.h"
 #include "e3/common/Contract.h"
 #include "framework/Actions.h"
+#include "e3/pages/TabRows.h"
 #include "framework/Docking.h"
 
 #include <QTabBar>
@@ -139,14 +140,24 @@ public:
     QTabBar* TabBar() const;
     bool TabHighlighted(int32_t tabIndex) const;
 
+    // With HotTrack the tab under the pointer lights up.
     bool GetHotTrack() const { return hotTrack_; }
-    void SetHotTrack(bool value) { hotTrack_ = value; }
+    void SetHotTrack(bool value);
+    // MultiLine tabs wrap into rows, the selected one's row next to the page.
+    // Without RaggedRight each row of several is stretched to the full width;
+    // with ScrollOpposite the rows before the selected one move to the far
+    // side of the page.
     bool GetMultiLine() const { return multiLine_; }
     void SetMultiLine(bool value);
     bool GetRaggedRight() const { return raggedRight_; }
-    void SetRaggedRight(bool value) { raggedRight_ = value; }
+    void SetRaggedRight(bool value);
     bool GetScrollOpposite() const { return scrollOpposite_; }
-    void SetScrollOpposite(bool value) { scrollOpposite_ = value; }
+    void SetScrollOpposite(bool value);
+    // Where a shown tab stands in the tab row's window; empty for none.
+    QRect TabRect(int32_t tabIndex) const;
+    // The tab lit under the pointer; -1 for none.
+    int32_t HotTab() const;
+    int32_t TabRowCount() const;
     TTabStyle GetStyle() const { return style_; }
     void SetStyle(TTabStyle value);
     int32_t GetTabHeight() const { return tabHeight_; }
@@ -222,6 +233,10 @@ private:
     int32_t BarThickness() const;
     bool BarIsVertical() const { return tabPosition_ == tpLeft || tabPosition_ == tpRight; }
     void PlaceBar();
+    // Multi-line tabs: the rows, and the thickness of one.
+    TabRowLayout Rows() const;
+    int32_t RowThickness() const;
+    void Relayout();
     void SyncTabs();
     void TabBarChanged(int index);
     void ShowOnly(Te3TabSheet* page);

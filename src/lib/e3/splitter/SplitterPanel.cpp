@@ -117,8 +117,12 @@ void TDotRxSplitter::DragBy(int delta)
     const bool vertical = style == TSplitterStyle::stVertical;
     const int room = vertical ? panel->ClientWidth() : panel->ClientHeight();
     const int bar = vertical ? GetWidth() : GetHeight();
-    const int lowest = topLeftLimit_;
-    const int highest = std::max(lowest, room - bottomRightLimit_ - bar);
+    // The limits count from the panel's edges, as on a resize of the panel;
+    // the first control starts inside its border.
+    const auto* owner = dynamic_cast<const Te3CustomSplitterPanel*>(panel);
+    const int border = owner ? owner->GetBorderWidth() : 0;
+    const int lowest = topLeftLimit_ - border;
+    const int highest = std::max(lowest, room - bottomRightLimit_ - border - bar);
     const int size = std::clamp(dragStartSize_ + delta, lowest, highest);
     if (vertical)
         first->SetWidth(size);

@@ -192,8 +192,13 @@ public:
     void ActPreventEmpty(const std::string& value);
     void ActMaxTextLen(const std::string& value);
     void ActCanCollapse(const std::string& value);
-    // Focuses the tree; the value written means nothing.
-    void ActSetFocus(const std::string&) { SetFocus(); }
+    // Focuses the tree, or raises for a hidden or disabled one; the value
+    // written means nothing.
+    void ActSetFocus(const std::string&)
+    {
+        CheckFocusable(*this);
+        SetFocus();
+    }
     std::string GetDragNodeId() const { return std::to_string(dragNodeId_); }
     void SetDragNodeId(const std::string& value);
     void SetFocus();

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QProcess>
 #include <QProxyStyle>
@@ -216,6 +217,10 @@ TEST(ComboBoxTest, MarkerStandsLeftOfTheDropDownButton)
     const auto corners = box.Marker().Corners();
     EXPECT_EQ(corners[1], QPoint(145 - 2 - bevel - button, bevel + 1));
     EXPECT_EQ(corners[0].x(), corners[1].x() - 5);
+    // A bevel written later moves the marker in with it.
+    WriteByName(box, "BevelWidth", int64_t {3});
+    EXPECT_EQ(box.Marker().Corners()[1], QPoint(145 - 2 - 3 - button, 3 + 1));
+    WriteByName(box, "BevelWidth", int64_t {bevel});
 
     // The simple style has no button.
     WriteByName(box, "Style", int64_t {e3::csSimple});
@@ -481,4 +486,53 @@ TEST(ComboBoxTest, OwnerDrawStylesRaiseDrawAndMeasureItem)
         }
         box.SetDroppedDown(false);
     }
+}
+
+// The simple style shows its list under the edit part for good, in the rest of
+// the box's height; asking for the list to drop opens nothing more, and the
+// list follows the choice made by code. The other styles have no such list.
+TEST(ComboBoxTest, SimpleStyleShowsItsListUnderTheEdit)
+{
+    e3test::TestContainer panel(nullptr);
+    panel.Widget()->resize(300, 200);
+    e3::Te3_ComboBox box(nullptr);
+    box.SetParent(&panel);
+    box.SetBounds(10, 10, 145, 120);
+    WriteByName(box, "_Items", std::string("Alpha\r\nBeta\r\nGamma"));
+    EXPECT_EQ(box.SimpleList(), nullptr);
+    WriteByName(box, "Style", int64_t {e3::csSimple});
+    panel.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.Widget()));
+
+    QListView* list = box.SimpleList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    const QRect edit = box.Combo()->lineEdit()->geometry();
+    EXPECT_GT(edit.height(), 0);
+    EXPECT_LE(edit.bottom(), list->geometry().top());
+    EXPECT_LT(edit.bottom(), 40) << "the edit part is one line high";
+    EXPECT_EQ(list->geometry().bottom(), 120 - 1);
+    EXPECT_EQ(list->geometry().width(), 145);
+
+    // Resized, the list still fills the height under the edit part.
+    box.SetBounds(10, 10, 145, 160);
+    EXPECT_EQ(list->geometry().bottom(), 160 - 1);
+    EXPECT_EQ(box.Combo()->lineEdit()->geometry(), edit);
+
+    WriteByName(box, "DroppedDown", int64_t {1});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box.Combo()->view()->isVisible());
+
+    WriteByName(box, "ItemIndex", int64_t {2});
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_EQ(box.GetText(), "Gamma");
+    // Items loaded later show in the list too.
+    WriteByName(box, "_Items", std::string("One\r\nTwo"));
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_FALSE(list->currentIndex().isValid());
+
+    WriteByName(box, "Style", int64_t {e3::csDropDown});
+    EXPECT_EQ(box.SimpleList(), nullptr);
+    EXPECT_FALSE(list->isVisible());
 }

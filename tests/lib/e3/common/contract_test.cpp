@@ -306,7 +306,8 @@ TEST(SetFocusAction, HiddenOrDisabledControlsRaiseForEveryFamily)
     for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_Memo", "Te3_CheckBox",
                                   "Te3_RadioButton", "Te3_RadioGroup", "Te3_ListBox", "Te3_ScrollBox",
                                   "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton", "Te3_RegNoEdit",
-                                  "Te3_DateEdit"}) {
+                                  "Te3_DateEdit", "Te3_Panel", "Te3_Collection", "Te3_NavigationBar",
+                                  "Te3_HeaderControl", "Te3_TreeView"}) {
         SCOPED_TRACE(className);
         fw::TWinControl root {nullptr};
         root.SetBounds(0, 0, 400, 400);
@@ -317,22 +318,27 @@ TEST(SetFocusAction, HiddenOrDisabledControlsRaiseForEveryFamily)
         ASSERT_NE(control, nullptr);
         control->SetParent(box);
         control->SetBounds(0, 0, 100, 20);
-        EXPECT_NO_THROW(WriteByName(*control, "_SetFocus", int64_t {1}));
+        // A Boolean action in most families, a text in the tree's.
+        const fw::TPropInfo* action = control->ClassType().FindProperty("_SetFocus");
+        ASSERT_NE(action, nullptr);
+        const fw::PropValue any =
+            action->kind == fw::TypeKind::String ? fw::PropValue {std::string("1")} : fw::PropValue {int64_t {1}};
+        EXPECT_NO_THROW(WriteByName(*control, "_SetFocus", any));
 
         const auto expectRefused = [&](const char* why) {
             try {
-                WriteByName(*control, "_SetFocus", int64_t {1});
+                WriteByName(*control, "_SetFocus", any);
                 ADD_FAILURE() << "no error for " << why;
             } catch (const u3::Exception& e) {
                 EXPECT_STREQ(e.what(), "Cannot focus a disabled or invisible window") << why;
             }
         };
-        WriteByName(*control, "Visible", int64_t {0});
+        control->SetVisible(false);
         expectRefused("a hidden control");
-        WriteByName(*control, "Visible", int64_t {1});
-        WriteByName(*control, "Enabled", int64_t {0});
+        control->SetVisible(true);
+        control->SetEnabled(false);
         expectRefused("a disabled control");
-        WriteByName(*control, "Enabled", int64_t {1});
+        control->SetEnabled(true);
         box->SetVisible(false);
         expectRefused("a control in a hidden container");
         box->SetVisible(true);

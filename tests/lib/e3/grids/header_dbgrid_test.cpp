@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -438,16 +441,100 @@ TEST(DBGrid, ScaleColWithoutADataSourceKeepsTheGridAsItIs)
     form.SetBounds(0, 0, 400, 300);
     auto* grid = new Te3_DBGrid(&form);
     grid->SetParent(&form);
+    auto* column = static_cast<TColumn*>(grid->GetColumns()->Add());
+    column->SetWidth(100);
     WriteByName(*grid, "ScaleCol", true);
     EXPECT_TRUE(grid->GetScaleCol());
     grid->SetBounds(0, 0, 250, 100);
     grid->SetBounds(0, 0, 390, 180);
-    EXPECT_EQ(grid->Table()->model(), nullptr);
+    EXPECT_EQ(grid->Table()->model()->rowCount(), 0);
+    EXPECT_EQ(grid->Table()->horizontalHeader()->sectionSize(0), 100);
     EXPECT_EQ(grid->GetWidth(), 390);
 
     EXPECT_TRUE(grid->IsTranslatable("Hint"));
     EXPECT_EQ(&grid->GetLanguageClass(), &Te3DBGrid::StaticClass());
     EXPECT_EQ(Te3_DBGrid::StaticClass().FindProperty("LockedEdit"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The data-aware grid's published set, with what each shows on the empty grid:
+// the columns' titles and widths, the options' title row, indicator, lines and
+// selection, the fixed colour and title font, the border; a click on a title
+// names its column.
+TEST(DBGrid, PublishesTheDataAwareSetWithItsEffect)
+{
+    e3test::TestContainer form(nullptr);
+    form.SetBounds(0, 0, 500, 300);
+    auto* grid = new Te3_DBGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(0, 0, 400, 200);
+    for (const char* name : {"DataSource", "Columns", "Options", "ReadOnly", "FixedColor", "TitleFont",
+                             "DefaultDrawing", "BorderStyle", "OnDrawColumnCell", "OnDrawDataCell", "OnTitleClick",
+                             "OnCellClick", "OnColEnter", "OnColExit", "OnColumnMoved", "OnEditButtonClick",
+                             "ImeMode", "Ctl3D", "PopupMenu"})
+        EXPECT_NE(Te3_DBGrid::StaticClass().FindProperty(name), nullptr) << name;
+
+    QTableView* table = grid->Table();
+    QHeaderView* titles = table->horizontalHeader();
+    // Columns: a title (the field name when it has no caption), a width, hidden when not Visible.
+    auto* first = static_cast<TColumn*>(grid->GetColumns()->Add());
+    first->SetFieldName("NAME");
+    first->GetTitle()->SetCaption("Name");
+    first->SetWidth(120);
+    auto* second = static_cast<TColumn*>(grid->GetColumns()->Add());
+    second->SetFieldName("AMOUNT");
+    auto* third = static_cast<TColumn*>(grid->GetColumns()->Add());
+    third->SetFieldName("HIDDEN");
+    third->SetVisible(false);
+    ASSERT_EQ(table->model()->columnCount(), 3);
+    EXPECT_EQ(table->model()->rowCount(), 0);
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Name");
+    EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), "AMOUNT");
+    EXPECT_EQ(titles->sectionSize(0), 120);
+    EXPECT_EQ(titles->sectionSize(1), 64);
+    EXPECT_TRUE(titles->isSectionHidden(2));
+    EXPECT_FALSE(titles->isSectionHidden(1));
+
+    // Options: the default set shows titles, the indicator and lines.
+    EXPECT_EQ(OrdinalByName(*grid, "Options"), int64_t {kDefaultDBGridOptions});
+    form.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    EXPECT_TRUE(titles->isVisible());
+    EXPECT_TRUE(table->verticalHeader()->isVisible());
+    EXPECT_TRUE(table->showGrid());
+    EXPECT_EQ(titles->sectionResizeMode(0), QHeaderView::Interactive);
+    WriteByName(*grid, "Options", int64_t {dgRowSelect | dgMultiSelect});
+    EXPECT_FALSE(titles->isVisible());
+    EXPECT_FALSE(table->verticalHeader()->isVisible());
+    EXPECT_FALSE(table->showGrid());
+    EXPECT_EQ(titles->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+    WriteByName(*grid, "Options", int64_t {kDefaultDBGridOptions});
+
+    WriteByName(*grid, "FixedColor", int64_t {0x0000FF});
+    EXPECT_EQ(titles->palette().color(QPalette::Button), QColor(255, 0, 0));
+    EXPECT_EQ(table->verticalHeader()->palette().color(QPalette::Button), QColor(255, 0, 0));
+    const QFont before = titles->font();
+    grid->GetTitleFont()->SetSize(14);
+    EXPECT_NE(titles->font(), before);
+    EXPECT_EQ(titles->font(), grid->GetTitleFont()->ToQFont());
+    WriteByName(*grid, "BorderStyle", int64_t {0});
+    EXPECT_EQ(table->frameShape(), QFrame::NoFrame);
+    WriteByName(*grid, "BorderStyle", int64_t {1});
+    EXPECT_EQ(table->frameShape(), QFrame::Box);
+
+    std::vector<TColumn*> clicked;
+    grid->OnTitleClick = [&](fw::TObject* sender, TColumn* column) {
+        EXPECT_EQ(sender, grid);
+        clicked.push_back(column);
+    };
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(1) + 10, titles->height() / 2));
+    EXPECT_EQ(clicked, (std::vector<TColumn*> {second}));
 }
 
 } // namespace

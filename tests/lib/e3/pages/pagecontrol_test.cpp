@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using e3test::OrdinalByName;
@@ -461,6 +463,120 @@ TEST_F(PageControlTest, OwnerDrawnTabsArePaintedByOnDrawTab)
     const QImage blank = bar->grab().toImage();
     for (int tab = 0; tab < 3; ++tab)
         EXPECT_EQ(darkPixels(blank, tab), 0) << "tab " << tab << " shows no caption";
+}
+
+} // namespace
+
+namespace {
+
+// Six tabs with long captions in a 400-pixel control: one row that scrolls,
+// or with MultiLine rows that never leave the control, the selected tab's row
+// next to the page.
+class MultiLineTabsTest : public PageControlTest {
+protected:
+    MultiLineTabsTest()
+    {
+        for (int i = 0; i < 3; ++i)
+            more[i] = new e3::Te3_TabSheet(&root);
+        for (int i = 0; i < 6; ++i) {
+            e3::Te3_TabSheet* sheet = i < 3 ? sheets[i] : more[i - 3];
+            sheet->SetText("A long caption " + std::to_string(i));
+            sheet->SetParent(pages);
+        }
+    }
+
+    QRect PageArea() const { return pages->ClientWidget()->geometry(); }
+
+    // No two tabs overlap and each lies inside the control.
+    void ExpectTabsApartAndInside()
+    {
+        const QRect whole(0, 0, pages->GetWidth(), pages->GetHeight());
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(whole.contains(pages->TabRect(i))) << i;
+            EXPECT_FALSE(pages->TabRect(i).intersects(PageArea())) << i;
+            for (int j = i + 1; j < 6; ++j)
+                EXPECT_FALSE(pages->TabRect(i).intersects(pages->TabRect(j))) << i << " " << j;
+        }
+    }
+
+    e3::Te3_TabSheet* more[3];
+};
+
+TEST_F(MultiLineTabsTest, TabsWrapIntoRowsTheSelectedOneNextToThePage)
+{
+    ShowRoot();
+    const int singleHeight = pages->ClientHeight();
+    EXPECT_EQ(pages->TabRowCount(), 1);
+    EXPECT_GT(pages->TabRect(5).right(), pages->GetWidth()) << "one row runs past the control";
+
+    WriteByName(*pages, "MultiLine", true);
+    const int rows = pages->TabRowCount();
+    ASSERT_GE(rows, 2);
+    const int row = pages->TabRect(0).height();
+    EXPECT_EQ(pages->ClientHeight(), pages->GetHeight() - rows * row);
+    EXPECT_LT(pages->ClientHeight(), singleHeight);
+    EXPECT_EQ(PageArea().top(), rows * row);
+    EXPECT_EQ(sheets[0]->GetHeight(), pages->ClientHeight());
+    ExpectTabsApartAndInside();
+    EXPECT_EQ(pages->TabRect(0).bottom() + 1, PageArea().top()) << "the selected row stands on the page";
+    // Not ragged: the last tab of every row ends at the right edge.
+    for (int i = 0; i < 6; ++i) {
+        if (i == 5 || pages->TabRect(i + 1).top() != pages->TabRect(i).top()) {
+            EXPECT_EQ(pages->TabRect(i).right(), pages->GetWidth() - 1) << i;
+        }
+    }
+    // The rows are painted: a tab of another row shows its caption.
+    const QImage shot = pages->TabBar()->grab().toImage();
+    const QRect back = pages->TabRect(5).adjusted(4, 4, -4, -4);
+    std::set<QRgb> colours;
+    for (int y = back.top(); y <= back.bottom(); ++y)
+        for (int x = back.left(); x <= back.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 2u);
+
+    WriteByName(*pages, "RaggedRight", true);
+    bool shortRow = false;
+    for (int i = 0; i < 6; ++i)
+        shortRow = shortRow || pages->TabRect(i).right() < pages->GetWidth() - 1;
+    EXPECT_TRUE(shortRow);
+    ExpectTabsApartAndInside();
+
+    // Another row selected: it comes next to the page.
+    pages->SetActivePageIndex(5);
+    EXPECT_EQ(pages->TabRect(5).bottom() + 1, PageArea().top());
+    EXPECT_LT(pages->TabRect(0).bottom() + 1, PageArea().top());
+    ExpectTabsApartAndInside();
+
+    // ScrollOpposite: the rows before it go under the page.
+    WriteByName(*pages, "ScrollOpposite", true);
+    EXPECT_EQ(pages->TabRect(5).bottom() + 1, PageArea().top());
+    EXPECT_GE(pages->TabRect(0).top(), PageArea().bottom() + 1);
+    EXPECT_EQ(pages->ClientHeight(), pages->GetHeight() - rows * row);
+    EXPECT_EQ(more[2]->GetTop(), 0);
+    EXPECT_EQ(more[2]->GetHeight(), pages->ClientHeight());
+    ExpectTabsApartAndInside();
+
+    WriteByName(*pages, "MultiLine", false);
+    EXPECT_EQ(pages->TabRowCount(), 1);
+    EXPECT_EQ(pages->ClientHeight(), singleHeight);
+}
+
+// The tabs wrap on every side the row stands on.
+TEST_F(MultiLineTabsTest, RowsOnTheOtherSides)
+{
+    WriteByName(*pages, "MultiLine", true);
+    for (e3::TTabPosition position : {e3::tpBottom, e3::tpLeft, e3::tpRight}) {
+        WriteByName(*pages, "TabPosition", int64_t {position});
+        pages->SetBounds(0, 0, position == e3::tpBottom ? 400 : 300, position == e3::tpBottom ? 300 : 200);
+        ASSERT_GE(pages->TabRowCount(), 2) << position;
+        ExpectTabsApartAndInside();
+        const QRect tab = pages->TabRect(0);
+        switch (position) {
+        case e3::tpBottom: EXPECT_EQ(tab.top(), PageArea().bottom() + 1); break;
+        case e3::tpLeft: EXPECT_EQ(tab.right() + 1, PageArea().left()); break;
+        default: EXPECT_EQ(tab.left(), PageArea().right() + 1); break;
+        }
+    }
 }
 
 } // namespace

@@ -179,6 +179,16 @@ TEST_F(SplitterPanelTest, DraggingTheBarResizesTheFirstControlWithinTheLimits)
     EXPECT_EQ(first->GetWidth(), 20);
     drag(500);
     EXPECT_EQ(first->GetWidth(), 300 - 20 - 3);
+
+    // Inside a border the limits count from the panel's edges, as they do
+    // when the panel is resized.
+    panel->SetBorderWidth(5);
+    drag(-500);
+    EXPECT_EQ(first->GetWidth(), 20 - 5);
+    EXPECT_EQ(panel->Splitter()->GetLeft(), 5 + 15);
+    drag(500);
+    EXPECT_EQ(first->GetWidth(), 300 - 20 - 5 - 3);
+    EXPECT_EQ(panel->Splitter()->GetLeft() + 3, 300 - 20);
 }
 
 // AutoSize fits the panel around its visible controls; two controls that a

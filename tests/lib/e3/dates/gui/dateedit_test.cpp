@@ -901,3 +901,67 @@ TEST_F(DateEditTest, AutoSizeFollowsTheFont)
 }
 
 } // namespace
+
+namespace {
+
+// A DefaultFormat that is a piece of the fixed formats made of whole fields is
+// the edit's format: shown, typed and read in it, a lacking day read as the
+// first and a lacking year as this one. Pieces that cut a field, and formats
+// that are no piece, leave the system's format.
+TEST_F(DateEditTest, DefaultFormatOfWholeFieldsIsTheEditFormat)
+{
+    const struct {
+        const char* defaultFormat;
+        const char* editFormat;
+        const char* mask;
+        const char* march5;
+        const char* readBack;
+        const char* typed;
+        const char* typedDate;
+    } cases[] = {
+        {"MM.YYYY", "MM.YYYY", "!99.9999;1; ", "03.2024", "01.03.2024", "112025", "01.11.2025"},
+        {"dd.mm", "DD.MM", "!99.99;1; ", "05.03", "05.03.2026", "2902", "30.12.1899"}, // 2026 has no 29 February: no date
+        {"YYYY-MM", "YYYY-MM", "!9999-99;1; ", "2024-03", "01.03.2024", "199912", "01.12.1999"},
+        {"MM-DD", "MM-DD", "!99-99;1; ", "03-05", "05.03.2026", "1231", "31.12.2026"},
+        {"YYYY", "YYYY", "!9999;1; ", "2024", "01.01.2024", "1970", "01.01.1970"},
+        {"MM.YY", "MM.YY", "!99.99;1; ", "03.24", "01.03.2024", "0799", "01.07.1999"},
+        // Cut fields, or no piece of the fixed formats: the system's format.
+        {"D.MM", "DD/MM/YYYY", "!99/99/9999;1; ", "05/03/2024", "05.03.2024", "", ""},
+        {"MM/YYYY", "DD/MM/YYYY", "!99/99/9999;1; ", "05/03/2024", "05.03.2024", "", ""},
+        {"YYYY YYYY", "DD/MM/YYYY", "!99/99/9999;1; ", "05/03/2024", "05.03.2024", "", ""},
+    };
+    for (const auto& c : cases) {
+        WriteByName(edit, "DefaultFormat", std::string(c.defaultFormat));
+        EXPECT_EQ(edit.DateFormat(), c.editFormat) << c.defaultFormat;
+        EXPECT_EQ(TextByName(edit, "EditMask"), c.mask) << c.defaultFormat;
+        WriteByName(edit, "_Date", std::string("05.03.2024"));
+        EXPECT_EQ(Shown(), c.march5) << c.defaultFormat;
+        EXPECT_EQ(TextByName(edit, "_Date"), c.readBack) << c.defaultFormat;
+        Enter();
+        Leave();
+        EXPECT_EQ(Shown(), c.march5) << c.defaultFormat;
+        if (*c.typed) {
+            WriteByName(edit, "_Date", std::string());
+            Enter();
+            Window()->setCursorPosition(0);
+            Type(c.typed);
+            EXPECT_EQ(TextByName(edit, "_Date"), c.typedDate) << c.defaultFormat;
+            Leave();
+        }
+        WriteByName(edit, "_Date", std::string());
+    }
+
+    // From one piece to another of the same mask the date is written anew.
+    WriteByName(edit, "DefaultFormat", std::string("DD.MM"));
+    WriteByName(edit, "_Date", std::string("25.12.2026"));
+    WriteByName(edit, "DefaultFormat", std::string("MM.YY"));
+    EXPECT_EQ(edit.DateFormat(), "MM.YY");
+    EXPECT_EQ(Shown(), "12.26");
+    EXPECT_EQ(TextByName(edit, "_Date"), "01.12.2026");
+    // The system's year digits leave a piece's year alone.
+    WriteByName(edit, "DefaultFormat", std::string("MM.YYYY"));
+    WriteByName(edit, "YearDigits", int64_t(e3::dyTwo));
+    EXPECT_EQ(edit.DateFormat(), "MM.YYYY");
+}
+
+} // namespace
