@@ -1,8 +1,8 @@
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/FormReader.h"
-#include "client/MessageDialog.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/edits/Edit.h"
 #include "framework/ApplicationTitle.h"
 #include "u3/Base64.h"
