@@ -81,7 +81,8 @@ endfunction()
 # of a library it does not link: every library and program built from src, the
 # files it owns (a folder library its whole folder, any other its listed
 # sources) and the libraries whose headers it may use (those it links, and
-# those they link publicly).
+# those they link publicly). A cycle among the libraries stops the configure
+# step.
 function(e3_write_target_map)
   get_property(folderLibraries GLOBAL PROPERTY E3_FOLDER_LIBRARIES)
   _e3_targets_below(${PROJECT_SOURCE_DIR} candidates)
@@ -111,7 +112,16 @@ function(e3_write_target_map)
       string(APPEND text "set(E3_STEMS_${name} ${stems})\n")
     endif()
   endforeach()
+  set(cyclic "")
   foreach(name IN LISTS all)
+    get_target_property(dir ${name} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${dir})
+    string(REGEX REPLACE "^lib/" "" folder "${folder}")
+    string(REGEX MATCH "^[^/]+" layer "${folder}")
+    set(acyclic FALSE)
+    if(layer IN_LIST E3_ACYCLIC_LAYERS)
+      set(acyclic TRUE)
+    endif()
     set(seen "")
     set(visited ${name})
     set(queue ${name})
@@ -131,6 +141,12 @@ function(e3_write_target_map)
       endif()
       # Imported libraries and link-only entries give no headers of ours.
       foreach(lib IN LISTS libs)
+        # A library that reaches itself back through its links is in a
+        # cycle: the map lists it among its own links.
+        if(lib STREQUAL name AND acyclic AND NOT name IN_LIST cyclic)
+          list(APPEND cyclic ${name})
+          list(APPEND seen ${name})
+        endif()
         if(NOT TARGET ${lib} OR lib IN_LIST visited)
           continue()
         endif()
@@ -148,6 +164,9 @@ function(e3_write_target_map)
     string(APPEND text "set(E3_LINKS_${name} ${seen})\n")
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/layers/targets.cmake "set(E3_TARGETS ${all})\n${text}")
+  if(cyclic)
+    message(FATAL_ERROR "Libraries that link themselves through a cycle of links: ${cyclic}")
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL e3_write_target_map)
 

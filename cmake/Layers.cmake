@@ -14,3 +14,13 @@ set(allowed_engineapi engineapi)
 set(allowed_enginelink u3 engineapi enginelink idl)
 set(allowed_submission u3 framework e3 enginelink submission)
 set(allowed_client u3 framework e3 multilang platform engineapi enginelink submission client)
+# A layer may be cut into sub-layers, bottom first, each a folder under the
+# layer's own: a file in one includes only its own sub-layer and those below
+# it, and a library in one links none above it. The client: the road of one
+# event (sender, event list and table, property paths), the engine's forms and
+# the client's own dialogs, the commands, the start-up, the submission parts
+# the engine creates, the program.
+set(E3_SUBLAYERS_client road forms commands start submission program)
+# The layers whose libraries may not link each other in a cycle (the
+# configure step and CheckTargets.cmake refuse one).
+set(E3_ACYCLIC_LAYERS client)

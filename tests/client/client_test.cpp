@@ -169,7 +169,7 @@ TEST_F(ClientTest, AnEngineFormIsListedAndNamedByItsAlias)
     ServeFile(*engine, "Form", "FormMain", Lines(FormWithCreateEvent));
     fw::TComponent* currentDuringCreate = nullptr;
     engine->onExecuteEvent = [&](const EngineCall&) {
-        currentDuringCreate = theClient->CurrentForm();
+        currentDuringCreate = theClient->CurrentRoot();
         return std::string();
     };
 

@@ -73,11 +73,11 @@ TEST_F(ClientFormTest, ShowModalSendsTheResultAfterTheCurrentFormIsBack)
     theClient->SetLangCharSet(204);
     std::vector<std::string> seen; // current form while the engine is called
     engine->onExecuteEvent = [&](const EngineCall& call) {
-        seen.push_back(call.args[3] + " with " + theClient->CurrentForm()->GetName());
+        seen.push_back(call.args[3] + " with " + theClient->CurrentRoot()->GetName());
         return std::string();
     };
     QTimer::singleShot(0, [&] {
-        seen.push_back("shown with " + theClient->CurrentForm()->GetName());
+        seen.push_back("shown with " + theClient->CurrentRoot()->GetName());
         dialog->SetModalResult(fw::mrYes);
     });
     Write(*dialog, "_ShowModal", std::string("Dlg.Done"));

@@ -1,52 +1,28 @@
 #include "client/commands/Client.h"
 
+#include "client/commands/DocumentViewer.h"
 #include "client/forms/ClassRegistry.h"
 #include "client/forms/ClientDialogs.h"
 #include "client/forms/ClientForm.h"
-#include "client/road/ClientSender.h"
-#include "client/commands/DocumentViewer.h"
 #include "client/forms/FormReader.h"
-#include "client/road/Globals.h"
-#include "client/start/StartUp.h"
-#include "e3/common/EngineImages.h"
+#include "client/road/MemoryTextStream.h"
+#include "client/road/PropertyPath.h"
 #include "e3/datalist/DataListEvents.h"
 #include "e3/dialogs/FileDialogs.h"
 #include "framework/ApplicationTitle.h"
-#include "u3/Base64.h"
-#include "u3/Files.h"
-#include "u3/PrivateFolder.h"
+#include "multilang/ClientTranslation.h"
+#include "multilang/LanguageTable.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
-
-
-#include <sys/stat.h>
+#include "u3/ProgramEnd.h"
 
 namespace client {
 
 using fw::TComponent;
 
-namespace {
-
-void EnsureFolder(const std::string& path)
-{
-    ::mkdir(path.c_str(), 0700);
-}
-
-} // namespace
-
 std::string TClient::ApplicationTitle()
 {
     return fw::ApplicationTitle();
-}
-
-std::string GetDictionaryWord(const std::string& key, const std::string& defaultText)
-{
-    TClientSender sender = TClientSender::CreateForClient("Client.OnDictionaryWord");
-    sender.WriteRequest();
-    sender.WriteEntry("Unilang", key);
-    sender.WriteEntry("Unitext", defaultText);
-    sender.Execute();
-    return sender.HasResult("LangText") ? u3::Trim(sender.Result("LangText")) : defaultText;
 }
 
 const fw::TClassInfo& TClientUserInfo::StaticClass()
@@ -123,37 +99,11 @@ const fw::TClassInfo& TClient::StaticClass()
 }
 
 TClient::TClient(const std::string& engineName)
-    : TComponent(nullptr)
-    , engineName_(engineName)
+    : TClientCore(engineName)
 {
     userInfo_ = std::make_unique<TClientUserInfo>();
     userInfo_->UserName = u3::LoginName();
     userInfo_->UserDomain = u3::DnsDomain();
-    // One folder per user, private to it; the folders that instances share
-    // are emptied only by an instance that is alone. Only the GUI engine's
-    // client makes them; for any other engine they are only named.
-    if (engineName_ == "GUIEngine") {
-        privateTemp_ = std::make_unique<u3::PrivateFolder>(u3::PrivateFolder::TempBase(), "GUIEngine");
-        tempFolder_ = privateTemp_->path();
-    } else {
-        tempFolder_ = u3::PrivateFolder::PathFor(u3::PrivateFolder::TempBase(), "GUIEngine");
-    }
-    if (!tempFolder_.empty())
-        tempDirForServer_ = tempFolder_ + "/Server";
-    if (privateTemp_ && !tempFolder_.empty()) {
-        const std::string pdf = tempFolder_ + "/PDF";
-        EnsureFolder(pdf);
-        EnsureFolder(tempDirForServer_);
-        if (privateTemp_->IsSoleUser()) {
-            u3::DeleteDirectoryTree(pdf, false);
-            u3::DeleteDirectoryTree(tempDirForServer_, false);
-        }
-        EnsureFolder(tempDirForServer_ + "/Certs");
-    }
-    if (privateTemp_)
-        privateTemp_->Share();
-    // Controls that show engine pictures by name take them from this client.
-    e3::SetEngineImageSource([this](const std::string& name) { return GetImage(name); });
     dialogHost_ = MakeDialogHost(*this);
     e3::SetDialogHost(dialogHost_.get());
     editFeedback_ = MakeEditFeedback();
@@ -167,52 +117,10 @@ TClient::~TClient()
         documentViewer_->CloseViewer();
     delete infoForm_.get();
     delete progressInfoForm_.get();
-    // The forms and frames the engine made and nobody owns end with the client.
-    std::vector<fw::Guard<TComponent>> orphans;
-    for (const auto& item : forms_.Items())
-        if (item.object && !item.object->Owner())
-            orphans.emplace_back(item.object);
-    for (const auto& item : frames_.Items())
-        if (item.object && !item.object->Owner())
-            orphans.emplace_back(item.object);
-    e3::SetEngineImageSource({});
     if (e3::DialogHost() == dialogHost_.get())
         e3::SetDialogHost(nullptr);
     if (&e3::CurrentEditFeedback() == editFeedback_.get())
         e3::SetEditFeedback(nullptr);
-    forms_.Clear();
-    frames_.Clear();
-    created_.Clear();
-    for (auto& g : orphans)
-        if (TComponent* c = g.get())
-            delete c;
-    if (Client() == this)
-        SetClient(nullptr);
-}
-
-Te3_ClientForm* TClient::CurrentForm() const
-{
-    return currentForm_.get();
-}
-
-void TClient::SetCurrentForm(Te3_ClientForm* form)
-{
-    currentForm_ = form;
-}
-
-TComponent* TClient::CreationOwner() const
-{
-    return creationOwner_.get();
-}
-
-void TClient::SetOwnerComponent(TComponent* component)
-{
-    creationOwner_ = component;
-}
-
-void TClient::SetVariable(const std::string& name, const std::string& value1, const std::string& value2)
-{
-    variables_.SetVariable(name, value1, value2);
 }
 
 void TClient::_SetVariable(const std::string& value)
@@ -225,50 +133,11 @@ void TClient::_Title(const std::string& value)
     fw::SetApplicationTitle(value);
 }
 
-void TClient::AddForm(const std::string& alias, fw::TCustomForm* form)
-{
-    forms_.Add(alias, form);
-    FreeNotification(form);
-}
-
-void TClient::AddFrame(const std::string& alias, Te3_ClientFrame* frame)
-{
-    frames_.Add(alias, frame);
-    FreeNotification(frame);
-}
-
-void TClient::AddCreatedComponent(const std::string& name, TComponent* component)
-{
-    created_.Add(name, component);
-    FreeNotification(component);
-}
-
-void TClient::Forget(TComponent* component)
-{
-    // Compared by address only: a component that is being destroyed no longer
-    // has its full type.
-    const void* address = component;
-    forms_.RemoveObject(address);
-    frames_.RemoveObject(address);
-    created_.RemoveObject(address);
-    if (static_cast<const void*>(currentForm_.get()) == address)
-        currentForm_ = nullptr;
-    if (static_cast<const void*>(creationOwner_.get()) == address)
-        creationOwner_ = nullptr;
-}
-
-void TClient::Notification(TComponent* component, fw::TOperation operation)
-{
-    TComponent::Notification(component, operation);
-    if (operation == fw::TOperation::opRemove)
-        Forget(component);
-}
-
 Te3_ClientForm* TClient::CreateEngineForm(const std::string& formName, const std::string& alias)
 {
     std::string text;
     for (int attempt = 0; attempt < 3 && text.empty(); ++attempt)
-        text = engine_ ? engine_->GetFile(formName, "Form", "") : std::string();
+        text = Engine() ? Engine()->GetFile(formName, "Form", "") : std::string();
     if (u3::Trim(text) == "snil" || text.empty())
         return nullptr;
     TMemoryTextStream stream(text);
@@ -280,7 +149,7 @@ Te3_ClientForm* TClient::CreateEngineForm(const std::string& formName, const std
     form->Alias = key;
     form->FormName = formName;
     form->SetName(key);
-    fw::Guard<Te3_ClientForm> previous(CurrentForm());
+    fw::Guard<Te3_ClientForm> previous(CurrentClientForm());
     SetCurrentForm(form);
     fw::Guard<Te3_ClientForm> guard(form);
     try {
@@ -296,7 +165,7 @@ Te3_ClientForm* TClient::CreateEngineForm(const std::string& formName, const std
 
 Te3_ClientFrame* TClient::CreateEngineFrame(const std::string& frameName, const std::string& alias)
 {
-    const std::string text = engine_ ? engine_->GetFile(frameName, "Form", "") : std::string();
+    const std::string text = Engine() ? Engine()->GetFile(frameName, "Form", "") : std::string();
     if (u3::Trim(text) == "snil" || text.empty())
         return nullptr;
     TMemoryTextStream stream(text);
@@ -312,8 +181,8 @@ TComponent* TClient::CreateEngineComponent(const std::string& className, const s
 {
     TComponent* parent = nullptr;
     if (!parentName.empty() && !fw::SameText(parentName, "NIL"))
-        parent = FindComponentByName(CurrentForm(), parentName, true);
-    if (!parent && created_.Find(name))
+        parent = FindComponentByName(CurrentRoot(), parentName, true);
+    if (!parent && CreatedComponents().Find(name))
         return nullptr;
     TComponent* component = CreateComponentByClassName(className, parent);
     try {
@@ -332,48 +201,18 @@ TComponent* TClient::CreateEngineComponent(const std::string& className, const s
     return component;
 }
 
-QImage TClient::GetImage(const std::string& name)
-{
-    if (name.empty())
-        return {};
-    const std::string key = fw::UpperCase(name);
-    if (auto it = images_.find(key); it != images_.end())
-        return it->second;
-    if (!engine_)
-        return {};
-    try {
-        const std::string answer = engine_->GetFile(name, "Image", "");
-        if (answer == "snil")
-            return {};
-        const std::string bytes = u3::Base64ToString(answer);
-        QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"))
-            return {};
-        images_[key] = image;
-        return image;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-std::string TClient::GetLangText(const std::string& key, const std::string& defaultText)
-{
-    const int i = langTexts_.IndexOfName(defaultText);
-    if (i >= 0)
-        return langTexts_.At(i).value;
-    const std::string answer = GetDictionaryWord(key, defaultText);
-    langTexts_.Add(defaultText, answer);
-    return answer;
-}
-
-void TClient::ClearLangTextLists()
-{
-    langTexts_.Clear();
-}
-
 } // namespace client
 
 namespace client {
+
+void SetUpLanguage(const std::string& code)
+{
+    multilang::DoneMultiLanguage();
+    multilang::StartLanguageTable();
+    const uint8_t number = multilang::LanguageNumberByCode(code);
+    multilang::CurrentLanguage = number == 0 ? multilang::EnglishNumber : number;
+    u3::SetServerNotFoundText(multilang::SetUpLocalTranslation());
+}
 
 void TClient::SetLanguage(const std::string& code)
 {

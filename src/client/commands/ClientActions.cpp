@@ -174,17 +174,17 @@ std::string ServerFileExtension(const std::string& serverPath)
 
 int32_t TClient::SendFileToServer(const std::string& localPath, const std::string& serverPath)
 {
-    return engine_ ? client::SendFileToServer(*engine_, localPath, serverPath) : -1;
+    return Engine() ? client::SendFileToServer(*Engine(), localPath, serverPath) : -1;
 }
 
 int32_t TClient::ReceiveFileFromServer(const std::string& localPath, const std::string& serverPath)
 {
-    return engine_ ? client::ReceiveFileFromServer(*engine_, localPath, serverPath) : -1;
+    return Engine() ? client::ReceiveFileFromServer(*Engine(), localPath, serverPath) : -1;
 }
 
 int32_t TClient::ReceiveWholeFile(const std::string& localPath, const std::string& serverPath)
 {
-    return engine_ ? client::ReceiveWholeFile(*engine_, localPath, serverPath) : -1;
+    return Engine() ? client::ReceiveWholeFile(*Engine(), localPath, serverPath) : -1;
 }
 
 // --- plug-ins ------------------------------------------------------------------
@@ -205,12 +205,6 @@ void TClient::KillPlugins()
 }
 
 // --- commands ----------------------------------------------------------------------
-
-void TClient::PrepareCallback(const std::string& callback)
-{
-    if (Te3_ClientForm* form = CurrentForm(); form && !form->EventMap.Contains(callback))
-        form->EventMap.Add(callback, callback);
-}
 
 void TClient::IgnoreCommand(const std::string&) {}
 
@@ -322,7 +316,7 @@ void TClient::_Create(const std::string& value)
 void TClient::_CreateForm(const std::string& value)
 {
     const std::string alias = Field(value, 1);
-    if (!alias.empty() && forms_.Find(alias))
+    if (!alias.empty() && Forms().Find(alias))
         return;
     CreateEngineForm(Field(value, 0), alias);
 }
@@ -330,7 +324,7 @@ void TClient::_CreateForm(const std::string& value)
 void TClient::_CreateFormModal(const std::string& value)
 {
     const std::string alias = Field(value, 1);
-    if (!alias.empty() && forms_.Find(alias))
+    if (!alias.empty() && Forms().Find(alias))
         return;
     Te3_ClientForm* form = CreateEngineForm(Field(value, 0), alias);
     if (form && !form->OnActivate)
@@ -373,22 +367,22 @@ void TClient::_EventFunction(const std::string& value)
         return false;
     };
     TNameValueList* params = nullptr;
-    if (Te3_ClientForm* form = CurrentForm(); form && maps(form->EventMap))
+    if (IEngineForm* form = CurrentForm(); form && maps(form->EventMap))
         params = &form->EventParams;
     if (!params)
-        for (const auto& item : forms_.Items())
+        for (const auto& item : Forms().Items())
             if (auto* form = dynamic_cast<Te3_ClientForm*>(item.object); form && maps(form->EventMap)) {
                 params = &form->EventParams;
                 break;
             }
     if (!params)
-        for (const auto& item : frames_.Items())
-            if (item.object) {
-                params = &item.object->EventParams;
+        for (const auto& item : Frames().Items())
+            if (auto* frame = dynamic_cast<IEngineFrame*>(item.object)) {
+                params = &frame->EventParams;
                 break;
             }
     if (!params)
-        for (const auto& item : created_.Items()) {
+        for (const auto& item : CreatedComponents().Items()) {
             auto* dataList = dynamic_cast<e3::IDataListEvents*>(item.object);
             if ((params = dataList ? dataList->EditableEventParams() : nullptr))
                 break;
@@ -525,11 +519,11 @@ void TClient::_CopyFile(const std::string& value)
 
 void TClient::_ShellExecute(const std::string& value)
 {
-    if (tempFolder_.empty())
+    if (TempFolder().empty())
         return;
-    const std::string pdfFolder = tempFolder_ + "/PDF";
+    const std::string pdfFolder = TempFolder() + "/PDF";
     // Made here when the client did not make it at start (another engine's).
-    u3::PrivateFolder::EnsurePrivateDirectory(tempFolder_);
+    u3::PrivateFolder::EnsurePrivateDirectory(TempFolder());
     ::mkdir(pdfFolder.c_str(), 0700);
     const std::string local = u3::NextNumberedFileName(pdfFolder + "/0" + ServerFileExtension(value));
     if (ReceiveFileFromServer(local, value) == 1)

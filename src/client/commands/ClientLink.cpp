@@ -10,18 +10,10 @@
 #include <QMetaObject>
 
 #include <exception>
-#include <vector>
 
 namespace client {
 
 namespace {
-
-int engineCalls = 0;
-std::vector<std::function<void()>>& WaitingForReturn()
-{
-    static std::vector<std::function<void()>> list;
-    return list;
-}
 
 std::function<void()>& ViewerCloser()
 {
@@ -35,34 +27,6 @@ void Log(const std::string& text)
 }
 
 } // namespace
-
-EngineCallScope::EngineCallScope()
-{
-    ++engineCalls;
-}
-
-EngineCallScope::~EngineCallScope()
-{
-    if (--engineCalls > 0 || WaitingForReturn().empty())
-        return;
-    std::vector<std::function<void()>> due;
-    due.swap(WaitingForReturn());
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    for (auto& fn : due)
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
-bool EngineCallScope::Waiting()
-{
-    return engineCalls > 0;
-}
-
-void EngineCallScope::WhenReturned(std::function<void()> fn)
-{
-    WaitingForReturn().push_back(std::move(fn));
-}
 
 void SetDocumentViewerCloser(std::function<void()> closer)
 {

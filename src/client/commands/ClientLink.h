@@ -2,6 +2,7 @@
 // The client's side of the link between clients (platform/GUICOMClient.h):
 // the sink that passes broadcasts on to the engine, and the bookkeeping of
 // engine calls that holds broadcasts back while one waits.
+#include "client/road/EngineCall.h"
 #include "platform/GUICOMClient.h"
 
 #include <deque>
@@ -10,21 +11,6 @@
 #include <string>
 
 namespace client {
-
-// Marks an engine call under way. The transports block without running the
-// event loop, but a transport or a seam that does run it must not let a
-// broadcast start a second engine call: what waits for the end of all calls
-// runs from the event loop once the outermost call has returned.
-class EngineCallScope {
-public:
-    EngineCallScope();
-    ~EngineCallScope();
-    EngineCallScope(const EngineCallScope&) = delete;
-    EngineCallScope& operator=(const EngineCallScope&) = delete;
-    static bool Waiting();
-    // Runs fn from the event loop after the outermost call has returned.
-    static void WhenReturned(std::function<void()> fn);
-};
 
 // Closes the document viewer form when one is open; the program sets it when
 // it has a viewer. Unset: there is no viewer to close.

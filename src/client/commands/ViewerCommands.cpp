@@ -38,11 +38,11 @@ bool IsTrueFlag(const std::string& text)
 
 std::string TClient::NextPDFFolderName(const std::string& extension)
 {
-    if (tempFolder_.empty())
+    if (TempFolder().empty())
         return {};
-    const std::string pdfFolder = tempFolder_ + "/PDF";
+    const std::string pdfFolder = TempFolder() + "/PDF";
     // Made here when the client did not make it at start (another engine's).
-    u3::PrivateFolder::EnsurePrivateDirectory(tempFolder_);
+    u3::PrivateFolder::EnsurePrivateDirectory(TempFolder());
     ::mkdir(pdfFolder.c_str(), 0700);
     return u3::NextNumberedFileName(pdfFolder + "/0" + extension);
 }
@@ -65,7 +65,7 @@ void TClient::_ViewPDF(const std::string& value)
     const std::string local = NextPDFFolderName(ExtensionOf(value));
     if (local.empty() || ReceiveFileFromServer(local, value) != 1)
         return;
-    if (Te3_ClientForm* form = CurrentForm())
+    if (Te3_ClientForm* form = CurrentClientForm())
         documentViewer_->ViewFile(local, form->GetLeft(), form->GetTop(), form->GetWidth(), form->GetHeight());
     else
         documentViewer_->ViewFile(local, -1, 0, 0, 0);
@@ -78,7 +78,7 @@ int TClient::ViewFileListCommand(const std::string& value, bool ext)
     const std::string files = sep == std::string::npos ? value : value.substr(0, sep);
     const std::string callback = sep == std::string::npos ? std::string() : value.substr(sep + 3);
     // The viewer is placed over the current form, which it needs.
-    fw::Guard<Te3_ClientForm> form(CurrentForm());
+    fw::Guard<Te3_ClientForm> form(CurrentClientForm());
     if (!documentViewer_ || !form)
         return 0;
     auto fetch = [this](const std::string& serverPath, std::string& localPath) {

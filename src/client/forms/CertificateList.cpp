@@ -1,6 +1,6 @@
 #include "client/forms/CertificateList.h"
 
-#include "client/commands/Client.h"
+#include "client/road/ClientCore.h"
 #include "client/road/Globals.h"
 #include "client/forms/OwnFormParts.h"
 #include "e3/buttons/SpeedButton.h"
@@ -196,7 +196,7 @@ TFormCertificates::TFormCertificates(fw::TComponent* owner)
     OnShow = [this](fw::TObject* s) { FormShow(s); };
     btnSubmit->OnClick = [this](fw::TObject* s) { btnSubmitClick(s); };
     btnCancel->OnClick = [this](fw::TObject* s) { btnCancelClick(s); };
-    if (TClient* c = Client())
+    if (TClientCore* c = ClientCore())
         c->AddForm(GetName(), this);
     SendOwnFormEvent(this, "OnCreate");
 }

@@ -1,7 +1,6 @@
 #include "client/forms/ClientDialogs.h"
 
-#include "client/commands/Client.h"
-#include "client/forms/ClientForm.h"
+#include "client/road/ClientCore.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
 #include "client/forms/MessageDialog.h"
@@ -12,15 +11,32 @@
 namespace client {
 namespace {
 
+// Runs the engine's open dialog again and again until the chosen files pass
+// the attachment checks; false when the user cancelled it.
+bool ValidateAttachments(TClientCore& client, e3::TOpenDialog& dialog)
+{
+    const attach::LangText lang = [&client](const std::string& key, const std::string& text) {
+        return client.GetLangText(key, text);
+    };
+    const attach::ShowVerdict show = [](const std::string& title, const std::string& text) {
+        MessageDialog(title, text, {"OK"});
+    };
+    fw::Guard<e3::TOpenDialog> guard(&dialog);
+    bool valid = false;
+    bool chosen = false;
+    do {
+        chosen = attach::ExecuteAttachmentDialog(dialog, valid, lang, show);
+    } while (chosen && !valid && guard);
+    return chosen && guard;
+}
+
 class ClientDialogHost final : public e3::IDialogHost {
 public:
-    explicit ClientDialogHost(TClient& client) : client_(client) {}
+    explicit ClientDialogHost(TClientCore& client) : client_(client) {}
 
     void MapCallbackEvent(const std::string& eventName) override
     {
-        if (Te3_ClientForm* form = client_.CurrentForm())
-            if (!form->EventMap.Contains(eventName))
-                form->EventMap.Add(eventName, eventName);
+        client_.PrepareCallback(eventName);
     }
 
     void SendFileDialogResult(const std::string& callback, bool modalResult, const std::string& files,
@@ -34,7 +50,7 @@ public:
         TEventList::SendDirectoryResult(callback, modalResult, directory);
     }
 
-    bool ValidateOpenDialog(e3::TOpenDialog& dialog) override { return client_.ValidateOpenDialog(dialog); }
+    bool ValidateOpenDialog(e3::TOpenDialog& dialog) override { return ValidateAttachments(client_, dialog); }
 
     std::any EventListHandler(const std::string& eventName) override
     {
@@ -48,7 +64,7 @@ public:
     }
 
 private:
-    TClient& client_;
+    TClientCore& client_;
 };
 
 // The edits' error boxes (the date check's error text, say) are the
@@ -69,26 +85,9 @@ std::unique_ptr<e3::EditFeedback> MakeEditFeedback()
     return std::make_unique<ClientEditFeedback>();
 }
 
-std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClient& client)
+std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClientCore& client)
 {
     return std::make_unique<ClientDialogHost>(client);
-}
-
-bool TClient::ValidateOpenDialog(e3::TOpenDialog& dialog)
-{
-    const attach::LangText lang = [this](const std::string& key, const std::string& text) {
-        return GetLangText(key, text);
-    };
-    const attach::ShowVerdict show = [](const std::string& title, const std::string& text) {
-        MessageDialog(title, text, {"OK"});
-    };
-    fw::Guard<e3::TOpenDialog> guard(&dialog);
-    bool valid = false;
-    bool chosen = false;
-    do {
-        chosen = attach::ExecuteAttachmentDialog(dialog, valid, lang, show);
-    } while (chosen && !valid && guard);
-    return chosen && guard;
 }
 
 } // namespace client

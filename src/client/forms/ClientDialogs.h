@@ -8,9 +8,9 @@
 
 namespace client {
 
-class TClient;
+class TClientCore;
 
-std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClient& client);
+std::unique_ptr<e3::IDialogHost> MakeDialogHost(TClientCore& client);
 std::unique_ptr<e3::EditFeedback> MakeEditFeedback();
 
 } // namespace client

@@ -1,9 +1,10 @@
 #include "client/forms/ClientForm.h"
 
-#include "client/commands/Client.h"
+#include "client/road/ClientCore.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
 #include "e3/common/CollectionKeys.h"
+#include "framework/ApplicationTitle.h"
 #include "e3/common/DateCheck.h"
 #include "e3/combos/ComboBox.h"
 #include "e3/common/EditCommands.h"
@@ -261,6 +262,12 @@ TWinControl* FocusedControl(TWinControl* form)
     return best;
 }
 
+Te3_ClientForm* CurrentClientForm()
+{
+    TClientCore* c = ClientCore();
+    return c ? dynamic_cast<Te3_ClientForm*>(c->CurrentForm()) : nullptr;
+}
+
 void RenameEventMapKeys(TNameValueList& map, const std::string& oldName, const std::string& newName)
 {
     if (oldName.empty())
@@ -341,7 +348,7 @@ void Te3ClientForm::SetVisible(bool visible)
 
 bool Te3ClientForm::CloseQuery()
 {
-    if (TClient* c = Client())
+    if (TClientCore* c = ClientCore())
         if (auto* self = dynamic_cast<Te3_ClientForm*>(this))
             c->SetCurrentForm(self);
     // A focused date edit holding no real date keeps the form open.
@@ -498,15 +505,15 @@ const TClassInfo& Te3_ClientForm::StaticClass()
 
 void Te3_ClientForm::_ShowModal(const std::string& callback)
 {
-    TClient* c = Client();
-    Guard<Te3_ClientForm> previous(c ? c->CurrentForm() : nullptr);
+    TClientCore* c = ClientCore();
+    Guard<Te3_ClientForm> previous(CurrentClientForm());
     // The remembered form is current again whatever happens.
     struct Restore {
-        TClient* client;
+        TClientCore* client;
         Guard<Te3_ClientForm>& form;
         ~Restore()
         {
-            if (client && Client() == client)
+            if (client && ClientCore() == client)
                 client->SetCurrentForm(form.get());
         }
     } restore {c, previous};
@@ -515,7 +522,7 @@ void Te3_ClientForm::_ShowModal(const std::string& callback)
         c->SetCurrentForm(this);
         ApplyFontCharset(this, c->GetFontSubstitution(), c->GetLangCharSet());
         if (TCustomForm::MainForm() == this)
-            c->_Title(GetCaption());
+            fw::SetApplicationTitle(GetCaption());
     }
     const TModalResult result = ShowModal();
     fw::ProcessOneMessage();

@@ -2,6 +2,7 @@
 // The forms and frames the engine creates. Each is an engine container: it holds
 // the event map (client-side event path -> engine event name) and the event
 // parameters (engine event name -> paths sent with it) of its controls.
+#include "client/road/EngineContainer.h"
 #include "client/road/NameValueList.h"
 #include "e3/common/CommandGate.h"
 #include "e3/common/Contract.h"
@@ -49,7 +50,7 @@ public:
     const fw::TClassInfo& GetLanguageClass() const override;
 };
 
-class Te3ClientForm : public Te3MenuForm, public e3::ICommandGate, public fw::IDockClient {
+class Te3ClientForm : public Te3MenuForm, public e3::ICommandGate, public fw::IDockClient, public IEngineForm {
     FW_CLASS()
 public:
     explicit Te3ClientForm(fw::TComponent* owner);
@@ -84,10 +85,9 @@ public:
     // Renaming rewrites the event-map keys that begin with the old name and ".".
     void SetName(const std::string& name) override;
 
-    TNameValueList EventMap;
-    TNameValueList EventParams;
-
-    std::string GetKeyFilter() const { return keyFilter_; }
+    fw::TComponent* ContainerComponent() override { return this; }
+    bool IsDescribedForm() const override { return false; }
+    std::string GetKeyFilter() const override { return keyFilter_; }
     void SetKeyFilter(const std::string& filter) { keyFilter_ = filter; }
     int32_t GetDockWidth() const { return dockWidth_; }
     void SetDockWidth(int32_t v) { dockWidth_ = v; }
@@ -133,6 +133,7 @@ class Te3_ClientForm : public Te3ClientForm {
     FW_CLASS()
 public:
     explicit Te3_ClientForm(fw::TComponent* owner) : Te3ClientForm(owner) {}
+    bool IsDescribedForm() const override { return true; }
 
     // The engine's actions.
     void _ShowModal(const std::string& callback);
@@ -160,7 +161,7 @@ private:
     std::array<fw::TNotifyEvent, EditMenuCommandCount> editItemHandlers_;
 };
 
-class Te3ClientFrame : public fw::TWinControl, public e3::ITranslatableControl {
+class Te3ClientFrame : public fw::TWinControl, public e3::ITranslatableControl, public IEngineFrame {
     FW_CLASS()
 public:
     explicit Te3ClientFrame(fw::TComponent* owner);
@@ -185,8 +186,7 @@ public:
     void SetLockedEdit(bool value);
     bool GetEnabling() const { return enabling_; }
 
-    TNameValueList EventMap;
-    TNameValueList EventParams;
+    fw::TComponent* ContainerComponent() override { return this; }
     fw::TNotifyEvent OnActivate, OnDeActivate;
 
 private:
@@ -200,6 +200,9 @@ class Te3_ClientFrame : public Te3ClientFrame {
 public:
     explicit Te3_ClientFrame(fw::TComponent* owner) : Te3ClientFrame(owner) {}
 };
+
+// The client's current form; null while there is none.
+Te3_ClientForm* CurrentClientForm();
 
 // Sets the font character set (and the font name, when not empty) of the
 // component and of every component it owns, at any depth. For the Japanese

@@ -1,6 +1,6 @@
 #include "client/forms/FrmPin.h"
 
-#include "client/commands/Client.h"
+#include "client/road/ClientCore.h"
 #include "client/road/Globals.h"
 #include "client/forms/MessageDialog.h"
 #include "client/forms/OwnFormParts.h"
@@ -66,7 +66,7 @@ TFormPin::TFormPin(fw::TComponent* owner)
     OnKeyDown = [this](fw::TObject*, uint16_t& key, fw::TShiftState shift) { FormKeyDown(key, shift); };
     btnOk->OnClick = [this](fw::TObject* s) { btnOkClick(s); };
     btnCancel->OnClick = [this](fw::TObject* s) { btnCancelClick(s); };
-    if (TClient* c = Client())
+    if (TClientCore* c = ClientCore())
         c->AddForm(GetName(), this);
     SendOwnFormEvent(this, "OnCreate");
 }

@@ -1,6 +1,6 @@
 #include "client/forms/OwnFormParts.h"
 
-#include "client/commands/Client.h"
+#include "client/road/ClientCore.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
 
@@ -9,7 +9,7 @@ namespace client {
 void SendOwnFormEvent(fw::TCustomForm* form, const char* eventName)
 {
     auto* list = dynamic_cast<TEventList*>(EventListObject());
-    if (!list || !Client() || !Client()->Engine())
+    if (!list || !ClientCore() || !ClientCore()->Engine())
         return;
     if (fw::TNotifyEvent handler = list->HandlerOf<fw::TNotifyEvent>(eventName))
         handler(form);
@@ -17,7 +17,7 @@ void SendOwnFormEvent(fw::TCustomForm* form, const char* eventName)
 
 std::string OwnFormText(const std::string& key, const std::string& defaultText)
 {
-    TClient* c = Client();
+    TClientCore* c = ClientCore();
     return c ? c->GetLangText(key, defaultText) : defaultText;
 }
 

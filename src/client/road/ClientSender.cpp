@@ -1,10 +1,9 @@
 #include "client/road/ClientSender.h"
 
 #include "client/road/BusyCursor.h"
-#include "client/commands/Client.h"
-#include "client/forms/ClientForm.h"
-#include "client/commands/ClientLink.h"
-#include "client/forms/FormReader.h"
+#include "client/road/EngineCall.h"
+#include "client/road/ClientCore.h"
+#include "client/road/EngineContainer.h"
 #include "client/road/Globals.h"
 #include "e3/datalist/DataListEvents.h"
 #include "framework/Control.h"
@@ -52,18 +51,18 @@ bool IsBlank(const std::string& s)
     return true;
 }
 
-Te3ClientForm* AsEngineForm(TComponent* c)
+IEngineForm* AsEngineForm(TComponent* c)
 {
-    return dynamic_cast<Te3ClientForm*>(c);
+    return dynamic_cast<IEngineForm*>(c);
 }
 
-Te3ClientFrame* AsEngineFrame(TComponent* c)
+IEngineFrame* AsEngineFrame(TComponent* c)
 {
-    return dynamic_cast<Te3ClientFrame*>(c);
+    return dynamic_cast<IEngineFrame*>(c);
 }
 
 // The engine frame that owns c up its owner chain (c itself included).
-Te3ClientFrame* OwnerFrame(TComponent* c)
+IEngineFrame* OwnerFrame(TComponent* c)
 {
     for (TComponent* o = c; o; o = o->Owner())
         if (auto* frame = AsEngineFrame(o))
@@ -96,182 +95,7 @@ std::string ProgramFolder()
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-// --- the depth-first name search with its per-name cache --------------------
-
-// The first component named upperName in the tree of root: root itself, then
-// what it owns (recursively), then, for a windowed control, its children.
-TComponent* SearchTree(TComponent* c, const std::string& upperName, size_t& visited, int depth = 0)
-{
-    if (!c || depth > 256)
-        return nullptr;
-    ++visited;
-    if (UpperCase(c->GetName()) == upperName)
-        return c;
-    for (TComponent* owned : c->OwnedComponents())
-        if (TComponent* hit = SearchTree(owned, upperName, visited, depth + 1))
-            return hit;
-    if (auto* win = dynamic_cast<fw::TWinControl*>(c))
-        for (fw::TControl* child : win->ChildControls())
-            if (TComponent* hit = SearchTree(child, upperName, visited, depth + 1))
-                return hit;
-    return nullptr;
-}
-
-struct CachedHit {
-    Guard<TComponent> component;
-    bool found = false;
-    uint64_t generation = 0;
-};
-
-struct TreeCache {
-    Guard<TComponent> root;
-    std::unordered_map<std::string, CachedHit> hits;
-    // Nodes visited by single-name searches since the last walk of the whole
-    // tree, and the size of the tree at that walk.
-    size_t searched = 0;
-    size_t treeSize = 0;
-};
-
-// The same depth-first order as SearchTree, recording the first component of
-// every name; a component met a second time (owned and also a child) adds no
-// name that its first visit did not already record first.
-void WalkTree(TComponent* c, TreeCache& cache, std::unordered_set<TComponent*>& seen, int depth = 0)
-{
-    if (!c || depth > 256 || !seen.insert(c).second)
-        return;
-    if (const std::string name = UpperCase(c->GetName()); !name.empty()) {
-        auto [it, added] = cache.hits.try_emplace(name);
-        if (added)
-            it->second = CachedHit {c, true, fw::NameIndex::Generation(name)};
-    }
-    for (TComponent* owned : c->OwnedComponents())
-        WalkTree(owned, cache, seen, depth + 1);
-    if (auto* win = dynamic_cast<fw::TWinControl*>(c))
-        for (fw::TControl* child : win->ChildControls())
-            WalkTree(child, cache, seen, depth + 1);
-}
-
-TComponent* FindInTree(TComponent* root, const std::string& upperName)
-{
-    if (!root)
-        return nullptr;
-    static std::unordered_map<TComponent*, TreeCache> caches;
-    TreeCache& cache = caches[root];
-    if (cache.root.get() != root) {
-        // A new root, or a dead one whose address came back.
-        cache.root = root;
-        cache.hits.clear();
-        cache.searched = cache.treeSize = 0;
-    }
-    const uint64_t generation = fw::NameIndex::Generation(upperName);
-    auto it = cache.hits.find(upperName);
-    if (it != cache.hits.end() && it->second.generation == generation && (!it->second.found || it->second.component))
-        return it->second.component.get();
-    // Looking up every name of a fresh tree one by one would cost the square
-    // of its size (a reply that sets every control of a new form). Once the
-    // single-name searches have visited as many nodes as the tree holds, one
-    // walk records every name at once; names changed since then miss again.
-    if (cache.searched >= std::max<size_t>(cache.treeSize, 64)) {
-        cache.hits.clear();
-        std::unordered_set<TComponent*> seen;
-        WalkTree(root, cache, seen);
-        cache.treeSize = seen.size();
-        cache.searched = 0;
-        auto [entry, added] = cache.hits.try_emplace(upperName);
-        if (added)
-            entry->second = CachedHit {nullptr, false, generation};
-        return entry->second.component.get();
-    }
-    size_t visited = 0;
-    TComponent* hit = SearchTree(root, upperName, visited);
-    cache.searched += visited;
-    cache.hits[upperName] = CachedHit {hit, hit != nullptr, generation};
-    if (caches.size() > 4096) {
-        // Forget the caches of roots that are gone.
-        std::erase_if(caches, [](const auto& entry) { return !entry.second.root; });
-    }
-    return hit;
-}
-
 } // namespace
-
-TComponent* FindInFrames(TClient& client, const std::string& upperName);
-
-TComponent* FindInComponentTree(TComponent* root, const std::string& name)
-{
-    const std::string upper = UpperCase(u3::Trim(name));
-    if (upper.empty() || upper == "NIL")
-        return nullptr;
-    return FindInTree(root, upper);
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path)
-{
-    const size_t pos = PathSeparatorPos(path);
-    if (pos == std::string::npos)
-        return {path, std::string()};
-    if (path[pos] == '[')
-        return {path.substr(0, pos), path.substr(pos)};
-    return {path.substr(0, pos), path.substr(pos + 1)};
-}
-
-void ReportClientError(const std::string& text)
-{
-    if (TClient* c = Client(); c && c->Engine())
-        c->Engine()->OnMessage("ClientError", text);
-}
-
-TComponent* FindComponentByName(TComponent* root, const std::string& name, bool report)
-{
-    const std::string upper = UpperCase(u3::Trim(name));
-    if (upper.empty() || upper == "NIL")
-        return nullptr;
-    if (TComponent* hit = FindInTree(root, upper))
-        return hit;
-    TClient* client = Client();
-    if (client) {
-        if (upper == "CLIENT")
-            return client;
-        if (TComponent* c = client->CreatedComponents().Find(name))
-            return c;
-        if (auto* form = client->Forms().Find(name))
-            return form;
-        if (auto* frame = client->Frames().Find(name))
-            return frame;
-        if (TComponent* hit = FindInFrames(*client, upper))
-            return hit;
-        for (const auto& item : client->Forms().Items())
-            if (TComponent* hit = FindInTree(item.object, upper))
-                return hit;
-    }
-    if (report && client && root == client->CurrentForm())
-        ReportClientError("Parent " + name + " not found.");
-    return nullptr;
-}
-
-TComponent* FindInFrames(TClient& client, const std::string& upperName)
-{
-    // Which frame a name was last found in, for the program's life.
-    static std::unordered_map<std::string, std::string> frameOfName;
-    auto known = frameOfName.find(upperName);
-    if (known != frameOfName.end()) {
-        for (const auto& item : client.Frames().Items())
-            if (item.object && fw::SameText(item.object->GetName(), known->second))
-                return FindInTree(item.object, upperName);
-    }
-    auto remember = [&](TComponent* frame, TComponent* hit) {
-        frameOfName.emplace(upperName, frame->GetName());
-        return hit;
-    };
-    if (auto* building = dynamic_cast<Te3ClientFrame*>(client.CreationOwner()))
-        if (TComponent* hit = FindInTree(building, upperName))
-            return remember(building, hit);
-    for (const auto& item : client.Frames().Items())
-        if (item.object && item.object != client.CreationOwner())
-            if (TComponent* hit = FindInTree(item.object, upperName))
-                return remember(item.object, hit);
-    return nullptr;
-}
 
 // --- construction -------------------------------------------------------------
 
@@ -295,7 +119,7 @@ TClientSender TClientSender::CreateForControl(TComponent* control, const std::st
     s.EventPath = eventPath;
     s.SenderName = SenderNameOf(eventPath);
     s.SenderType = "TForm";
-    TClient* client = Client();
+    TClientCore* client = ClientCore();
     if (auto* form = AsEngineForm(control)) {
         s.FromEngineForm = true;
         s.TakeMaps(form->EventMap, form->EventParams);
@@ -306,7 +130,7 @@ TClientSender TClientSender::CreateForControl(TComponent* control, const std::st
         if (!form)
             continue;
         if (auto* engineForm = AsEngineForm(form)) {
-            s.EventPath = engineForm->GetName() + "." + s.EventPath;
+            s.EventPath = engineForm->ContainerComponent()->GetName() + "." + s.EventPath;
             s.TakeMaps(engineForm->EventMap, engineForm->EventParams);
         } else if (client) {
             const int i = client->PlainEventMap.IndexOfName(s.EventPath);
@@ -322,15 +146,15 @@ TClientSender TClientSender::CreateForControl(TComponent* control, const std::st
         }
         return s;
     }
-    if (Te3ClientFrame* frame = OwnerFrame(control)) {
-        if (frame != control)
-            s.EventPath = frame->GetName() + "." + s.EventPath;
+    if (IEngineFrame* frame = OwnerFrame(control)) {
+        if (frame->ContainerComponent() != control)
+            s.EventPath = frame->ContainerComponent()->GetName() + "." + s.EventPath;
         s.TakeMaps(frame->EventMap, frame->EventParams);
         return s;
     }
     if (client && client->CurrentForm()) {
-        Te3ClientForm* current = client->CurrentForm();
-        s.EventPath = current->GetName() + "." + s.EventPath;
+        IEngineForm* current = client->CurrentForm();
+        s.EventPath = current->ContainerComponent()->GetName() + "." + s.EventPath;
         s.TakeMaps(current->EventMap, current->EventParams);
     }
     return s;
@@ -362,7 +186,7 @@ TClientSender TClientSender::Create(const std::string& eventName)
     TClientSender s;
     s.EventPath = eventName;
     s.SenderName = SenderNameOf(eventName);
-    TClient* client = Client();
+    TClientCore* client = ClientCore();
     if (client && client->CurrentForm())
         s.TakeMaps(client->CurrentForm()->EventMap, client->CurrentForm()->EventParams);
     else
@@ -373,18 +197,18 @@ TClientSender TClientSender::Create(const std::string& eventName)
 TClientSender TClientSender::CreateForCallback(const std::string& eventName)
 {
     TClientSender s = Create(eventName);
-    TClient* client = Client();
+    TClientCore* client = ClientCore();
     // Without a current form the engine event is the name itself, and its
     // paths are searched for all the same.
     if (!client || (client->CurrentForm() && client->CurrentForm()->EventParams.Contains(s.EngineEventName)))
         return s;
     for (const auto& item : client->Frames().Items())
-        if (item.object && item.object->EventParams.Contains(s.EngineEventName)) {
-            s.TakeParams(item.object->EventParams);
+        if (auto* frame = dynamic_cast<IEngineFrame*>(item.object); frame && frame->EventParams.Contains(s.EngineEventName)) {
+            s.TakeParams(frame->EventParams);
             return s;
         }
     for (const auto& item : client->Forms().Items())
-        if (auto* form = dynamic_cast<Te3_ClientForm*>(item.object); form && form->EventParams.Contains(s.EngineEventName)) {
+        if (auto* form = dynamic_cast<IEngineForm*>(item.object); form && form->IsDescribedForm() && form->EventParams.Contains(s.EngineEventName)) {
             s.TakeParams(form->EventParams);
             return s;
         }
@@ -443,8 +267,8 @@ void TClientSender::WriteRequest()
     Request.WriteString(";");
     if (fw::SameText(EngineEventName, "Client.OnClientInit") || fw::SameText(EngineEventName, "OnPMSCommand"))
         WriteClientInformation();
-    TClient* client = Client();
-    TComponent* root = client ? client->CurrentForm() : nullptr;
+    TClientCore* client = ClientCore();
+    TComponent* root = client ? client->CurrentRoot() : nullptr;
     std::string lastName;
     Guard<TComponent> last;
     bool haveLast = false;
@@ -474,7 +298,7 @@ void TClientSender::Execute()
     const std::string upper = UpperCase(EngineEventName);
     if (upper.empty() || upper == "NIL")
         return;
-    TClient* client = Client();
+    TClientCore* client = ClientCore();
     if (!client || !client->Engine())
         return;
     fw::HandlerScope scope;
@@ -516,7 +340,7 @@ fw::TCustomForm* PlainFormOf(TComponent* object)
 
 void RecordBinding(TComponent* object, const std::string& name, const std::string& engineEvent)
 {
-    TClient* client = Client();
+    TClientCore* client = ClientCore();
     auto* dataList = dynamic_cast<e3::IDataListEvents*>(object);
     if (fw::TNameValueList* own = dataList ? dataList->EditableEventMap() : nullptr) {
         own->SetValue(name, engineEvent);
@@ -536,11 +360,11 @@ void RecordBinding(TComponent* object, const std::string& name, const std::strin
     } else if (PlainFormOf(object)) {
         if (client)
             client->PlainEventMap.SetValue(name, engineEvent);
-    } else if (Te3ClientFrame* frame = OwnerFrame(object)) {
-        frame->EventMap.SetValue(frame->GetName() + "." + name, engineEvent);
+    } else if (IEngineFrame* frame = OwnerFrame(object)) {
+        frame->EventMap.SetValue(frame->ContainerComponent()->GetName() + "." + name, engineEvent);
     } else if (client && client->CurrentForm()) {
-        Te3ClientForm* current = client->CurrentForm();
-        current->EventMap.SetValue(current->GetName() + "." + name, engineEvent);
+        IEngineForm* current = client->CurrentForm();
+        current->EventMap.SetValue(current->ContainerComponent()->GetName() + "." + name, engineEvent);
     }
 }
 
@@ -566,10 +390,10 @@ void TClientSender::ApplyReply(TMemoryTextStream& reply)
             Results.Add(name, reply.ReadString());
         } else {
             auto [objectName, path] = SplitPath(name);
-            TClient* client = Client();
+            TClientCore* client = ClientCore();
             // A component freed by an earlier entry is looked up again, never reused.
             if (!havePrevious || objectName != previousName || (previousFound && !previous)) {
-                previous = FindComponentByName(client ? client->CurrentForm() : nullptr, objectName, true);
+                previous = FindComponentByName(client ? client->CurrentRoot() : nullptr, objectName, true);
                 previousFound = static_cast<bool>(previous);
                 previousName = objectName;
                 havePrevious = true;

@@ -4,6 +4,7 @@
 // run, plain results kept for the caller).
 #include "client/road/MemoryTextStream.h"
 #include "client/road/NameValueList.h"
+#include "client/road/PropertyPath.h"
 
 #include <string>
 #include <vector>
@@ -66,16 +67,5 @@ private:
     void TakeParams(const TNameValueList& eventParams);
     void WriteClientInformation();
 };
-
-// The component a name stands for: the current form's tree, "Client", the
-// components made by _Create, forms and frames by alias, the frames, the trees
-// of all forms. Reports "Parent <name> not found." when asked to.
-fw::TComponent* FindComponentByName(fw::TComponent* root, const std::string& name, bool report);
-// Only the tree of root (root itself, what it owns, its child controls).
-fw::TComponent* FindInComponentTree(fw::TComponent* root, const std::string& name);
-// OnMessage("ClientError", text) to the engine; the answer is dropped.
-void ReportClientError(const std::string& text);
-// The text of a path up to its first "." or "[", and the rest ("[" kept).
-std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 } // namespace client

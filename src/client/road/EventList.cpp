@@ -1,7 +1,7 @@
 #include "client/road/EventList.h"
 
-#include "client/commands/Client.h"
-#include "client/forms/ClientForm.h"
+#include "client/road/ClientCore.h"
+#include "client/road/EngineContainer.h"
 #include "client/road/ClientSender.h"
 #include "client/road/Globals.h"
 #include "e3/menus/Menus.h"
@@ -176,7 +176,7 @@ void TEventList::Send(TObject* sender, const events::EventRow& row, events::Even
     TShiftState shift = 0;
     if ((row.rules & events::KeyFilter) && s->FromEngineForm && args.Key(key, shift)) {
         // The form's own keys (its key preview) pass its key filter.
-        auto* form = dynamic_cast<Te3ClientForm*>(sender);
+        auto* form = dynamic_cast<IEngineForm*>(sender);
         const std::string filter = form ? form->GetKeyFilter() : std::string();
         const bool matched = MatchShortCut(filter, *key, shift, shortCut);
         if (!filter.empty() && !matched)
@@ -384,9 +384,9 @@ void TEventList::ForwardClientMessage(const std::string& nameEngine, const std::
 
 void TEventList::ActivateClientForm(TObject* sender)
 {
-    auto* form = dynamic_cast<Te3_ClientForm*>(sender);
-    TClient* c = Client();
-    if (form && c)
+    auto* form = dynamic_cast<IEngineForm*>(sender);
+    TClientCore* c = ClientCore();
+    if (form && form->IsDescribedForm() && c)
         c->SetCurrentForm(form);
 }
 

@@ -1,6 +1,6 @@
 #include "client/road/EventTable.h"
 
-#include "client/commands/Client.h"
+#include "client/road/ClientCore.h"
 #include "client/road/ClientSender.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
@@ -282,7 +282,7 @@ EventRow Own(const char* name, const TEventType& type, std::any (*make)(TEventLi
 std::any GetImageHandler(TEventList&, const EventRow&)
 {
     return TGetImageEvent([](TObject*, const std::string& name, QImage& image) {
-        if (TClient* c = Client())
+        if (TClientCore* c = ClientCore())
             image = c->GetImage(name);
     });
 }

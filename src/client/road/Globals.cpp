@@ -2,16 +2,16 @@
 
 namespace client {
 namespace {
-TClient* theClient = nullptr;
+TClientCore* theClient = nullptr;
 fw::TComponent* theEventList = nullptr;
 } // namespace
 
-TClient* Client()
+TClientCore* ClientCore()
 {
     return theClient;
 }
 
-void SetClient(TClient* client)
+void SetClient(TClientCore* client)
 {
     theClient = client;
 }

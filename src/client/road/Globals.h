@@ -7,10 +7,10 @@ class TComponent;
 
 namespace client {
 
-class TClient;
+class TClientCore;
 
-TClient* Client();
-void SetClient(TClient* client);
+TClientCore* ClientCore();
+void SetClient(TClientCore* client);
 
 // The event list, as a component whose published events are the handlers the
 // engine binds.

@@ -1,5 +1,7 @@
 #include "client/start/StartUp.h"
 
+#include "client/commands/Client.h"
+
 #include "client/forms/FrmIP.h"
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
@@ -216,15 +218,6 @@ int AddLocalEngineEndStep(u3::ServiceManager* services)
     if (!ServiceStarted && !ProgramStarted)
         return -1;
     return u3::AddProgramEndStep("stop the local server", [services] { StopLocalEngine(services); });
-}
-
-void SetUpLanguage(const std::string& code)
-{
-    multilang::DoneMultiLanguage();
-    multilang::StartLanguageTable();
-    const uint8_t number = multilang::LanguageNumberByCode(code);
-    multilang::CurrentLanguage = number == 0 ? multilang::EnglishNumber : number;
-    u3::SetServerNotFoundText(multilang::SetUpLocalTranslation());
 }
 
 void UseLocaleNumberFormat()
