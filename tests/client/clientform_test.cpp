@@ -103,7 +103,7 @@ TEST_F(ClientFormTest, ShowModalRestoresTheCurrentFormWhenTheCallbackFails)
     QTimer::singleShot(0, [&] { dialog->SetModalResult(fw::mrOk); });
     theClient->Forget(mainForm); // one form: the callback goes out from the dialog
     theClient->SetCurrentForm(mainForm);
-    EXPECT_THROW(dialog->_ShowModal("Dlg.Done"), std::runtime_error);
+    EXPECT_THROW(dialog->ShowModalCommand("Dlg.Done"), std::runtime_error);
     EXPECT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
     EXPECT_EQ(dialog->EventMap.Value("Dlg.Done"), "Dlg.Done");
     EXPECT_EQ(theClient->CurrentForm(), mainForm);

@@ -31,6 +31,64 @@ const fw::TClassInfo& TClientUserInfo::StaticClass()
     return info;
 }
 
+const std::vector<TCommand<TClient>>& TClient::Commands()
+{
+    using enum CommandArgument;
+    static const std::vector<TCommand<TClient>> table {
+        {"_Callback", Text, &TClient::CallbackCommand},
+        {"_Title", Text, &TClient::TitleCommand},
+        {"_ProcessMessages", Text, &TClient::ProcessMessagesCommand},
+        {"_RestoreApplication", Text, &TClient::RestoreApplicationCommand},
+        {"_Create", Text, &TClient::CreateCommand},
+        {"_CreateForm", Text, &TClient::CreateFormCommand},
+        {"_CreateFormModal", Text, &TClient::CreateFormModalCommand},
+        {"_CreateFrame", Text, &TClient::CreateFrameCommand},
+        {"_ClearLangTextLists", Text, &TClient::ClearLangTextListsCommand},
+        {"_ForceDirectories", Text, &TClient::ForceDirectoriesCommand},
+        {"_EventFunction", Text, &TClient::EventFunctionCommand},
+        {"_FileExists", Text, &TClient::FileExistsCommand},
+        {"_GetFileList", Text, &TClient::GetFileListCommand},
+        {"_GetFileListSize", Text, &TClient::GetFileListSizeCommand},
+        {"_GetIniFile", Text, &TClient::GetIniFileCommand},
+        {"_SetIniFile", Text, &TClient::SetIniFileCommand},
+        {"_GetValues", Text, &TClient::GetValuesCommand},
+        {"_SetVariable", Text, &TClient::SetVariableCommand},
+        {"_SendFile", Text, &TClient::SendFileCommand},
+        {"_ReceiveFile", Text, &TClient::ReceiveFileCommand},
+        {"_CopyFile", Text, &TClient::CopyFileCommand},
+        {"_ShellExecute", Text, &TClient::ShellExecuteCommand},
+        {"_StartURL", Text, &TClient::StartURLCommand},
+        {"_RunLiveUpdate", Text, &TClient::RunLiveUpdateCommand},
+        {"_StartGUIEngine", Text, &TClient::StartGUIEngineCommand},
+        {"_StopRunningPlugins", Text, &TClient::StopRunningPluginsCommand},
+        {"_ShowMessage", Text, &TClient::ShowMessageCommand},
+        {"_ShowMessageCheck", Text, &TClient::ShowMessageCheckCommand},
+        {"_ShowInfoMessage", Text, &TClient::ShowInfoMessageCommand},
+        {"_HideInfoMessage", Text, &TClient::HideInfoMessageCommand},
+        {"_ShowProgressInfo", Text, &TClient::ShowProgressInfoCommand},
+        {"_HideProgressInfo", Text, &TClient::HideProgressInfoCommand},
+        {"_ViewPDF", Text, &TClient::ViewPDFCommand},
+        {"_ViewPDFList", Text, &TClient::ViewPDFListCommand},
+        {"_ViewPDFExt", Text, &TClient::ViewPDFExtCommand},
+        {"_PrintPDF", Text, &TClient::PrintPDFCommand},
+        {"_Message", Text, &TClient::MessageCommand},
+        {"_AbstractCountWords", Text, &TClient::IgnoreCommand},
+        {"_CurrentForm", Text, &TClient::IgnoreCommand},
+        {"_DirectoryExists", Text, &TClient::IgnoreCommand},
+        {"_EditAbstract", Text, &TClient::IgnoreCommand},
+        {"_GetGUIEngine", Text, &TClient::IgnoreCommand},
+        {"_InitOpenSSL", Text, &TClient::InitOpenSSL},
+        {"_InitPKCS11", Text, &TClient::IgnoreCommand},
+        {"_PreviewAbstract", Text, &TClient::IgnoreCommand},
+        {"_PrintAbstract", Text, &TClient::IgnoreCommand},
+        {"_PrintRTF", Text, &TClient::IgnoreCommand},
+        {"_SetAbstractParams", Text, &TClient::IgnoreCommand},
+        {"_ShowMessageImage", Text, &TClient::IgnoreCommand},
+        {"_ViewRTFList", Text, &TClient::IgnoreCommand},
+    };
+    return table;
+}
+
 const fw::TClassInfo& TClient::StaticClass()
 {
     static const fw::TClassInfo info {
@@ -43,56 +101,7 @@ const fw::TClassInfo& TClient::StaticClass()
             fw::prop::Integer("LangCharSet", &TClient::GetLangCharSet, &TClient::SetLangCharSet),
             fw::prop::String<TClient>("CADir", nullptr, &TClient::SetCADir),
             fw::prop::Object("ClientUserInfo", TClientUserInfo::StaticClass(), &TClient::GetClientUserInfo, nullptr),
-            fw::prop::StringAction("_Callback", &TClient::_Callback),
-            fw::prop::StringAction("_Title", &TClient::_Title),
-            fw::prop::StringAction("_ProcessMessages", &TClient::_ProcessMessages),
-            fw::prop::StringAction("_RestoreApplication", &TClient::_RestoreApplication),
-            fw::prop::StringAction("_Create", &TClient::_Create),
-            fw::prop::StringAction("_CreateForm", &TClient::_CreateForm),
-            fw::prop::StringAction("_CreateFormModal", &TClient::_CreateFormModal),
-            fw::prop::StringAction("_CreateFrame", &TClient::_CreateFrame),
-            fw::prop::StringAction("_ClearLangTextLists", &TClient::_ClearLangTextLists),
-            fw::prop::StringAction("_ForceDirectories", &TClient::_ForceDirectories),
-            fw::prop::StringAction("_EventFunction", &TClient::_EventFunction),
-            fw::prop::StringAction("_FileExists", &TClient::_FileExists),
-            fw::prop::StringAction("_GetFileList", &TClient::_GetFileList),
-            fw::prop::StringAction("_GetFileListSize", &TClient::_GetFileListSize),
-            fw::prop::StringAction("_GetIniFile", &TClient::_GetIniFile),
-            fw::prop::StringAction("_SetIniFile", &TClient::_SetIniFile),
-            fw::prop::StringAction("_GetValues", &TClient::_GetValues),
-            fw::prop::StringAction("_SetVariable", &TClient::_SetVariable),
-            fw::prop::StringAction("_SendFile", &TClient::_SendFile),
-            fw::prop::StringAction("_ReceiveFile", &TClient::_ReceiveFile),
-            fw::prop::StringAction("_CopyFile", &TClient::_CopyFile),
-            fw::prop::StringAction("_ShellExecute", &TClient::_ShellExecute),
-            fw::prop::StringAction("_StartURL", &TClient::_StartURL),
-            fw::prop::StringAction("_RunLiveUpdate", &TClient::_RunLiveUpdate),
-            fw::prop::StringAction("_StartGUIEngine", &TClient::_StartGUIEngine),
-            fw::prop::StringAction("_StopRunningPlugins", &TClient::_StopRunningPlugins),
-            fw::prop::StringAction("_ShowMessage", &TClient::_ShowMessage),
-            fw::prop::StringAction("_ShowMessageCheck", &TClient::_ShowMessageCheck),
-            fw::prop::StringAction("_ShowInfoMessage", &TClient::_ShowInfoMessage),
-            fw::prop::StringAction("_HideInfoMessage", &TClient::_HideInfoMessage),
-            fw::prop::StringAction("_ShowProgressInfo", &TClient::_ShowProgressInfo),
-            fw::prop::StringAction("_HideProgressInfo", &TClient::_HideProgressInfo),
-            fw::prop::StringAction("_ViewPDF", &TClient::_ViewPDF),
-            fw::prop::StringAction("_ViewPDFList", &TClient::_ViewPDFList),
-            fw::prop::StringAction("_ViewPDFExt", &TClient::_ViewPDFExt),
-            fw::prop::StringAction("_PrintPDF", &TClient::_PrintPDF),
-            fw::prop::StringAction("_Message", &TClient::_Message),
-            fw::prop::StringAction("_AbstractCountWords", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_CurrentForm", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_DirectoryExists", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_EditAbstract", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_GetGUIEngine", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_InitOpenSSL", &TClient::InitOpenSSL),
-            fw::prop::StringAction("_InitPKCS11", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_PreviewAbstract", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_PrintAbstract", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_PrintRTF", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_SetAbstractParams", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_ShowMessageImage", &TClient::IgnoreCommand),
-            fw::prop::StringAction("_ViewRTFList", &TClient::IgnoreCommand),
+            CommandRows(Commands()),
         },
     };
     return info;
@@ -123,12 +132,12 @@ TClient::~TClient()
         e3::SetEditFeedback(nullptr);
 }
 
-void TClient::_SetVariable(const std::string& value)
+void TClient::SetVariableCommand(const std::string& value)
 {
     SetVariable(u3::TokenAt(value, 0, "<|>"), u3::TokenAt(value, 1, "<|>"), u3::TokenAt(value, 2, "<|>"));
 }
 
-void TClient::_Title(const std::string& value)
+void TClient::TitleCommand(const std::string& value)
 {
     fw::SetApplicationTitle(value);
 }

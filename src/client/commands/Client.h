@@ -4,6 +4,7 @@
 // for the engine, the document viewer and the information windows. Its
 // published "_" properties are the engine's commands.
 #include "client/road/ClientCore.h"
+#include "client/road/CommandTable.h"
 #include "client/road/Globals.h"
 #include "platform/GUICOMClient.h"
 #include "u3/ProcUtils.h"
@@ -69,7 +70,7 @@ public:
     // Broadcasts through the link when there is one; failures are only logged.
     void BroadcastMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
                           const std::string& mid, const std::string& mString, const std::string& mType);
-    void _Message(const std::string& value);
+    void MessageCommand(const std::string& value);
 
     // Starts a program for the engine (its command line is built from Params
     // and Extra) and remembers it; KillPlugins ends those still running.
@@ -91,43 +92,43 @@ public:
     void SetDocumentViewer(IDocumentViewer* viewer) { documentViewer_ = viewer; }
     IDocumentViewer* DocumentViewer() const { return documentViewer_; }
 
-    // Commands.
-    void _SetVariable(const std::string& value);
-    void _Title(const std::string& value);
-    void _Callback(const std::string& value);
-    void _ProcessMessages(const std::string& value);
-    void _RestoreApplication(const std::string& value);
-    void _Create(const std::string& value);
-    void _CreateForm(const std::string& value);
-    void _CreateFormModal(const std::string& value);
-    void _CreateFrame(const std::string& value);
-    void _ClearLangTextLists(const std::string& value);
-    void _ForceDirectories(const std::string& value);
-    void _EventFunction(const std::string& value);
-    void _FileExists(const std::string& value);
-    void _GetFileList(const std::string& value);
-    void _GetFileListSize(const std::string& value);
-    void _GetIniFile(const std::string& value);
-    void _SetIniFile(const std::string& value);
-    void _GetValues(const std::string& value);
-    void _SendFile(const std::string& value);
-    void _ReceiveFile(const std::string& value);
-    void _CopyFile(const std::string& value);
-    void _ShellExecute(const std::string& value);
-    void _StartURL(const std::string& value);
-    void _RunLiveUpdate(const std::string& value);
-    void _StartGUIEngine(const std::string& value);
-    void _StopRunningPlugins(const std::string& value);
-    void _ShowMessage(const std::string& value);
-    void _ShowMessageCheck(const std::string& value);
-    void _ShowInfoMessage(const std::string& value);
-    void _HideInfoMessage(const std::string& value);
-    void _ShowProgressInfo(const std::string& value);
-    void _HideProgressInfo(const std::string& value);
-    void _ViewPDF(const std::string& value);
-    void _ViewPDFList(const std::string& value);
-    void _ViewPDFExt(const std::string& value);
-    void _PrintPDF(const std::string& value);
+    // The engine's commands; the table in Client.cpp publishes them.
+    void SetVariableCommand(const std::string& value);
+    void TitleCommand(const std::string& value);
+    void CallbackCommand(const std::string& value);
+    void ProcessMessagesCommand(const std::string& value);
+    void RestoreApplicationCommand(const std::string& value);
+    void CreateCommand(const std::string& value);
+    void CreateFormCommand(const std::string& value);
+    void CreateFormModalCommand(const std::string& value);
+    void CreateFrameCommand(const std::string& value);
+    void ClearLangTextListsCommand(const std::string& value);
+    void ForceDirectoriesCommand(const std::string& value);
+    void EventFunctionCommand(const std::string& value);
+    void FileExistsCommand(const std::string& value);
+    void GetFileListCommand(const std::string& value);
+    void GetFileListSizeCommand(const std::string& value);
+    void GetIniFileCommand(const std::string& value);
+    void SetIniFileCommand(const std::string& value);
+    void GetValuesCommand(const std::string& value);
+    void SendFileCommand(const std::string& value);
+    void ReceiveFileCommand(const std::string& value);
+    void CopyFileCommand(const std::string& value);
+    void ShellExecuteCommand(const std::string& value);
+    void StartURLCommand(const std::string& value);
+    void RunLiveUpdateCommand(const std::string& value);
+    void StartGUIEngineCommand(const std::string& value);
+    void StopRunningPluginsCommand(const std::string& value);
+    void ShowMessageCommand(const std::string& value);
+    void ShowMessageCheckCommand(const std::string& value);
+    void ShowInfoMessageCommand(const std::string& value);
+    void HideInfoMessageCommand(const std::string& value);
+    void ShowProgressInfoCommand(const std::string& value);
+    void HideProgressInfoCommand(const std::string& value);
+    void ViewPDFCommand(const std::string& value);
+    void ViewPDFListCommand(const std::string& value);
+    void ViewPDFExtCommand(const std::string& value);
+    void PrintPDFCommand(const std::string& value);
 
     // The information and progress-information windows: made on first use,
     // shown without waiting; hiding only hides (the same form serves again).
@@ -137,6 +138,8 @@ public:
     void HideProgressInfo();
     // Commands the engine sends that have no effect in this client.
     void IgnoreCommand(const std::string& value);
+    // The engine's commands of the client, one row each.
+    static const std::vector<TCommand<TClient>>& Commands();
 
     // The application title `_Title` set (message boxes take it as caption).
     static std::string ApplicationTitle();

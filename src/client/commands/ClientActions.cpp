@@ -208,7 +208,7 @@ void TClient::KillPlugins()
 
 void TClient::IgnoreCommand(const std::string&) {}
 
-void TClient::_ShowMessage(const std::string& value)
+void TClient::ShowMessageCommand(const std::string& value)
 {
     const MessageRequest request = ParseShowMessage(value);
     const int pressed = MessageDialog(request.caption, request.text, request.buttons);
@@ -218,7 +218,7 @@ void TClient::_ShowMessage(const std::string& value)
     TEventList::SendModalResult(request.callback, pressed);
 }
 
-void TClient::_ShowMessageCheck(const std::string& value)
+void TClient::ShowMessageCheckCommand(const std::string& value)
 {
     const MessageRequest request = ParseShowMessageCheck(value);
     bool checked = false;
@@ -230,22 +230,22 @@ void TClient::_ShowMessageCheck(const std::string& value)
     TEventList::SendModalResultChecked(request.callback, pressed, checked);
 }
 
-void TClient::_ShowInfoMessage(const std::string& value)
+void TClient::ShowInfoMessageCommand(const std::string& value)
 {
     ShowInfoMessage(Field(value, 0), Field(value, 1));
 }
 
-void TClient::_HideInfoMessage(const std::string&)
+void TClient::HideInfoMessageCommand(const std::string&)
 {
     HideInfoMessage();
 }
 
-void TClient::_ShowProgressInfo(const std::string& value)
+void TClient::ShowProgressInfoCommand(const std::string& value)
 {
     ShowProgressInfo(Field(value, 0), Field(value, 1), Field(value, 2));
 }
 
-void TClient::_HideProgressInfo(const std::string&)
+void TClient::HideProgressInfoCommand(const std::string&)
 {
     HideProgressInfo();
 }
@@ -279,7 +279,7 @@ void TClient::HideProgressInfo()
         form->Hide();
 }
 
-void TClient::_Callback(const std::string& value)
+void TClient::CallbackCommand(const std::string& value)
 {
     const std::string callback = Field(value, 0);
     if (callback.empty())
@@ -288,12 +288,12 @@ void TClient::_Callback(const std::string& value)
     TEventList::SendCallbackText(callback, Field(value, 1));
 }
 
-void TClient::_ProcessMessages(const std::string&)
+void TClient::ProcessMessagesCommand(const std::string&)
 {
     fw::ProcessOneMessage();
 }
 
-void TClient::_RestoreApplication(const std::string&)
+void TClient::RestoreApplicationCommand(const std::string&)
 {
     // Minimising and restoring brings the application's windows to the front
     // where the window manager would refuse a plain raise.
@@ -308,12 +308,12 @@ void TClient::_RestoreApplication(const std::string&)
     }
 }
 
-void TClient::_Create(const std::string& value)
+void TClient::CreateCommand(const std::string& value)
 {
     CreateEngineComponent(Field(value, 0), Field(value, 1), Field(value, 2));
 }
 
-void TClient::_CreateForm(const std::string& value)
+void TClient::CreateFormCommand(const std::string& value)
 {
     const std::string alias = Field(value, 1);
     if (!alias.empty() && Forms().Find(alias))
@@ -321,7 +321,7 @@ void TClient::_CreateForm(const std::string& value)
     CreateEngineForm(Field(value, 0), alias);
 }
 
-void TClient::_CreateFormModal(const std::string& value)
+void TClient::CreateFormModalCommand(const std::string& value)
 {
     const std::string alias = Field(value, 1);
     if (!alias.empty() && Forms().Find(alias))
@@ -331,17 +331,17 @@ void TClient::_CreateFormModal(const std::string& value)
         form->OnActivate = &TEventList::ActivateClientForm;
 }
 
-void TClient::_CreateFrame(const std::string& value)
+void TClient::CreateFrameCommand(const std::string& value)
 {
     CreateEngineFrame(Field(value, 0), Field(value, 1));
 }
 
-void TClient::_ClearLangTextLists(const std::string&)
+void TClient::ClearLangTextListsCommand(const std::string&)
 {
     ClearLangTextLists();
 }
 
-void TClient::_ForceDirectories(const std::string& value)
+void TClient::ForceDirectoriesCommand(const std::string& value)
 {
     if (value.empty())
         return;
@@ -349,7 +349,7 @@ void TClient::_ForceDirectories(const std::string& value)
     std::filesystem::create_directories(u3::ToLocalPath(value), ignored);
 }
 
-void TClient::_EventFunction(const std::string& value)
+void TClient::EventFunctionCommand(const std::string& value)
 {
     const std::string engineEvent = Field(value, 0);
     if (IsBlankText(engineEvent))
@@ -391,7 +391,7 @@ void TClient::_EventFunction(const std::string& value)
         EditEventParams(*params, engineEvent, paths);
 }
 
-void TClient::_FileExists(const std::string& value)
+void TClient::FileExistsCommand(const std::string& value)
 {
     const std::string callback = Field(value, 1);
     if (callback.empty())
@@ -401,7 +401,7 @@ void TClient::_FileExists(const std::string& value)
     TEventList::SendCallbackText(callback, exists ? "1" : "0");
 }
 
-void TClient::_GetFileList(const std::string& value)
+void TClient::GetFileListCommand(const std::string& value)
 {
     const FileListing listing = ListFiles(Field(value, 0), IntegerOr(Field(value, 1), 0));
     const std::string callback = Field(value, 2);
@@ -414,7 +414,7 @@ void TClient::_GetFileList(const std::string& value)
     TEventList::SendFileDialogResult(callback, true, files, 0, ClampToInt32(listing.totalSize));
 }
 
-void TClient::_GetFileListSize(const std::string& value)
+void TClient::GetFileListSizeCommand(const std::string& value)
 {
     const int64_t total = SumFileSizes(u3::ToLocalPath(Field(value, 0)));
     const std::string callback = Field(value, 1);
@@ -424,7 +424,7 @@ void TClient::_GetFileListSize(const std::string& value)
     TEventList::SendFilesSize(callback, ClampToInt32(total));
 }
 
-void TClient::_GetIniFile(const std::string& value)
+void TClient::GetIniFileCommand(const std::string& value)
 {
     const std::string file = u3::ToLocalPath(Field(value, 0));
     const std::string section = Field(value, 1);
@@ -452,12 +452,12 @@ void TClient::_GetIniFile(const std::string& value)
     TEventList::SendCallbackText(callback, text);
 }
 
-void TClient::_SetIniFile(const std::string& value)
+void TClient::SetIniFileCommand(const std::string& value)
 {
     u3::IniFile(u3::ToLocalPath(Field(value, 0))).WriteString(Field(value, 1), Field(value, 2), Field(value, 3));
 }
 
-void TClient::_GetValues(const std::string& value)
+void TClient::GetValuesCommand(const std::string& value)
 {
     const std::vector<std::string> fields = u3::SplitTokens(value, kSep);
     if (fields.empty() || fields[0].empty())
@@ -468,7 +468,7 @@ void TClient::_GetValues(const std::string& value)
     sender.Execute();
 }
 
-void TClient::_SendFile(const std::string& value)
+void TClient::SendFileCommand(const std::string& value)
 {
     const int32_t result = SendFileToServer(u3::ToLocalPath(Field(value, 0)), Field(value, 1));
     const std::string callback = Field(value, 2);
@@ -478,7 +478,7 @@ void TClient::_SendFile(const std::string& value)
     TEventList::SendModalResult(callback, result);
 }
 
-void TClient::_ReceiveFile(const std::string& value)
+void TClient::ReceiveFileCommand(const std::string& value)
 {
     const int32_t result = ReceiveFileFromServer(u3::ToLocalPath(Field(value, 0)), Field(value, 1));
     const std::string callback = Field(value, 2);
@@ -488,7 +488,7 @@ void TClient::_ReceiveFile(const std::string& value)
     TEventList::SendModalResult(callback, result);
 }
 
-void TClient::_CopyFile(const std::string& value)
+void TClient::CopyFileCommand(const std::string& value)
 {
     const std::string source = u3::ToLocalPath(Field(value, 0));
     std::string dest = u3::ToLocalPath(Field(value, 1));
@@ -517,7 +517,7 @@ void TClient::_CopyFile(const std::string& value)
     TEventList::SendModalResult(callback, copied ? 1 : 0);
 }
 
-void TClient::_ShellExecute(const std::string& value)
+void TClient::ShellExecuteCommand(const std::string& value)
 {
     if (TempFolder().empty())
         return;
@@ -530,12 +530,12 @@ void TClient::_ShellExecute(const std::string& value)
         platform::ShellExecuteFile(local, "", "");
 }
 
-void TClient::_StartURL(const std::string& value)
+void TClient::StartURLCommand(const std::string& value)
 {
     platform::ShellExecuteFile(value, "", "");
 }
 
-void TClient::_RunLiveUpdate(const std::string& value)
+void TClient::RunLiveUpdateCommand(const std::string& value)
 {
     u3::RunCommandLineAndWait(Field(value, 0));
     const std::string callback = Field(value, 1);
@@ -545,12 +545,12 @@ void TClient::_RunLiveUpdate(const std::string& value)
     TEventList::SendCallbackText(callback, "");
 }
 
-void TClient::_StartGUIEngine(const std::string& value)
+void TClient::StartGUIEngineCommand(const std::string& value)
 {
     StartPlugin(Field(value, 0), Field(value, 2));
 }
 
-void TClient::_StopRunningPlugins(const std::string&)
+void TClient::StopRunningPluginsCommand(const std::string&)
 {
     KillPlugins();
 }

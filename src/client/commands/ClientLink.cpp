@@ -120,7 +120,7 @@ void TClient::BroadcastMessage(const std::string& nameEngine, const std::string&
     }
 }
 
-void TClient::_Message(const std::string& value)
+void TClient::MessageCommand(const std::string& value)
 {
     auto field = [&](int i) { return u3::TokenAt(value, i, "<|>"); };
     int64_t localID = 0;

@@ -58,7 +58,7 @@ bool TClient::FetchViewerFile(const std::string& serverPath, std::string& localP
     return result == 1;
 }
 
-void TClient::_ViewPDF(const std::string& value)
+void TClient::ViewPDFCommand(const std::string& value)
 {
     if (!documentViewer_)
         return;
@@ -96,17 +96,17 @@ int TClient::ViewFileListCommand(const std::string& value, bool ext)
     return result;
 }
 
-void TClient::_ViewPDFList(const std::string& value)
+void TClient::ViewPDFListCommand(const std::string& value)
 {
     ViewFileListCommand(value, false);
 }
 
-void TClient::_ViewPDFExt(const std::string& value)
+void TClient::ViewPDFExtCommand(const std::string& value)
 {
     ViewFileListCommand(value, true);
 }
 
-void TClient::_PrintPDF(const std::string& value)
+void TClient::PrintPDFCommand(const std::string& value)
 {
     std::string printer;
     if (IsTrueFlag(u3::TokenAt(value, 1, kSep)) && !platform::ChoosePrinter(printer))

@@ -411,6 +411,23 @@ void Te3ClientForm::SetName(const std::string& name)
         RenameEventMapKeys(EventMap, old, name);
 }
 
+const std::vector<TCommand<Te3_ClientForm>>& Te3_ClientForm::Commands()
+{
+    using enum CommandArgument;
+    static const std::vector<TCommand<Te3_ClientForm>> table {
+        {"_ShowModal", Text, &Te3_ClientForm::ShowModalCommand},
+        {"_Show", Text, &Te3_ClientForm::ShowCommand},
+        {"_Close", Text, &Te3_ClientForm::CloseCommand},
+        {"_KeyFilter", Text, &Te3_ClientForm::SetKeyFilter},
+        {"_OverrideMenuEdit", Text, &Te3_ClientForm::OverrideMenuEditCommand},
+        {"_MenuEditVisible", Text, &Te3_ClientForm::MenuEditVisibleCommand},
+        {"_ManualFloat", Text, &Te3_ClientForm::ManualFloatCommand},
+        {"_ManualDock", Text, &Te3_ClientForm::ManualDockCommand},
+        {"_BringToFront", None, &Te3_ClientForm::BringToFrontCommand},
+    };
+    return table;
+}
+
 const TClassInfo& Te3_ClientForm::StaticClass()
 {
     static const TClassInfo info {
@@ -465,15 +482,7 @@ const TClassInfo& Te3_ClientForm::StaticClass()
             prop::Boolean("Floating", &Te3ClientForm::GetFloating, nullptr),
             prop::Integer("DockWidth", &Te3ClientForm::GetDockWidth, &Te3ClientForm::SetDockWidth),
             prop::Boolean("ResizeDock", &Te3ClientForm::GetResizeDock, &Te3ClientForm::SetResizeDock),
-            prop::StringAction("_ShowModal", &Te3_ClientForm::_ShowModal),
-            prop::StringAction("_Show", &Te3_ClientForm::_Show),
-            prop::StringAction("_Close", &Te3_ClientForm::_Close),
-            prop::StringAction("_KeyFilter", &Te3ClientForm::SetKeyFilter),
-            prop::StringAction("_OverrideMenuEdit", &Te3_ClientForm::_OverrideMenuEdit),
-            prop::StringAction("_MenuEditVisible", &Te3_ClientForm::_MenuEditVisible),
-            prop::StringAction("_ManualFloat", &Te3_ClientForm::_ManualFloat),
-            prop::StringAction("_ManualDock", &Te3_ClientForm::_ManualDock),
-            prop::BoolAction("_BringToFront", &Te3_ClientForm::_BringToFront),
+            CommandRows(Commands()),
             prop::Event("OnActivate", NotifyEventType, &TCustomForm::OnActivate),
             sp::ResizeQuestions(),
             sp::OnClick(),
@@ -503,7 +512,7 @@ const TClassInfo& Te3_ClientForm::StaticClass()
     return info;
 }
 
-void Te3_ClientForm::_ShowModal(const std::string& callback)
+void Te3_ClientForm::ShowModalCommand(const std::string& callback)
 {
     TClientCore* c = ClientCore();
     Guard<Te3_ClientForm> previous(CurrentClientForm());
@@ -535,13 +544,13 @@ void Te3_ClientForm::_ShowModal(const std::string& callback)
     }
 }
 
-void Te3_ClientForm::_Show(const std::string&)
+void Te3_ClientForm::ShowCommand(const std::string&)
 {
     Show();
     fw::ProcessOneMessage();
 }
 
-void Te3_ClientForm::_Close(const std::string&)
+void Te3_ClientForm::CloseCommand(const std::string&)
 {
     // Closing runs later from the event loop, as a posted close request does.
     QWidget* w = Widget();
@@ -555,12 +564,12 @@ void Te3_ClientForm::_Close(const std::string&)
     });
 }
 
-void Te3_ClientForm::_MenuEditVisible(const std::string& value)
+void Te3_ClientForm::MenuEditVisibleCommand(const std::string& value)
 {
     SetEditMenuVisible(value == "1");
 }
 
-void Te3_ClientForm::_OverrideMenuEdit(const std::string& value)
+void Te3_ClientForm::OverrideMenuEditCommand(const std::string& value)
 {
     SetEditMenuVisible(value == "1");
     HookEditMenu();
@@ -649,7 +658,7 @@ void Te3_ClientForm::EditMenuItemClick(TObject* sender)
     }
 }
 
-void Te3_ClientForm::_ManualFloat(const std::string& value)
+void Te3_ClientForm::ManualFloatCommand(const std::string& value)
 {
     const int32_t left = IntegerField(value, 0, 205);
     const int32_t top = IntegerField(value, 1, 396);
@@ -659,7 +668,7 @@ void Te3_ClientForm::_ManualFloat(const std::string& value)
     fw::FloatControl(*this, {left, top, right, bottom});
 }
 
-void Te3_ClientForm::_ManualDock(const std::string& value)
+void Te3_ClientForm::ManualDockCommand(const std::string& value)
 {
     const std::string target = u3::ValueFieldDef(value, 0, "");
     const int32_t align = IntegerField(value, 1, alClient);
@@ -671,7 +680,7 @@ void Te3_ClientForm::_ManualDock(const std::string& value)
                 break;
             }
     if (!site) {
-        _ManualFloat("");
+        ManualFloatCommand("");
         return;
     }
     const TAlign dropAlign = align >= alNone && align <= alCustom ? static_cast<TAlign>(align) : alClient;
@@ -693,7 +702,7 @@ void Te3_ClientForm::_ManualDock(const std::string& value)
         w->setVisible(GetVisible());
 }
 
-void Te3_ClientForm::_BringToFront()
+void Te3_ClientForm::BringToFrontCommand(const std::string&)
 {
     if (QWidget* w = Widget()) {
         w->raise();

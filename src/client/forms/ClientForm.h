@@ -2,6 +2,7 @@
 // The forms and frames the engine creates. Each is an engine container: it holds
 // the event map (client-side event path -> engine event name) and the event
 // parameters (engine event name -> paths sent with it) of its controls.
+#include "client/road/CommandTable.h"
 #include "client/road/EngineContainer.h"
 #include "client/road/NameValueList.h"
 #include "e3/common/CommandGate.h"
@@ -135,15 +136,17 @@ public:
     explicit Te3_ClientForm(fw::TComponent* owner) : Te3ClientForm(owner) {}
     bool IsDescribedForm() const override { return true; }
 
-    // The engine's actions.
-    void _ShowModal(const std::string& callback);
-    void _Show(const std::string& value);
-    void _Close(const std::string& value);
-    void _MenuEditVisible(const std::string& value);
-    void _OverrideMenuEdit(const std::string& value);
-    void _ManualFloat(const std::string& value);
-    void _ManualDock(const std::string& value);
-    void _BringToFront();
+    // The engine's commands of the form, one row each; BringToFront takes no
+    // argument.
+    static const std::vector<TCommand<Te3_ClientForm>>& Commands();
+    void ShowModalCommand(const std::string& callback);
+    void ShowCommand(const std::string& value);
+    void CloseCommand(const std::string& value);
+    void MenuEditVisibleCommand(const std::string& value);
+    void OverrideMenuEditCommand(const std::string& value);
+    void ManualFloatCommand(const std::string& value);
+    void ManualDockCommand(const std::string& value);
+    void BringToFrontCommand(const std::string& value);
 
     // Takes over the Edit menu ("mniEdit") of the form's main menu, once;
     // false while the form has no main menu with such an item.
