@@ -6,7 +6,9 @@
 #include "client/road/ClientSender.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
+#include "e3/collection/Collection.h"
 #include "e3/common/EngineImages.h"
+#include "e3/grids/DLDrawGrid.h"
 #include "e3/common/NamedPages.h"
 #include "e3/common/PathItems.h"
 #include "u3/Exceptions.h"
@@ -129,9 +131,9 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
         } else {
             AddMenuItemToParent(parent, created);
         }
-        if (created->ClassType().InheritsFromName("Te3_DLDrawGrid"))
+        if (dynamic_cast<e3::Te3_DLDrawGrid*>(created))
             GivePictureHandler(created);
-        else if (created->ClassType().InheritsFromName("Te3_Collection"))
+        else if (dynamic_cast<e3::Te3_Collection*>(created))
             GiveInnerGridPictureHandler(created);
     } else if (auto* pages = dynamic_cast<e3::INamedPages*>(parent)) {
         created = pages->AddDescribedPage(pageName);

@@ -5,6 +5,7 @@
 // (engine event name -> paths sent with it) of its controls. The engine's form
 // and frame classes implement these; the road reaches them only through them.
 #include "client/road/NameValueList.h"
+#include "framework/NameSpaceRoot.h"
 
 #include <string>
 
@@ -39,6 +40,7 @@ public:
     virtual bool IsDescribedForm() const = 0;
 };
 
-class IEngineFrame : public IEngineContainer {};
+// An engine frame: a root of names like a form.
+class IEngineFrame : public IEngineContainer, public fw::INameSpaceRoot {};
 
 } // namespace client

@@ -5,6 +5,7 @@
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
 #include "e3/dates/DateEdit.h"
+#include "e3/grids/DLDrawGrid.h"
 #include "e3/trees/TreeEvents.h"
 #include "u3/Exceptions.h"
 #include "u3/StrLib.h"
@@ -79,7 +80,7 @@ std::string NameOf(TObject* object)
 // A data-list grid with a title row counts its rows from the title.
 bool IsGridWithTitle(TObject* sender)
 {
-    if (!sender || !sender->ClassType().InheritsFromName("Te3DLDrawGrid"))
+    if (!dynamic_cast<e3::Te3DLDrawGrid*>(sender))
         return false;
     const TPropInfo* p = sender->ClassType().FindProperty("TitleVisible");
     if (!p || !p->IsReadable())

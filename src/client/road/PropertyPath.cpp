@@ -4,6 +4,7 @@
 #include "client/road/EngineContainer.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
+#include "e3/combos/ComboBox.h"
 #include "e3/common/EngineImages.h"
 #include "e3/common/NamedPages.h"
 #include "e3/common/PathItems.h"
@@ -591,7 +592,7 @@ bool SetEnginePicture(const WalkEnd& end, const std::string& value)
 bool SetDropDownListText(const WalkEnd& end, const std::string& value)
 {
     TObject* object = end.object;
-    if (end.step != "TEXT" || !object->ClassType().InheritsFromName("Te3ComboBox"))
+    if (end.step != "TEXT" || !dynamic_cast<e3::Te3ComboBox*>(object))
         return false;
     const TPropInfo* style = object->ClassType().FindProperty("Style");
     const TPropInfo* items = object->ClassType().FindProperty("Items");
@@ -780,23 +781,6 @@ void FreeEngineComponent(TComponent* component)
     if (client)
         client->Forget(component);
     component->Release();
-}
-
-TComponent* GetOwnerFormOrFrame(fw::TControl* control)
-{
-    if (!control)
-        return nullptr;
-    auto isFormOrFrame = [](TComponent* c) {
-        return dynamic_cast<fw::TCustomForm*>(c) || dynamic_cast<IEngineFrame*>(c);
-    };
-    if (isFormOrFrame(control))
-        return control;
-    if (isFormOrFrame(control->Owner()))
-        return control->Owner();
-    for (fw::TWinControl* p = control->Parent(); p; p = p->Parent())
-        if (isFormOrFrame(p))
-            return p;
-    return control->Owner();
 }
 
 namespace {

@@ -39,7 +39,6 @@ void BindEventProperty(const std::string& className, const std::string& path, fw
 // Takes the component off the client's lists and frees it (deferred while a
 // handler may still run).
 void FreeEngineComponent(fw::TComponent* component);
-fw::TComponent* GetOwnerFormOrFrame(fw::TControl* control);
 // Whether the last step of path is an event property, or names no property
 // and begins with "ON" (a reply entry binds an event only then, whatever else
 // the path holds).
