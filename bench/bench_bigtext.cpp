@@ -2,12 +2,12 @@
 // prints the time and the growth of the peak memory for the reply applied to
 // an engine form, and for the peer, the same reply only read (split into lines
 // and its value taken), which any client must do; then their ratio.
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/ClientSender.h"
-#include "client/FormReader.h"
-#include "client/Globals.h"
-#include "client/MemoryTextStream.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/road/ClientSender.h"
+#include "client/forms/FormReader.h"
+#include "client/road/Globals.h"
+#include "client/road/MemoryTextStream.h"
 #include "e3/edits/Edit.h"
 #include "u3/Files.h"
 

@@ -9,11 +9,11 @@
 //   cache lookups: callgrind instructions per lookup at 1,000 and 1,000,000
 //   cached rows, against std::map (the peer), each in a run of this program
 //   under valgrind
-#include "client/Client.h"
-#include "client/ClientSender.h"
-#include "client/EventList.h"
-#include "client/Globals.h"
-#include "client/MemoryTextStream.h"
+#include "client/commands/Client.h"
+#include "client/road/ClientSender.h"
+#include "client/road/EventList.h"
+#include "client/road/Globals.h"
+#include "client/road/MemoryTextStream.h"
 #include "e3/datalist/DataListClient.h"
 #include "u3/Files.h"
 

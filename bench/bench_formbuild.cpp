@@ -7,11 +7,11 @@
 // against 1,000 (a form ten times larger may not cost much more per control);
 // then a form of 1,000 controls of every family against the nearest Qt
 // widgets. Times are the thread's processor time.
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/FormReader.h"
-#include "client/Globals.h"
-#include "client/MemoryTextStream.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/forms/FormReader.h"
+#include "client/road/Globals.h"
+#include "client/road/MemoryTextStream.h"
 #include "framework/Component.h"
 #include "u3/Files.h"
 

@@ -4,11 +4,11 @@
 //   paint time per screen (rows already fetched) against Qt's QTableView over
 //   a lazy model of the same size and the same texts, both rendered into an
 //   image of the same size in the same run; target: at most 2 times
-#include "client/Client.h"
-#include "client/ClientSender.h"
-#include "client/EventList.h"
-#include "client/Globals.h"
-#include "client/MemoryTextStream.h"
+#include "client/commands/Client.h"
+#include "client/road/ClientSender.h"
+#include "client/road/EventList.h"
+#include "client/road/Globals.h"
+#include "client/road/MemoryTextStream.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "u3/Files.h"
 

@@ -4,12 +4,12 @@
 // controls and their ratio, for the first reply after the form was built (every
 // name looked up for the first time) and for later replies; the peer is a plain
 // loop that sets the same texts on the same edits directly.
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/ClientSender.h"
-#include "client/FormReader.h"
-#include "client/Globals.h"
-#include "client/MemoryTextStream.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/road/ClientSender.h"
+#include "client/forms/FormReader.h"
+#include "client/road/Globals.h"
+#include "client/road/MemoryTextStream.h"
 #include "e3/edits/Edit.h"
 #include "framework/Component.h"
 #include "u3/Files.h"

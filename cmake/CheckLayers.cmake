@@ -1,6 +1,6 @@
 # Refuses an #include that points up the layers. Run as
 #   cmake -DE3_SRC=<folder holding src> -P CheckLayers.cmake
-# The layers are in Layers.cmake.
+# The layers and sub-layers are in Layers.cmake.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
@@ -15,6 +15,16 @@ foreach(rel IN LISTS files)
   if(NOT DEFINED allowed_${layer})
     continue()
   endif()
+  # The sub-layer, when the layer has them: the next folder down.
+  set(sub "")
+  if(DEFINED E3_SUBLAYERS_${layer} AND inner MATCHES "^[^/]+/([^/]+)/")
+    set(sub "${CMAKE_MATCH_1}")
+    list(FIND E3_SUBLAYERS_${layer} "${sub}" subRank)
+    if(subRank LESS 0)
+      string(APPEND errors "src/${rel}: ${sub} is no sub-layer of ${layer}\n")
+      continue()
+    endif()
+  endif()
   file(STRINGS ${E3_SRC}/src/${rel} lines)
   set(n 0)
   foreach(line IN LISTS lines)
@@ -26,6 +36,12 @@ foreach(rel IN LISTS files)
       set(target "${CMAKE_MATCH_1}")
       if(NOT target IN_LIST allowed_${layer})
         string(APPEND errors "src/${rel}:${n}: ${layer} must not include the ${target} layer\n")
+      elseif(target STREQUAL layer AND NOT sub STREQUAL "" AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"[a-z0-9]+/([A-Za-z0-9]+)/")
+        set(seenSub "${CMAKE_MATCH_1}")
+        list(FIND E3_SUBLAYERS_${layer} "${seenSub}" seenRank)
+        if(seenRank GREATER subRank)
+          string(APPEND errors "src/${rel}:${n}: ${layer}/${sub} must not include ${layer}/${seenSub}, above it\n")
+        endif()
       endif()
     endif()
   endforeach()

@@ -1,11 +1,13 @@
 # Refuses an #include of a header whose library the including library or
-# program does not link, and a link to a library of a higher layer (the layers
-# are in Layers.cmake). Run as
+# program does not link, a link to a library of a higher layer or sub-layer
+# (the layers are in Layers.cmake), and a library that links itself through a
+# cycle. Run as
 #   cmake -DE3_SRC=<folder holding src> -DE3_MAP=<targets.cmake> -P CheckTargets.cmake
 # The map (written at configure time by e3_write_target_map) names each target,
 # the files it owns (E3_FOLDER_<t>: a whole folder; E3_STEMS_<t>: listed
 # sources, each with its header) relative to E3_SRC, and the targets it links,
-# directly or through others (E3_LINKS_<t>). Quoted includes are looked up
+# directly or through others (E3_LINKS_<t>; the target itself when a cycle
+# leads back to it). Quoted includes are looked up
 # beside the source, then under src and src/lib; a header that no target owns
 # (generated or system headers) is not judged.
 cmake_minimum_required(VERSION 3.25)
@@ -38,14 +40,25 @@ foreach(t IN LISTS E3_TARGETS)
   endif()
   string(REGEX REPLACE "^src/(lib/)?" "" where "${where}")
   string(REGEX MATCH "^[^/]+" layer_${t} "${where}")
+  # Its rank among the sub-layers, when its layer has them.
+  set(rank_${t} -1)
+  if(DEFINED E3_SUBLAYERS_${layer_${t}} AND where MATCHES "^[^/]+/([^/]+)")
+    set(sub_${t} "${CMAKE_MATCH_1}")
+    list(FIND E3_SUBLAYERS_${layer_${t}} "${sub_${t}}" rank_${t})
+  endif()
 endforeach()
 
 set(errors "")
 foreach(t IN LISTS E3_TARGETS)
+  if(t IN_LIST E3_LINKS_${t})
+    string(APPEND errors "${t} links itself through a cycle of links\n")
+  endif()
   if(DEFINED allowed_${layer_${t}})
     foreach(linked IN LISTS E3_LINKS_${t})
       if(NOT "${layer_${linked}}" IN_LIST allowed_${layer_${t}})
         string(APPEND errors "${t} links ${linked} of the ${layer_${linked}} layer\n")
+      elseif(layer_${linked} STREQUAL layer_${t} AND rank_${t} GREATER_EQUAL 0 AND rank_${linked} GREATER rank_${t})
+        string(APPEND errors "${t} links ${linked} of ${layer_${t}}/${sub_${linked}}, above ${layer_${t}}/${sub_${t}}\n")
       endif()
     endforeach()
   endif()

@@ -18,3 +18,13 @@ set(allowed_enginelink u3 engineapi net enginelink idl)
 set(allowed_pms u3 engineapi net enginelink pms)
 set(allowed_submission u3 framework e3 net submission)
 set(allowed_client u3 framework e3 multilang platform engineapi net enginelink pms submission client)
+# A layer may be cut into sub-layers, bottom first, each a folder under the
+# layer's own: a file in one includes only its own sub-layer and those below
+# it, and a library in one links none above it. The client: the road of one
+# event (sender, event list and table, property paths), the engine's forms and
+# the client's own dialogs, the commands, the start-up, the submission parts
+# the engine creates, the program.
+set(E3_SUBLAYERS_client road forms commands start submission program)
+# The layers whose libraries may not link each other in a cycle (the
+# configure step and CheckTargets.cmake refuse one).
+set(E3_ACYCLIC_LAYERS client)

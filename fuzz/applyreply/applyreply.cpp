@@ -4,9 +4,9 @@
 // fault; client commands other than _SetVariable and _Title are refused.
 #include "../support/ClientSandbox.h"
 
-#include "client/ClientSender.h"
-#include "client/FormReader.h"
-#include "client/MemoryTextStream.h"
+#include "client/road/ClientSender.h"
+#include "client/forms/FormReader.h"
+#include "client/road/MemoryTextStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Certificate list texts as the smart-card checker hands them over: any text
 // must split into entries and fields without a fault, one entry per "<|>"
 // part, and name only the four key usages the chooser knows.
-#include "client/CertificateList.h"
+#include "client/forms/CertificateList.h"
 #include "u3/StrLib.h"
 
 #include <cstddef>

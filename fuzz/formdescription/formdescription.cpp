@@ -3,8 +3,8 @@
 // other than _SetVariable and _Title are refused.
 #include "../support/ClientSandbox.h"
 
-#include "client/FormReader.h"
-#include "client/MemoryTextStream.h"
+#include "client/forms/FormReader.h"
+#include "client/road/MemoryTextStream.h"
 
 #include <cstddef>
 #include <cstdint>

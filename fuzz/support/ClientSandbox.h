@@ -6,11 +6,11 @@
 // other than the harmless _SetVariable and _Title are refused before they run,
 // so that commands with effects outside the process (files, programs, settings)
 // can never be reached from a fuzz input.
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/EventList.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/road/EventList.h"
 #include "engineapi/GUIEngine.h"
-#include "client/Globals.h"
+#include "client/road/Globals.h"
 #include "framework/Component.h"
 #include "framework/Form.h"
 #include "framework/Rtti.h"

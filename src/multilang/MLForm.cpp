@@ -2,6 +2,7 @@
 
 #include "u3/LanguageTable.h"
 #include "e3/menus/Menus.h"
+#include "framework/NameSpaceRoot.h"
 #include "framework/StandardProps.h"
 #include "multilang/ClientTranslation.h"
 
@@ -12,14 +13,13 @@ namespace {
 
 bool IsMenuItem(const fw::TComponent& component)
 {
-    return fw::ClassInheritsFromName(&component.ClassType(), "TMenuItem");
+    return dynamic_cast<const e3::Te3MenuItem*>(&component);
 }
 
 // Forms and frames start key paths of their own.
 bool StartsOwnPath(const fw::TComponent& component)
 {
-    return dynamic_cast<const fw::TCustomForm*>(&component) ||
-           fw::ClassInheritsFromName(&component.ClassType(), "Te3ClientFrame");
+    return fw::IsFormOrFrame(&component);
 }
 
 std::string QuotedElement(const std::string& name)

@@ -1,6 +1,6 @@
 #include "ClientFixture.h"
 
-#include "client/FormReader.h"
+#include "client/forms/FormReader.h"
 
 namespace e3test {
 

@@ -1,11 +1,11 @@
 #pragma once
 // A client object, a scripted engine and a few small published classes, so that
 // the road of one event can be tested without the control library.
-#include "client/ClassRegistry.h"
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/ClientSender.h"
-#include "client/Globals.h"
+#include "client/forms/ClassRegistry.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/road/ClientSender.h"
+#include "client/road/Globals.h"
 #include "framework/StandardProps.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"

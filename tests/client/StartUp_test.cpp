@@ -1,5 +1,5 @@
-#include "client/FrmIP.h"
-#include "client/StartUp.h"
+#include "client/forms/FrmIP.h"
+#include "client/start/StartUp.h"
 #include "support/FakePollClock.h"
 #include "support/FakeServiceManager.h"
 #include "support/RecordingUserMessages.h"

@@ -3,8 +3,8 @@
 // few times the text, not by the size of a laid-out line of glyphs.
 #include "ClientFixture.h"
 
-#include "client/FormReader.h"
-#include "client/MemoryTextStream.h"
+#include "client/forms/FormReader.h"
+#include "client/road/MemoryTextStream.h"
 #include "e3/edits/Edit.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // The certificate list text, the certificate chooser and the PIN and password form.
 #include "ClientFixture.h"
-#include "client/CertificateList.h"
-#include "client/FrmPin.h"
-#include "client/MessageDialog.h"
+#include "client/forms/CertificateList.h"
+#include "client/forms/FrmPin.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/buttons/SpeedButton.h"
 #include "e3/display/Label.h"
 #include "e3/edits/UnicodeEdit.h"

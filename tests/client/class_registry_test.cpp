@@ -1,4 +1,4 @@
-#include "client/ClassRegistry.h"
+#include "client/forms/ClassRegistry.h"
 #include "e3/ControlClasses.h"
 #include "u3/Exceptions.h"
 

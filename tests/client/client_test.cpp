@@ -1,8 +1,8 @@
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/FormReader.h"
-#include "client/MessageDialog.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/edits/Edit.h"
 #include "framework/ApplicationTitle.h"
 #include "u3/Base64.h"
@@ -169,7 +169,7 @@ TEST_F(ClientTest, AnEngineFormIsListedAndNamedByItsAlias)
     ServeFile(*engine, "Form", "FormMain", Lines(FormWithCreateEvent));
     fw::TComponent* currentDuringCreate = nullptr;
     engine->onExecuteEvent = [&](const EngineCall&) {
-        currentDuringCreate = theClient->CurrentForm();
+        currentDuringCreate = theClient->CurrentRoot();
         return std::string();
     };
 

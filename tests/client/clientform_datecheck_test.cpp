@@ -1,7 +1,7 @@
 #include "ClientFixture.h"
 #include "support/RecordingFeedback.h"
 
-#include "client/ClientForm.h"
+#include "client/forms/ClientForm.h"
 #include "e3/buttons/SpeedButton.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/menus/Menus.h"

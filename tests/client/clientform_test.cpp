@@ -73,11 +73,11 @@ TEST_F(ClientFormTest, ShowModalSendsTheResultAfterTheCurrentFormIsBack)
     theClient->SetLangCharSet(204);
     std::vector<std::string> seen; // current form while the engine is called
     engine->onExecuteEvent = [&](const EngineCall& call) {
-        seen.push_back(call.args[3] + " with " + theClient->CurrentForm()->GetName());
+        seen.push_back(call.args[3] + " with " + theClient->CurrentRoot()->GetName());
         return std::string();
     };
     QTimer::singleShot(0, [&] {
-        seen.push_back("shown with " + theClient->CurrentForm()->GetName());
+        seen.push_back("shown with " + theClient->CurrentRoot()->GetName());
         dialog->SetModalResult(fw::mrYes);
     });
     Write(*dialog, "_ShowModal", std::string("Dlg.Done"));
@@ -103,7 +103,7 @@ TEST_F(ClientFormTest, ShowModalRestoresTheCurrentFormWhenTheCallbackFails)
     QTimer::singleShot(0, [&] { dialog->SetModalResult(fw::mrOk); });
     theClient->Forget(mainForm); // one form: the callback goes out from the dialog
     theClient->SetCurrentForm(mainForm);
-    EXPECT_THROW(dialog->_ShowModal("Dlg.Done"), std::runtime_error);
+    EXPECT_THROW(dialog->ShowModalCommand("Dlg.Done"), std::runtime_error);
     EXPECT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
     EXPECT_EQ(dialog->EventMap.Value("Dlg.Done"), "Dlg.Done");
     EXPECT_EQ(theClient->CurrentForm(), mainForm);

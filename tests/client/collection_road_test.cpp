@@ -2,8 +2,8 @@
 // collection's name and its records grid takes its pictures from the client.
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/FormReader.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
 #include "e3/collection/Collection.h"
 #include "e3/grids/DLDrawGrid.h"
 

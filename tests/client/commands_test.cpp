@@ -1,7 +1,7 @@
 #include "ClientFixture.h"
 
-#include "client/ClientCommands.h"
-#include "client/MessageDialog.h"
+#include "client/commands/ClientCommands.h"
+#include "client/forms/MessageDialog.h"
 #include "platform/Shell.h"
 #include "support/LogCapture.h"
 #include "u3/Base64.h"

@@ -3,8 +3,8 @@
 // program down; a form of exactly the limit is built and painted.
 #include "ClientFixture.h"
 
-#include "client/Client.h"
-#include "client/ClientForm.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
 #include "framework/Control.h"
 #include "framework/Form.h"
 #include "support/LogCapture.h"

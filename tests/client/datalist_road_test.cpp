@@ -3,7 +3,7 @@
 // reply of the row request delivers the rows by setting TempData.
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
+#include "client/road/EventList.h"
 #include "e3/datalist/DataListClient.h"
 
 #include <string>

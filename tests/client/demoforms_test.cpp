@@ -3,9 +3,9 @@
 // is kept in the build folder for review.
 #include "ClientFixture.h"
 
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/FormReader.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/forms/FormReader.h"
 #include "e3/bars/NavigationBar.h"
 #include "e3/display/Label.h"
 #include "e3/trees/TreeView.h"

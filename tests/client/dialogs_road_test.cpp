@@ -5,8 +5,8 @@
 // "Name_Event" when the client's plain event map has no entry).
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/MessageDialog.h"
+#include "client/road/EventList.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/dialogs/ProgressForms.h"
 #include "support/DialogScript.h"

@@ -1,7 +1,7 @@
 // Controls that a form description disables show their DisabledColor once
 // the description is read, however the description spells False.
 #include "ClientFixture.h"
-#include "client/FormReader.h"
+#include "client/forms/FormReader.h"
 
 #include <memory>
 

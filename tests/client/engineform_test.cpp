@@ -3,8 +3,8 @@
 // name nothing leave the load (or the reply) going.
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/FormReader.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
 #include "e3/edits/Edit.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "support/WaitFor.h"

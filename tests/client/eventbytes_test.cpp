@@ -3,7 +3,7 @@
 // the bytes the engine receives: a change to how the list is put together must
 // leave every line as it is.
 #include "ClientFixture.h"
-#include "client/EventList.h"
+#include "client/road/EventList.h"
 #include "u3/DateTime.h"
 #include "u3/StrLib.h"
 

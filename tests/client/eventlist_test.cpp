@@ -1,5 +1,5 @@
 #include "ClientFixture.h"
-#include "client/EventList.h"
+#include "client/road/EventList.h"
 #include "u3/Exceptions.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ClientFixture.h"
 
-#include "client/FileTransfer.h"
+#include "client/commands/FileTransfer.h"
 #include "u3/Base64.h"
 
 #include <dirent.h>

@@ -1,7 +1,7 @@
 // Property paths that address items of a collection by position.
 #include "ClientFixture.h"
 
-#include "client/FormReader.h"
+#include "client/forms/FormReader.h"
 #include "e3/lists/ListBox.h"
 #include "framework/Collection.h"
 

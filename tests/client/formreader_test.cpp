@@ -1,6 +1,6 @@
 #include "ClientFixture.h"
 
-#include "client/FormReader.h"
+#include "client/forms/FormReader.h"
 #include "support/LogCapture.h"
 #include "e3/combos/ComboBox.h"
 #include "e3/display/Label.h"

@@ -1,4 +1,4 @@
-#include "client/FrmIP.h"
+#include "client/forms/FrmIP.h"
 #include "e3/edits/Edit.h"
 #include "e3/containers/Panel.h"
 #include "e3/display/Image.h"
@@ -283,7 +283,7 @@ TEST_F(FormIPTranslation, WithoutDictionaryTheTextsAreMarked)
 
 } // namespace
 
-#include "client/ClientForm.h"
+#include "client/forms/ClientForm.h"
 #include "e3/menus/Menus.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // a data list that a reply attaches fetches its rows through the engine.
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
-#include "client/FormReader.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
 #include "e3/grids/DLDrawGrid.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "client/InfoForms.h"
-#include "client/MessageDialog.h"
+#include "client/forms/InfoForms.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/buttons/SpeedButton.h"
 
 #include <QLabel>

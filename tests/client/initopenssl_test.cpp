@@ -2,7 +2,7 @@
 // of trusted certificates it sets.
 #include "ClientFixture.h"
 
-#include "client/MessageDialog.h"
+#include "client/forms/MessageDialog.h"
 #include "submission/crypto/Crypto.h"
 #include "submission/ssl/SSLContext.h"
 #include "support/RecordingUserMessages.h"

@@ -2,7 +2,7 @@
 // and the connection-lost text follows the new language.
 #include "ClientFixture.h"
 
-#include "client/Client.h"
+#include "client/commands/Client.h"
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
 #include "u3/Files.h"

@@ -1,7 +1,7 @@
 // The dictionary the build puts beside the program holds every text the client
 // translates on its own: in English nothing shows the marks of a missing
 // translation, in a language without a column everything still does.
-#include "client/FrmIP.h"
+#include "client/forms/FrmIP.h"
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
 #include "multilang/MLForm.h"

@@ -1,5 +1,5 @@
-#include "client/BusyCursor.h"
-#include "client/MemoryTextStream.h"
+#include "client/road/BusyCursor.h"
+#include "client/road/MemoryTextStream.h"
 #include "u3/Exceptions.h"
 
 #include <gtest/gtest.h>

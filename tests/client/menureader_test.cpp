@@ -1,5 +1,5 @@
 #include "ClientFixture.h"
-#include "client/FormReader.h"
+#include "client/forms/FormReader.h"
 #include "e3/menus/Menus.h"
 #include "e3/buttons/SpeedButton.h"
 #include "u3/Base64.h"

@@ -1,4 +1,4 @@
-#include "client/MessageDialog.h"
+#include "client/forms/MessageDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

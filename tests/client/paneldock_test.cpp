@@ -1,4 +1,4 @@
-#include "client/ClientForm.h"
+#include "client/forms/ClientForm.h"
 #include "e3/containers/Panel.h"
 #include "e3/dock/DockTree.h"
 #include "framework/Docking.h"

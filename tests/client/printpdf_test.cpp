@@ -1,9 +1,9 @@
 // Printing PDF files: the command's arguments, the queue watch on a scripted
 // queue, the hand-over to the user after a failure, and a real print server
 // with the PDF printer when one can be started here.
-#include "client/MessageDialog.h"
+#include "client/forms/MessageDialog.h"
 #include "platform/Shell.h"
-#include "client/PrintPDF.h"
+#include "client/commands/PrintPDF.h"
 #include "support/ChildProcess.h"
 #include "support/PrivatePrintServer.h"
 #include "support/TempDir.h"

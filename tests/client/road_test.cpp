@@ -4,7 +4,7 @@
 // event that then reaches the engine too.
 #include "ClientFixture.h"
 
-#include "client/EventList.h"
+#include "client/road/EventList.h"
 #include "e3/dates/Calendar.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/edits/Edit.h"

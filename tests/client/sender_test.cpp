@@ -1,7 +1,7 @@
 #include "ClientFixture.h"
 
-#include "client/BusyCursor.h"
-#include "client/FormReader.h"
+#include "client/road/BusyCursor.h"
+#include "client/forms/FormReader.h"
 
 using namespace e3test;
 using client::TClientSender;

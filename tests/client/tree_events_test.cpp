@@ -1,8 +1,8 @@
 // The tree view's, the check list box's and the navigation bar's events bound by name to the real
 // event list, as a form description binds them, and the engine's answers.
 #include "ClientFixture.h"
-#include "client/EventList.h"
-#include "client/FormReader.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
 #include "e3/ControlClasses.h"
 #include "e3/bars/NavigationBar.h"
 #include "e3/grids/DLDrawGrid.h"

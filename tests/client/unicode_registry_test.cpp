@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "client/ClassRegistry.h"
-#include "client/FormReader.h"
+#include "client/forms/ClassRegistry.h"
+#include "client/forms/FormReader.h"
 
 #include <memory>
 

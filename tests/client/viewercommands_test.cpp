@@ -1,7 +1,7 @@
 #include "ClientFixture.h"
 
-#include "client/DocumentViewer.h"
-#include "client/PrintPDF.h"
+#include "client/commands/DocumentViewer.h"
+#include "client/commands/PrintPDF.h"
 #include "platform/Printing.h"
 #include "u3/Base64.h"
 #include "u3/Exceptions.h"

@@ -3,7 +3,7 @@
 // with the family's design class as the dictionary's class. One table for
 // every class the engine can create: a class the control library adds must
 // state its words here.
-#include "client/ClassRegistry.h"
+#include "client/forms/ClassRegistry.h"
 #include "e3/ControlClasses.h"
 #include "e3/common/Contract.h"
 #include "framework/Component.h"

@@ -1,8 +1,8 @@
 // One form with a control of every family, drawn offscreen and kept as a PNG in
 // the build folder: a control that draws nothing, or draws one flat colour,
 // shows up here.
-#include "client/ClassRegistry.h"
-#include "client/ClientForm.h"
+#include "client/forms/ClassRegistry.h"
+#include "client/forms/ClientForm.h"
 #include "e3/display/Image.h"
 #include "e3/lists/ListBox.h"
 #include "e3/menus/Menus.h"

@@ -1,12 +1,12 @@
 // Whole sessions against the in-process engine: the engine opens a form, a
 // person types, clicks and closes it, the engine answers and changes the form;
 // messages and large files go back and forth the same way.
-#include "client/Client.h"
-#include "client/ClientForm.h"
-#include "client/ClientSender.h"
-#include "client/EventList.h"
-#include "client/Globals.h"
-#include "client/MessageDialog.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
+#include "client/road/ClientSender.h"
+#include "client/road/EventList.h"
+#include "client/road/Globals.h"
+#include "client/forms/MessageDialog.h"
 #include "e3/buttons/CheckBox.h"
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"

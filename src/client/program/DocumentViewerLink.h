@@ -1,7 +1,7 @@
 #pragma once
 // The client's way to the document viewer; the program hands one to the
 // client at start-up.
-#include "client/DocumentViewer.h"
+#include "client/commands/DocumentViewer.h"
 
 namespace program {
 

@@ -1,8 +1,8 @@
 // The filing client: the Qt application around the client's entry, with the
 // real engine transports, the user's service manager and the smart-card
 // checker link.
-#include "client/ClientLink.h"
-#include "client/ClientMain.h"
+#include "client/commands/ClientLink.h"
+#include "client/start/ClientMain.h"
 #include "client/submission/EFIPRegistration.h"
 #include "client/submission/SignRegistration.h"
 #include "client/submission/ViewerConnection.h"

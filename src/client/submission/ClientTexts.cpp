@@ -1,7 +1,7 @@
 #include "client/submission/ClientTexts.h"
 
-#include "client/Client.h"
-#include "client/Globals.h"
+#include "client/commands/Client.h"
+#include "client/road/Globals.h"
 
 namespace client {
 

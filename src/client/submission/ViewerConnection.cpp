@@ -1,9 +1,9 @@
 #include "client/submission/ViewerConnection.h"
 
-#include "client/Client.h"
-#include "client/Globals.h"
-#include "client/MessageDialog.h"
-#include "client/OwnFormParts.h"
+#include "client/commands/Client.h"
+#include "client/road/Globals.h"
+#include "client/forms/MessageDialog.h"
+#include "client/forms/OwnFormParts.h"
 #include "client/submission/ClientTexts.h"
 #include "framework/Form.h"
 #include "submission/viewer/FormPDFView.h"

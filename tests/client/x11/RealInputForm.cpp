@@ -1,6 +1,6 @@
 #include "RealInputForm.h"
 
-#include "client/ClientForm.h"
+#include "client/forms/ClientForm.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "ClientFixture.h"
 #include "X11Session.h"
 
-#include "client/EventList.h"
+#include "client/road/EventList.h"
 #include "framework/Control.h"
 
 #include <QPoint>

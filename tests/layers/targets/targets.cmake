@@ -1,6 +1,7 @@
 # b links a but not c; d1 and d2 share a folder, and d1 does not link d2; low,
-# in the bottom layer, links high of the client layer.
-set(E3_TARGETS a b c d1 d2 low high)
+# in the bottom layer, links high of the client layer; road links forms, a
+# sub-layer above it; ring1 and ring2 link each other.
+set(E3_TARGETS a b c d1 d2 low high road forms ring1 ring2)
 set(E3_FOLDER_a src/lib/a)
 set(E3_LINKS_a )
 set(E3_FOLDER_b src/lib/b)
@@ -15,3 +16,11 @@ set(E3_FOLDER_low src/lib/u3)
 set(E3_LINKS_low high)
 set(E3_FOLDER_high src/client)
 set(E3_LINKS_high )
+set(E3_FOLDER_road src/client/road)
+set(E3_LINKS_road forms)
+set(E3_FOLDER_forms src/client/forms)
+set(E3_LINKS_forms )
+set(E3_FOLDER_ring1 src/lib/ring1)
+set(E3_LINKS_ring1 ring2 ring1)
+set(E3_FOLDER_ring2 src/lib/ring2)
+set(E3_LINKS_ring2 ring1 ring2)

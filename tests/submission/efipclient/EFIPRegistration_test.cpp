@@ -4,10 +4,10 @@
 
 #include "submission/efip/EFIPProtocol.h"
 
-#include "client/ClassRegistry.h"
-#include "client/EventList.h"
-#include "client/FormReader.h"
-#include "client/Globals.h"
+#include "client/forms/ClassRegistry.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
+#include "client/road/Globals.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "submission/pkcs11/Pkcs11.h"
 #include "submission/ssl/SSLContext.h"
 
-#include "client/CertificateList.h"
-#include "client/FrmPin.h"
+#include "client/forms/CertificateList.h"
+#include "client/forms/FrmPin.h"
 #include "e3/buttons/SpeedButton.h"
 #include "e3/edits/UnicodeEdit.h"
 #include "e3/grids/DLDrawGrid.h"

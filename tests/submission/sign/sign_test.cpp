@@ -4,9 +4,9 @@
 
 #include "client/submission/SignRegistration.h"
 
-#include "client/ClassRegistry.h"
-#include "client/EventList.h"
-#include "client/FrmPin.h"
+#include "client/forms/ClassRegistry.h"
+#include "client/road/EventList.h"
+#include "client/forms/FrmPin.h"
 #include "e3/display/Label.h"
 #include "e3/edits/UnicodeEdit.h"
 #include "platform/SmartCardChecker.h"

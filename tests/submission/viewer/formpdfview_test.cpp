@@ -1,8 +1,8 @@
 // The viewer form on real files: TIFF pages against ImageMagick's own
 // reading, PDF pages through QtPdf, the list modes and the sign question.
-#include "client/Client.h"
-#include "client/Globals.h"
-#include "client/MessageDialog.h"
+#include "client/commands/Client.h"
+#include "client/road/Globals.h"
+#include "client/forms/MessageDialog.h"
 #include "client/submission/ViewerConnection.h"
 #include "platform/GUICOMClient.h"
 #include "submission/viewer/FormPDFView.h"

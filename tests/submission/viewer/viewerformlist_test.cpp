@@ -1,11 +1,11 @@
 // The viewer among the client's forms: the engine finds it by its name while
 // it exists, and hears of its show as of any of the client's own forms.
-#include "client/Client.h"
-#include "client/ClientSender.h"
-#include "client/EventList.h"
-#include "client/FormReader.h"
-#include "client/Globals.h"
-#include "client/OwnFormParts.h"
+#include "client/commands/Client.h"
+#include "client/road/ClientSender.h"
+#include "client/road/EventList.h"
+#include "client/forms/FormReader.h"
+#include "client/road/Globals.h"
+#include "client/forms/OwnFormParts.h"
 #include "client/submission/ViewerConnection.h"
 #include "framework/Form.h"
 #include "submission/viewer/FormPDFView.h"

@@ -4,6 +4,7 @@
 #include "e3/dock/DockTree.h"
 #include "framework/ApplicationException.h"
 #include "framework/Form.h"
+#include "framework/NameSpaceRoot.h"
 #include "framework/StandardProps.h"
 
 #include <QEvent>
@@ -131,15 +132,12 @@ fw::TComponent* HoldingFormOrFrame(fw::TControl* control)
 {
     if (!control)
         return nullptr;
-    auto isFormOrFrame = [](fw::TComponent* c) {
-        return c && (dynamic_cast<fw::TCustomForm*>(c) || c->ClassType().InheritsFromName("Te3ClientFrame"));
-    };
-    if (isFormOrFrame(control))
+    if (fw::IsFormOrFrame(control))
         return control;
-    if (isFormOrFrame(control->Owner()))
+    if (fw::IsFormOrFrame(control->Owner()))
         return control->Owner();
     for (fw::TWinControl* p = control->Parent(); p; p = p->Parent())
-        if (isFormOrFrame(p))
+        if (fw::IsFormOrFrame(p))
             return p;
     return control->Owner();
 }

@@ -1811,12 +1811,11 @@ void Te3CustomDLDrawGrid::EditorLeft(fw::TWinControl* editor)
     if (!editor)
         return;
     std::string value;
-    const fw::TClassInfo& cls = editor->ClassType();
-    if (cls.InheritsFromName("Te3_DateEdit") || cls.InheritsFromName("TCustomLangDateEdit"))
+    if (dynamic_cast<TCustomLangDateEdit*>(editor))
         value = ReadPublishedString(*editor, "_Date");
-    else if (cls.InheritsFromName("Te3CComboBox"))
+    else if (dynamic_cast<Te3CComboBox*>(editor))
         value = ReadPublishedString(*editor, "Code");
-    else if (cls.InheritsFromName("Te3ComboBox") || cls.InheritsFromName("Te3RegNoEdit"))
+    else if (dynamic_cast<Te3ComboBox*>(editor) || dynamic_cast<Te3RegNoEdit*>(editor))
         value = editor->GetText();
     else if (auto* edit = dynamic_cast<TAlignEdit*>(editor))
         value = edit->GetEditType() == etFloat ? ReadPublishedString(*editor, "StrFloat") : editor->GetText();

@@ -1,2 +1,2 @@
 #include "u3/StrLib.h"
-#include "client/Client.h"
+#include "client/commands/Client.h"

@@ -1,0 +1,2 @@
+#include "client/road/E.h"
+#include "client/forms/F.h"

@@ -1,0 +1,2 @@
+#include "client/road/H.h"
+#include "client/forms/G.h"
