@@ -6,6 +6,7 @@
 // To regenerate the list after a deliberate change:
 //   E3_WRITE_PUBLISHED_NAMES=/path/to/published_names.txt client_tests --gtest_filter='PublishedNames.*'
 #include "client/ClassRegistry.h"
+#include "client/ClientForm.h"
 #include "e3/collection/Collection.h"
 #include "e3/grids/DLDrawGrid.h"
 #include "e3/grids/HeaderControl.h"
@@ -159,6 +160,40 @@ TEST(PublishedNames, EveryClassPublishesExactlyItsGoldenList)
             if (!lines.contains(line))
                 ADD_FAILURE() << header << ": missing or changed name: " << line;
     }
+}
+
+// The engine form publishes what a form of the framework publishes, every
+// name of it, and the form's own additions: state it reports, the docking
+// settings and the actions. Nothing else.
+TEST(PublishedNames, TheEngineFormPublishesEveryFrameworkFormNameAndItsOwn)
+{
+    const std::set<std::string> frameworkForm {
+        "Action", "ActiveControl", "Align", "AlphaBlend", "AlphaBlendValue", "Anchors", "AutoScroll", "AutoSize",
+        "BiDiMode", "BorderIcons", "BorderStyle", "BorderWidth", "Caption", "ClientHeight", "ClientWidth", "Color",
+        "Constraints", "Ctl3D", "DefaultMonitor", "DockSite", "DragKind", "DragMode", "Enabled", "Font", "FormStyle",
+        "Height", "HelpContext", "HelpFile", "Hint", "HorzScrollBar", "Icon", "KeyPreview", "Left", "Menu", "Name",
+        "ObjectMenuItem", "OldCreateOrder", "ParentBiDiMode", "ParentFont", "PixelsPerInch", "PopupMenu", "Position",
+        "PrintScale", "Scaled", "ScreenSnap", "ShowHint", "SnapBuffer", "Tag", "Top", "TransparentColor",
+        "TransparentColorValue", "UseDockManager", "VertScrollBar", "Visible", "Width", "WindowMenu", "WindowState",
+        "OnActivate", "OnCanResize", "OnClick", "OnClose", "OnCloseQuery", "OnConstrainedResize", "OnContextPopup",
+        "OnCreate", "OnDblClick", "OnDeactivate", "OnDestroy", "OnDockDrop", "OnDockOver", "OnDragDrop", "OnDragOver",
+        "OnEndDock", "OnGetSiteInfo", "OnHelp", "OnHide", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
+        "OnMouseMove", "OnMouseUp", "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnPaint", "OnResize",
+        "OnShortCut", "OnShow", "OnStartDock", "OnUnDock",
+    };
+    const std::set<std::string> ownAdditions {
+        "Active", "ActiveMDIChild", "ClientHandle", "DockManager", "MDIChildCount", "TileMode", "Floating",
+        "ModalResult", "DockWidth", "ResizeDock", "_ShowModal", "_Show", "_Close", "_KeyFilter", "_OverrideMenuEdit",
+        "_MenuEditVisible", "_ManualFloat", "_ManualDock", "_BringToFront",
+    };
+    std::set<std::string> published;
+    for (const fw::TPropInfo* p : client::Te3_ClientForm::StaticClass().AllProperties())
+        published.insert(p->name);
+    for (const std::set<std::string>* names : {&frameworkForm, &ownAdditions})
+        for (const std::string& name : *names)
+            EXPECT_TRUE(published.contains(name)) << "not published: " << name;
+    for (const std::string& name : published)
+        EXPECT_TRUE(frameworkForm.contains(name) || ownAdditions.contains(name)) << "published beyond the list: " << name;
 }
 
 } // namespace
