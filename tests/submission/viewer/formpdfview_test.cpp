@@ -3,6 +3,8 @@
 #include "client/Client.h"
 #include "client/Globals.h"
 #include "client/MessageDialog.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "client/submission/ViewerConnection.h"
 #include "platform/GUICOMClient.h"
 #include "submission/viewer/FormPDFView.h"
@@ -106,9 +108,9 @@ public:
     void Run(client::TMessageForm& form) override
     {
         ++asked;
-        text = form.MessageLabel()->text().toStdString();
+        text = form.MessageLabel()->GetText();
         if (button_ >= 0)
-            form.ButtonClick(button_);
+            form.Buttons().at(static_cast<size_t>(button_))->Click();
         else
             form.Close();
     }
