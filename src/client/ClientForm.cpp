@@ -340,7 +340,10 @@ protected:
         if (key == 0)
             return false;
         bool handled = false;
+        QPointer<ShortCutWatch> self(this);
         RunFromEventLoop([&] { form_->OnShortCut(key, ShiftStateFromQt(e->modifiers()), handled); });
+        if (!self)
+            return true; // the handler freed the form: the key has nowhere to go
         if (!handled)
             return false;
         // Accepting the override keeps Qt from running a shortcut; the key
