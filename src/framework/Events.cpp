@@ -32,6 +32,7 @@ const TEventType HelpEventType {"THelpEvent", typeid(THelpEvent)};
 const TEventType SectionClickEventType {"TSectionClickEvent", typeid(TSectionClickEvent)};
 const TEventType CollButtonClickEventType {"TCollButtonClickEvent", typeid(TCollButtonClickEvent)};
 const TEventType MaxValueEventType {"TMaxValueEvent", typeid(TMaxValueEvent)};
+const TEventType ShortCutEventType {"TShortCutEvent", typeid(TShortCutEvent)};
 
 const TEnumType MouseButtonType {"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
 const TEnumType ShiftStateType {"TShiftState", {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"}};

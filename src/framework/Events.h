@@ -71,6 +71,9 @@ using TSectionClickEvent = std::function<void(TObject* sender, int32_t sectionIn
 using TCollButtonClickEvent = std::function<void(TObject* sender, const std::string& functionName,
                                                  int32_t buttonIndex, int32_t menuItemIndex)>;
 using TMaxValueEvent = std::function<void(TObject* sender, bool& cancel)>;
+// A key went down in a form, before its menus' shortcuts: a handler that sets
+// handled takes the key, so that no shortcut and no control sees it.
+using TShortCutEvent = std::function<void(uint16_t key, TShiftState shift, bool& handled)>;
 
 extern const TEventType NotifyEventType;
 extern const TEventType KeyEventType;
@@ -103,6 +106,7 @@ extern const TEventType HelpEventType;
 extern const TEventType SectionClickEventType;
 extern const TEventType CollButtonClickEventType;
 extern const TEventType MaxValueEventType;
+extern const TEventType ShortCutEventType;
 
 extern const TEnumType MouseButtonType;
 extern const TEnumType ShiftStateType;

@@ -464,6 +464,11 @@ void TCustomForm::ApplyGeometry()
         w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+QScreen* TCustomForm::PlacementScreen() const
+{
+    return QGuiApplication::primaryScreen();
+}
+
 void TCustomForm::ApplyVisible()
 {
     QWidget* w = Widget();
@@ -472,7 +477,7 @@ void TCustomForm::ApplyVisible()
     if (GetVisible()) {
         if (position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
             position_ == poOwnerFormCenter) {
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            if (QScreen* screen = PlacementScreen()) {
                 const QRect area = screen->availableGeometry();
                 SetBounds(area.x() + (area.width() - GetWidth()) / 2, area.y() + (area.height() - GetHeight()) / 2,
                           GetWidth(), GetHeight());

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QPointer>
 
+class QScreen;
+
 namespace fw {
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -116,6 +118,9 @@ public:
 
 protected:
     virtual void DoClose(TCloseAction& action);
+    // The screen a centred form opens on; the primary one unless a form
+    // chooses another. Null when there is no screen.
+    virtual QScreen* PlacementScreen() const;
     void ApplyVisible();
     // The first control below container in tab order that can take the
     // focus (showing, enabled, a tab stop), depth first; null for none.

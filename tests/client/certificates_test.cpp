@@ -66,11 +66,11 @@ public:
     ~Messages() override { client::SetMessageDialogSeam(nullptr); }
     void Run(client::TMessageForm& form) override
     {
-        texts.push_back(form.MessageLabel()->text().toStdString());
+        texts.push_back(form.MessageLabel()->GetText());
         for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
             if (dynamic_cast<client::TFormPin*>(f) && f->IsShowing())
                 ++pinFormsShowing;
-        form.ButtonClick(0);
+        form.Buttons().at(0)->Click();
     }
     void Beep() override {}
     std::vector<std::string> texts;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -514,6 +515,50 @@ TEST_F(ClientFormTest, MenuPropertyShowsTheChosenMainMenu)
     Write(*mainForm, "TileMode", int64_t {1});
     EXPECT_EQ(mainForm->GetTileMode(), client::tbVertical);
     EXPECT_NE(Te3_ClientFrame::StaticClass().FindProperty("OnGetSiteInfo"), nullptr);
+}
+
+// The window members a form description may set and what each does: the
+// opacity, the item for embedded objects (disabled, none are embedded here)
+// and the snapping to the edges of the screen's work area.
+TEST_F(ClientFormTest, OpacityObjectMenuItemAndScreenSnapTakeEffect)
+{
+    Write(*mainForm, "AlphaBlendValue", int64_t {51});
+    EXPECT_DOUBLE_EQ(mainForm->Widget()->windowOpacity(), 1.0) << "the value waits for AlphaBlend";
+    Write(*mainForm, "AlphaBlend", int64_t {1});
+    EXPECT_NEAR(mainForm->Widget()->windowOpacity(), 0.2, 0.01);
+    Write(*mainForm, "AlphaBlend", int64_t {0});
+    EXPECT_DOUBLE_EQ(mainForm->Widget()->windowOpacity(), 1.0);
+
+    auto* menu = new e3::Te3_MainMenu(mainForm);
+    auto* item = new e3::Te3MenuItem(mainForm);
+    menu->Items()->Add(item);
+    ASSERT_TRUE(item->GetEnabled());
+    Write(*mainForm, "ObjectMenuItem", static_cast<fw::TObject*>(item));
+    EXPECT_FALSE(item->GetEnabled());
+    EXPECT_EQ(std::get<fw::TObject*>(mainForm->ClassType().FindProperty("ObjectMenuItem")->get(*mainForm)), item);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    const struct {
+        bool snap;
+        int buffer, left, top, wantLeft, wantTop;
+    } cases[] = {
+        {false, 10, area.left() + 6, area.top() + 6, area.left() + 6, area.top() + 6},
+        {true, 10, area.left() + 6, area.top() + 6, area.left(), area.top()},
+        {true, 10, area.right() + 1 - 300 - 9, area.bottom() + 1 - 200 + 4, area.right() + 1 - 300,
+         area.bottom() + 1 - 200},
+        {true, 10, area.left() + 11, area.top() + 40, area.left() + 11, area.top() + 40},
+        {true, 3, area.left() + 6, area.top() + 6, area.left() + 6, area.top() + 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.snap << " " << c.buffer << " at " << c.left << "," << c.top);
+        Write(*mainForm, "ScreenSnap", int64_t {c.snap});
+        Write(*mainForm, "SnapBuffer", int64_t {c.buffer});
+        mainForm->SetBounds(c.left, c.top, 300, 200);
+        EXPECT_EQ(mainForm->GetLeft(), c.wantLeft);
+        EXPECT_EQ(mainForm->GetTop(), c.wantTop);
+    }
 }
 
 TEST_F(ClientFormTest, EditMenuVisibilityFollowsTheValue)

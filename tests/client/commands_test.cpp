@@ -2,6 +2,9 @@
 
 #include "client/commands/ClientCommands.h"
 #include "client/forms/MessageDialog.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "platform/Shell.h"
 #include "support/LogCapture.h"
 #include "u3/Base64.h"
@@ -506,13 +509,13 @@ public:
     ~PressingSeam() override { client::SetMessageDialogSeam(nullptr); }
     void Run(client::TMessageForm& form) override
     {
-        shown.push_back(form.MessageLabel()->text().toStdString());
+        shown.push_back(form.MessageLabel()->GetText());
         for (auto* b : form.Buttons())
-            captions.push_back(b->text().toStdString());
+            captions.push_back(b->GetText());
         if (tick_ && form.CheckBox())
-            form.CheckBox()->click();
+            form.CheckBox()->SetChecked(true);
         if (button_ >= 0)
-            form.ButtonClick(button_);
+            form.Buttons().at(static_cast<size_t>(button_))->Click();
         else
             form.Close();
     }

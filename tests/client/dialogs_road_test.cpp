@@ -5,8 +5,11 @@
 // "Name_Event" when the client's plain event map has no entry).
 #include "ClientFixture.h"
 
-#include "client/road/EventList.h"
 #include "client/forms/MessageDialog.h"
+#include "client/road/EventList.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "e3/dates/DateEdit.h"
 #include "e3/dialogs/ProgressForms.h"
 #include "support/DialogScript.h"
@@ -33,8 +36,8 @@ public:
     ~Verdicts() override { client::SetMessageDialogSeam(nullptr); }
     void Run(client::TMessageForm& form) override
     {
-        shown.push_back(form.GetCaption() + ": " + form.MessageLabel()->text().toStdString());
-        form.ButtonClick(0);
+        shown.push_back(form.GetCaption() + ": " + form.MessageLabel()->GetText());
+        form.Buttons().at(0)->Click();
     }
     void Beep() override {}
     std::vector<std::string> shown;

@@ -1,8 +1,9 @@
 #include "client/forms/InfoForms.h"
 #include "client/forms/MessageDialog.h"
 #include "e3/buttons/SpeedButton.h"
+#include "e3/display/Bevel.h"
+#include "e3/display/Label.h"
 
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ TEST(InfoMessage, OneWordIs250WideAndTheFormIsReused)
     EXPECT_EQ(again, form.get());
     EXPECT_GT(form->GetHeight(), oneLine);
     // The label sits centred in the panel.
-    const QRect label = form->Label1->geometry();
+    const QRect label(form->Label1->GetLeft(), form->Label1->GetTop(), form->Label1->GetWidth(),
+                      form->Label1->GetHeight());
     EXPECT_NEAR(label.center().x(), form->Panel1->GetWidth() / 2, 1);
     EXPECT_NEAR(label.center().y(), form->Panel1->GetHeight() / 2, 1);
 }
@@ -73,20 +75,20 @@ TEST(InfoMessage, PanelsTakeTheMainFormsFontSizeAndTheTextKeepsItsOwn)
     fw::TCustomForm::SetMainForm(before);
     EXPECT_EQ(form->Panel1->GetFont()->GetSize(), 20);
     EXPECT_EQ(form->Panel2->GetFont()->GetSize(), 20);
-    EXPECT_EQ(form->Label1->font().pointSize(), 9);
+    EXPECT_EQ(form->Label1->GetFont()->GetSize(), 9);
 }
 
 TEST(ProgressInfo, DotsGrowToTwentyThenStartAgainAndStopWhenHidden)
 {
     std::unique_ptr<client::TFormProgressInfo> form(
         client::PrepareProgressInfo(nullptr, "Sending", "Sending the application", "Please wait"));
-    EXPECT_EQ(form->GetWidth(), std::max(250, form->lblStaticText->width() + 30));
+    EXPECT_EQ(form->GetWidth(), std::max(250, form->lblStaticText->GetWidth() + 30));
     e3::Te3_ProgressLabel* progress = form->ProgressLabel;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->GetParent(), form->Panel1);
     EXPECT_EQ(progress->GetText(), "Please wait");
     EXPECT_EQ(progress->GetLeft(), 4);
-    EXPECT_EQ(progress->GetTop(), form->lblStaticText->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(progress->GetTop(), form->lblStaticText->GetTop() + form->lblStaticText->GetHeight() + 8);
     EXPECT_EQ(progress->GetWidth(), 250);
     EXPECT_EQ(progress->GetInterval(), 1000);
     EXPECT_TRUE(progress->GetWordWrap());
@@ -109,6 +111,36 @@ TEST(ProgressInfo, DotsGrowToTwentyThenStartAgainAndStopWhenHidden)
     EXPECT_TRUE(progress->GetShowProgress());
     form->Button1Click();
     EXPECT_FALSE(progress->GetShowProgress());
+}
+
+} // namespace
+
+namespace {
+
+// The information forms are made of the engine's controls: the text labels
+// and the panel's bottom line.
+TEST(InfoMessage, TextsAndLineAreTheEngineControls)
+{
+    std::unique_ptr<client::TFormMessage> message(client::PrepareInfoMessage(nullptr, "Busy", "Load & save"));
+    std::unique_ptr<client::TFormProgressInfo> progress(
+        client::PrepareProgressInfo(nullptr, "Sending", "Sending & checking", "Please wait"));
+    const struct {
+        fw::TCustomForm* form;
+        const char* label;
+        std::string text;
+    } forms[] = {{message.get(), "Label1", "Load & save"}, {progress.get(), "lblStaticText", "Sending & checking"}};
+    for (const auto& c : forms) {
+        SCOPED_TRACE(c.label);
+        auto* label = dynamic_cast<e3::Te3_Label*>(c.form->FindComponent(c.label));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->ShownText(), c.text);
+        EXPECT_TRUE(label->GetWordWrap());
+        auto* line = dynamic_cast<e3::Te3_Bevel*>(c.form->FindComponent("Bevel3"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->GetShape(), e3::bsBottomLine);
+        EXPECT_EQ(label->Parent(), line->Parent());
+    }
+    EXPECT_EQ(message->Label1->GetAlignment(), e3::taCenter);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "ClientFixture.h"
 
 #include "client/forms/MessageDialog.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "submission/crypto/Crypto.h"
 #include "submission/ssl/SSLContext.h"
 #include "support/RecordingUserMessages.h"
@@ -20,10 +23,10 @@ public:
     ~RecordingDialogs() override { client::SetMessageDialogSeam(nullptr); }
     void Run(client::TMessageForm& form) override
     {
-        shown.push_back(form.GetCaption() + "|" + form.MessageLabel()->text().toStdString());
+        shown.push_back(form.GetCaption() + "|" + form.MessageLabel()->GetText());
         for (auto* b : form.Buttons())
-            captions.push_back(b->text().toStdString());
-        form.ButtonClick(0);
+            captions.push_back(b->GetText());
+        form.Buttons().at(0)->Click();
     }
     void Beep() override {}
     std::vector<std::string> shown, captions;

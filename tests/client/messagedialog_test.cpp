@@ -1,14 +1,14 @@
 #include "client/forms/MessageDialog.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/containers/ScrollBox.h"
+#include "e3/display/Label.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ TEST(MessageDialog, ResultIsTheButtonIndexOrMinusOne)
         std::function<void(TMessageForm&)> answer;
         int expected;
     } cases[] = {
-        {"click OK", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[0], Qt::LeftButton); }, 0},
-        {"click Cancel", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[1], Qt::LeftButton); }, 1},
+        {"click OK", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[0]->Widget(), Qt::LeftButton); }, 0},
+        {"click Cancel", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[1]->Widget(), Qt::LeftButton); }, 1},
         {"Escape", okCancel, [](TMessageForm& f) { QTest::keyClick(f.Widget(), Qt::Key_Escape); }, 1},
         {"Shift+Escape", okCancel,
          [](TMessageForm& f) {
@@ -79,9 +79,9 @@ TEST(MessageDialog, ResultIsTheButtonIndexOrMinusOne)
 TEST(MessageDialog, ModalRunEndsWithTheClickedButton)
 {
     QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = w->findChild<QToolButton*>("Button2"); b && w->isVisible())
-                b->click();
+        for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+            if (auto* b = dynamic_cast<e3::Te3_SpeedButton*>(f->FindComponent("Button2")); b && f->Widget()->isVisible())
+                QTest::mouseClick(b->Widget(), Qt::LeftButton);
     });
     EXPECT_EQ(client::MessageDialog("Title", "Text", {"A", "B", "C"}), 2);
 }
@@ -91,10 +91,10 @@ TEST(MessageDialog, CheckBoxStartsUncheckedAndReportsItsState)
     for (bool click : {false, true}) {
         Answerer answerer([click](TMessageForm& f) {
             ASSERT_NE(f.CheckBox(), nullptr);
-            EXPECT_FALSE(f.CheckBox()->isChecked());
+            EXPECT_FALSE(f.CheckBox()->GetChecked());
             if (click)
-                QTest::mouseClick(f.CheckBox(), Qt::LeftButton, {}, QPoint(5, f.CheckBox()->height() / 2));
-            QTest::mouseClick(f.Buttons()[0], Qt::LeftButton);
+                QTest::mouseClick(f.CheckBox()->Widget(), Qt::LeftButton, {}, QPoint(5, f.CheckBox()->GetHeight() / 2));
+            QTest::mouseClick(f.Buttons()[0]->Widget(), Qt::LeftButton);
         });
         bool checked = true;
         EXPECT_EQ(client::MessageDialogCheck("T", "Text", "Do not ask again", checked, {"OK"}), 0);
@@ -241,9 +241,9 @@ TEST(MessageDialog, TextsKeepTheMessageFontWhateverTheMainFormUses)
     fw::TCustomForm::SetMainForm(before);
     EXPECT_NE(f->GetFont()->GetSize(), 31);
     const QFont font = f->GetFont()->ToQFont();
-    EXPECT_TRUE(f->MessageLabel()->font() == font);
-    EXPECT_TRUE(f->CheckBox()->font() == font);
-    EXPECT_TRUE(f->Buttons()[0]->font() == font);
+    EXPECT_TRUE(f->MessageLabel()->GetFont()->ToQFont() == font);
+    EXPECT_TRUE(f->CheckBox()->GetFont()->ToQFont() == font);
+    EXPECT_TRUE(f->Buttons()[0]->GetFont()->ToQFont() == font);
 }
 
 TEST(MessageDialog, BuiltFormKeepsItsButtonsInsideForOneToSevenCaptions)
@@ -253,10 +253,62 @@ TEST(MessageDialog, BuiltFormKeepsItsButtonsInsideForOneToSevenCaptions)
             client::CreateMessageForm("Text", std::vector<std::string>(n, "Retry the transfer"), ""));
         ASSERT_EQ(f->Buttons().size(), n);
         const QRect client(0, 0, f->ClientWidth(), f->ClientHeight());
-        for (QToolButton* b : f->Buttons())
-            EXPECT_TRUE(client.contains(b->geometry())) << n << " " << b->objectName().toStdString();
-        EXPECT_EQ(f->Buttons()[0]->objectName(), "Button0");
+        for (e3::Te3_SpeedButton* b : f->Buttons())
+            EXPECT_TRUE(client.contains(QRect(b->GetLeft(), b->GetTop(), b->GetWidth(), b->GetHeight())))
+                << n << " " << b->GetName();
+        EXPECT_EQ(f->Buttons()[0]->GetName(), "Button0");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The dialog is made of the engine's own controls, named as the engine's forms
+// would name them: the label "Message" (in a borderless, flat scroll box when
+// the text is too tall), the check box, and one speed button "Button<i>" with
+// Tag i per caption, the cut ones with their full caption as hint.
+TEST(MessageDialog, IsBuiltFromTheEngineControls)
+{
+    std::string tall;
+    for (int i = 0; i < 300; ++i)
+        tall += "Line " + std::to_string(i) + "\n";
+    tall += "Tom & Jerry";
+    const std::string longCaption = "A caption far too long for any button of this dialog at all";
+    std::unique_ptr<TMessageForm> f(client::CreateMessageForm(tall, {"OK", "&Cancel", longCaption}, "Again"));
+    auto* label = dynamic_cast<e3::Te3_Label*>(f->FindComponent("Message"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label, f->MessageLabel());
+    EXPECT_EQ(label->ShownText(), tall) << "the text shows as it is, \"&\" included";
+    auto* scroll = dynamic_cast<e3::Te3_ScrollBox*>(label->Parent());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->GetBorderStyle(), e3::bsNone);
+    EXPECT_FALSE(scroll->GetCtl3D());
+    EXPECT_EQ(scroll->Parent(), f.get());
+
+    auto* check = dynamic_cast<e3::Te3_CheckBox*>(f->FindComponent("CheckBox"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetText(), "Again");
+    EXPECT_FALSE(check->GetChecked());
+
+    ASSERT_EQ(f->Buttons().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        auto* button = dynamic_cast<e3::Te3_SpeedButton*>(f->FindComponent("Button" + std::to_string(i)));
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->GetTag(), i);
+        EXPECT_EQ(button->Parent(), f.get());
+    }
+    EXPECT_EQ(f->CancelButton(), f->FindComponent("Button1"));
+    const e3::Te3_SpeedButton* cut = f->Buttons()[2];
+    EXPECT_EQ(cut->GetHint(), longCaption);
+    EXPECT_TRUE(cut->GetShowHint());
+    EXPECT_EQ(cut->GetText().substr(cut->GetText().size() - 3), "...");
+
+    // Any other sender of a click gives -1.
+    f->ButtonClick(f->Buttons()[2]);
+    EXPECT_EQ(f->ResultIndex(), 2);
+    f->ButtonClick(check);
+    EXPECT_EQ(f->ResultIndex(), -1);
 }
 
 } // namespace

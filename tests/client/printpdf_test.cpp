@@ -2,6 +2,9 @@
 // queue, the hand-over to the user after a failure, and a real print server
 // with the PDF printer when one can be started here.
 #include "client/forms/MessageDialog.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "platform/Shell.h"
 #include "client/commands/PrintPDF.h"
 #include "support/ChildProcess.h"
@@ -264,8 +267,8 @@ public:
     ~Warning() override { client::SetMessageDialogSeam(nullptr); }
     void Run(client::TMessageForm& form) override
     {
-        texts.push_back(form.MessageLabel()->text().toStdString());
-        form.ButtonClick(0);
+        texts.push_back(form.MessageLabel()->GetText());
+        form.Buttons().at(0)->Click();
     }
     void Beep() override {}
     std::vector<std::string> texts;

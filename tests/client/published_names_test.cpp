@@ -165,4 +165,38 @@ TEST(PublishedNames, EveryClassPublishesExactlyItsGoldenList)
     }
 }
 
+// The engine form publishes what a form of the framework publishes, every
+// name of it, and the form's own additions: state it reports, the docking
+// settings and the actions. Nothing else.
+TEST(PublishedNames, TheEngineFormPublishesEveryFrameworkFormNameAndItsOwn)
+{
+    const std::set<std::string> frameworkForm {
+        "Action", "ActiveControl", "Align", "AlphaBlend", "AlphaBlendValue", "Anchors", "AutoScroll", "AutoSize",
+        "BiDiMode", "BorderIcons", "BorderStyle", "BorderWidth", "Caption", "ClientHeight", "ClientWidth", "Color",
+        "Constraints", "Ctl3D", "DefaultMonitor", "DockSite", "DragKind", "DragMode", "Enabled", "Font", "FormStyle",
+        "Height", "HelpContext", "HelpFile", "Hint", "HorzScrollBar", "Icon", "KeyPreview", "Left", "Menu", "Name",
+        "ObjectMenuItem", "OldCreateOrder", "ParentBiDiMode", "ParentFont", "PixelsPerInch", "PopupMenu", "Position",
+        "PrintScale", "Scaled", "ScreenSnap", "ShowHint", "SnapBuffer", "Tag", "Top", "TransparentColor",
+        "TransparentColorValue", "UseDockManager", "VertScrollBar", "Visible", "Width", "WindowMenu", "WindowState",
+        "OnActivate", "OnCanResize", "OnClick", "OnClose", "OnCloseQuery", "OnConstrainedResize", "OnContextPopup",
+        "OnCreate", "OnDblClick", "OnDeactivate", "OnDestroy", "OnDockDrop", "OnDockOver", "OnDragDrop", "OnDragOver",
+        "OnEndDock", "OnGetSiteInfo", "OnHelp", "OnHide", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown",
+        "OnMouseMove", "OnMouseUp", "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnPaint", "OnResize",
+        "OnShortCut", "OnShow", "OnStartDock", "OnUnDock",
+    };
+    const std::set<std::string> ownAdditions {
+        "Active", "ActiveMDIChild", "ClientHandle", "DockManager", "MDIChildCount", "TileMode", "Floating",
+        "ModalResult", "DockWidth", "ResizeDock", "_ShowModal", "_Show", "_Close", "_KeyFilter", "_OverrideMenuEdit",
+        "_MenuEditVisible", "_ManualFloat", "_ManualDock", "_BringToFront",
+    };
+    std::set<std::string> published;
+    for (const fw::TPropInfo* p : client::Te3_ClientForm::StaticClass().AllProperties())
+        published.insert(p->name);
+    for (const std::set<std::string>* names : {&frameworkForm, &ownAdditions})
+        for (const std::string& name : *names)
+            EXPECT_TRUE(published.contains(name)) << "not published: " << name;
+    for (const std::string& name : published)
+        EXPECT_TRUE(frameworkForm.contains(name) || ownAdditions.contains(name)) << "published beyond the list: " << name;
+}
+
 } // namespace

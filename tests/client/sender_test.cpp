@@ -282,13 +282,18 @@ TEST_F(SenderTest, ACallbacksPathsAreFoundInFramesAndFormsWithOrWithoutACurrentF
     frame->SetName("Frame1");
     frame->EventParams.Add("Main.Picked", "Edit1.Text\r\nCheck1.Checked");
     theClient->AddFrame("Frame1", frame);
-    form->EventMap.Add("Main.Picked", "Main.Picked");
-    for (bool withCurrentForm : {true, false}) {
-        SCOPED_TRACE(withCurrentForm);
-        theClient->SetCurrentForm(withCurrentForm ? form : nullptr);
+    // The current form's map names the callback, does not, or there is no
+    // current form: the engine gets the callback's name each time.
+    for (const char* situation : {"not in the map", "in the map", "no current form"}) {
+        SCOPED_TRACE(situation);
+        const std::string which = situation;
+        if (which == "in the map")
+            form->EventMap.Add("Main.Picked", "Main.Picked");
+        theClient->SetCurrentForm(which == "no current form" ? nullptr : form);
         const TClientSender s = TClientSender::CreateForCallback("Main.Picked");
         EXPECT_EQ(s.EngineEventName, "Main.Picked");
         EXPECT_EQ(s.ParamPaths, (std::vector<std::string> {"Edit1.Text", "Check1.Checked"}));
+        EXPECT_EQ(TClientSender::Create("Main.Picked").EngineEventName, "Main.Picked");
     }
     theClient->SetCurrentForm(form);
     delete frame;

@@ -8,6 +8,9 @@
 #include "client/road/Globals.h"
 #include "client/forms/MessageDialog.h"
 #include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
+#include "e3/buttons/CheckBox.h"
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"
 #include "e3/buttons/SpeedButton.h"
@@ -93,11 +96,11 @@ public:
     {
         form.Show();
         std::string buttons;
-        for (QToolButton* b : form.Buttons())
-            buttons += (buttons.empty() ? "" : ",") + b->text().toStdString();
-        shown.push_back({form.GetCaption(), form.MessageLabel()->text().toStdString(), buttons});
+        for (e3::Te3_SpeedButton* b : form.Buttons())
+            buttons += (buttons.empty() ? "" : ",") + b->GetText();
+        shown.push_back({form.GetCaption(), form.MessageLabel()->GetText(), buttons});
         if (press >= 0 && press < static_cast<int>(form.Buttons().size())) {
-            QTest::mouseClick(form.Buttons()[static_cast<size_t>(press)], Qt::LeftButton);
+            QTest::mouseClick(form.Buttons()[static_cast<size_t>(press)]->Widget(), Qt::LeftButton);
         } else {
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                 form.Widget()->windowHandle());

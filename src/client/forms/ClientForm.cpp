@@ -13,6 +13,7 @@
 #include "e3/edits/Memo.h"
 #include "e3/menus/Menus.h"
 #include "framework/ApplicationException.h"
+#include "framework/KeyCodes.h"
 #include "framework/StandardProps.h"
 #include "framework/MessagePump.h"
 #include "u3/StrLib.h"
@@ -20,12 +21,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QPixmap>
 #include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 namespace client {
 
@@ -140,6 +146,8 @@ const char* const EditMenuItemNames[EditMenuCommandCount] = {"mniUndo", "mniRedo
 } // namespace
 
 const TEnumType TileModeType {"TTileMode", {"tbHorizontal", "tbVertical"}};
+const TEnumType DefaultMonitorType {"TDefaultMonitor", {"dmDesktop", "dmPrimary", "dmMainForm", "dmActiveForm"}};
+const TEnumType PrintScaleType {"TPrintScale", {"poNone", "poProportional", "poPrintToFit"}};
 
 e3::Te3CustomMainMenu* Te3ClientForm::GetMenu() const
 {
@@ -304,6 +312,63 @@ const TClassInfo& Te3ClientForm::StaticClass()
     return info;
 }
 
+// Offers every key that goes down in the form to OnShortCut before Qt looks
+// for a shortcut; a key the handler took reaches neither a shortcut nor the
+// focused control.
+class Te3ClientForm::ShortCutWatch : public QObject {
+public:
+    explicit ShortCutWatch(Te3ClientForm* form) : QObject(form->Widget()), form_(form)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return false;
+        auto* target = qobject_cast<QWidget*>(watched);
+        QWidget* own = form_->Widget();
+        if (!target || !own || (target != own && !own->isAncestorOf(target)))
+            return false;
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyPress) {
+            // The press that follows a taken override.
+            if (taken_ && target == takenBy_ && e->key() == takenKey_) {
+                taken_ = false;
+                return true;
+            }
+            return false;
+        }
+        if (!form_->OnShortCut)
+            return false;
+        const uint16_t key = VirtualKeyFromQt(e->key(), e->modifiers() & Qt::KeypadModifier);
+        if (key == 0)
+            return false;
+        bool handled = false;
+        QPointer<ShortCutWatch> self(this);
+        RunFromEventLoop([&] { form_->OnShortCut(key, ShiftStateFromQt(e->modifiers()), handled); });
+        if (!self)
+            return true; // the handler freed the form: the key has nowhere to go
+        if (!handled)
+            return false;
+        // Accepting the override keeps Qt from running a shortcut; the key
+        // press it then delivers is dropped above.
+        e->accept();
+        taken_ = true;
+        takenBy_ = target;
+        takenKey_ = e->key();
+        return true;
+    }
+
+private:
+    Te3ClientForm* form_;
+    bool taken_ = false;
+    QPointer<QWidget> takenBy_;
+    int takenKey_ = 0;
+};
+
 Te3ClientForm::Te3ClientForm(TComponent* owner)
     : Te3MenuForm(owner)
     , icon_(std::make_unique<e3::TBitmap>())
@@ -318,6 +383,86 @@ Te3ClientForm::Te3ClientForm(TComponent* owner)
         if (QWidget* w = Widget())
             w->setWindowIcon(icon_->Empty() ? QIcon() : QIcon(QPixmap::fromImage(icon_->Image())));
     };
+    new ShortCutWatch(this);
+}
+
+void Te3ClientForm::ApplyOpacity()
+{
+    if (QWidget* w = Widget())
+        w->setWindowOpacity(alphaBlend_ ? std::clamp(alphaBlendValue_, 0, 255) / 255.0 : 1.0);
+}
+
+void Te3ClientForm::SetAlphaBlend(bool value)
+{
+    alphaBlend_ = value;
+    ApplyOpacity();
+}
+
+void Te3ClientForm::SetAlphaBlendValue(int32_t value)
+{
+    alphaBlendValue_ = std::clamp(value, 0, 255);
+    ApplyOpacity();
+}
+
+e3::Te3MenuItem* Te3ClientForm::GetObjectMenuItem() const
+{
+    return objectMenuItem_.get();
+}
+
+e3::Te3MenuItem* Te3ClientForm::GetWindowMenu() const
+{
+    return windowMenu_.get();
+}
+
+void Te3ClientForm::SetWindowMenu(e3::Te3MenuItem* item)
+{
+    windowMenu_ = item;
+}
+
+void Te3ClientForm::SetObjectMenuItem(e3::Te3MenuItem* item)
+{
+    objectMenuItem_ = item;
+    if (item)
+        item->SetEnabled(false);
+}
+
+QScreen* Te3ClientForm::PlacementScreen() const
+{
+    const QWidget* near = nullptr;
+    switch (defaultMonitor_) {
+    case dmDesktop:
+    case dmPrimary:
+        break;
+    case dmMainForm:
+        if (const TCustomForm* main = MainForm(); main && main != this)
+            near = main->Widget();
+        break;
+    case dmActiveForm:
+        near = QApplication::activeWindow();
+        break;
+    }
+    if (near && near->isVisible())
+        if (QScreen* screen = near->screen())
+            return screen;
+    return Te3MenuForm::PlacementScreen();
+}
+
+void Te3ClientForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (screenSnap_ && !Parent())
+        if (QScreen* screen = PlacementScreen()) {
+            const QRect area = screen->availableGeometry();
+            const int32_t buffer = std::max(0, snapBuffer_);
+            if (std::abs(left - area.left()) <= buffer)
+                left = area.left();
+            else if (std::abs(left + width - (area.right() + 1)) <= buffer)
+                left = area.right() + 1 - width;
+            if (std::abs(top - area.top()) <= buffer)
+                top = area.top();
+            else if (std::abs(top + height - (area.bottom() + 1)) <= buffer)
+                top = area.bottom() + 1 - height;
+        }
+    Te3MenuForm::SetBounds(left, top, width, height);
 }
 
 Te3ClientForm::~Te3ClientForm()
@@ -480,6 +625,27 @@ const TClassInfo& Te3_ClientForm::StaticClass()
             prop::Integer("MDIChildCount", &Te3ClientForm::GetMDIChildCount, nullptr),
             prop::Enum("TileMode", TileModeType, &Te3ClientForm::GetTileMode, &Te3ClientForm::SetTileMode),
             prop::Boolean("Floating", &Te3ClientForm::GetFloating, nullptr),
+            prop::Object("DockManager", TObject::StaticClass(), &Te3ClientForm::GetDockManager, nullptr),
+            sp::Action(),
+            prop::Boolean("AlphaBlend", &Te3ClientForm::GetAlphaBlend, &Te3ClientForm::SetAlphaBlend),
+            prop::Integer("AlphaBlendValue", &Te3ClientForm::GetAlphaBlendValue, &Te3ClientForm::SetAlphaBlendValue),
+            prop::Boolean("TransparentColor", &Te3ClientForm::GetTransparentColor,
+                          &Te3ClientForm::SetTransparentColor),
+            prop::Integer("TransparentColorValue", &Te3ClientForm::GetTransparentColorValue,
+                          &Te3ClientForm::SetTransparentColorValue),
+            prop::Enum("DefaultMonitor", DefaultMonitorType, &Te3ClientForm::GetDefaultMonitor,
+                       &Te3ClientForm::SetDefaultMonitor),
+            prop::String("HelpFile", &Te3ClientForm::GetHelpFile, &Te3ClientForm::SetHelpFile),
+            prop::Boolean("OldCreateOrder", &Te3ClientForm::GetOldCreateOrder, &Te3ClientForm::SetOldCreateOrder),
+            prop::Object("ObjectMenuItem", e3::Te3MenuItem::StaticClass(), &Te3ClientForm::GetObjectMenuItem,
+                         &Te3ClientForm::SetObjectMenuItem),
+            sp::ParentBiDiMode(),
+            prop::Integer("PixelsPerInch", &Te3ClientForm::GetPixelsPerInch, &Te3ClientForm::SetPixelsPerInch),
+            prop::Enum("PrintScale", PrintScaleType, &Te3ClientForm::GetPrintScale, &Te3ClientForm::SetPrintScale),
+            prop::Boolean("ScreenSnap", &Te3ClientForm::GetScreenSnap, &Te3ClientForm::SetScreenSnap),
+            prop::Integer("SnapBuffer", &Te3ClientForm::GetSnapBuffer, &Te3ClientForm::SetSnapBuffer),
+            prop::Object("WindowMenu", e3::Te3MenuItem::StaticClass(), &Te3ClientForm::GetWindowMenu,
+                         &Te3ClientForm::SetWindowMenu),
             prop::Integer("DockWidth", &Te3ClientForm::GetDockWidth, &Te3ClientForm::SetDockWidth),
             prop::Boolean("ResizeDock", &Te3ClientForm::GetResizeDock, &Te3ClientForm::SetResizeDock),
             CommandRows(Commands()),
@@ -498,14 +664,18 @@ const TClassInfo& Te3_ClientForm::StaticClass()
             sp::OnDragDrop(),
             sp::OnDragOver(),
             sp::OnEndDock(),
+            sp::OnGetSiteInfo(),
             prop::Event("OnHelp", HelpEventType, &TCustomForm::OnHelp),
             prop::Event("OnHide", NotifyEventType, &TCustomForm::OnHide),
             sp::KeyEvents(),
             sp::MouseEvents(),
             prop::Event("OnPaint", NotifyEventType, &TCustomForm::OnPaint),
             sp::OnResize(),
+            prop::Event("OnShortCut", ShortCutEventType, &Te3ClientForm::OnShortCut),
             prop::Event("OnShow", NotifyEventType, &TCustomForm::OnShow),
+            sp::OnStartDock(),
             sp::OnUnDock(),
+            sp::WheelEvents(),
         },
         MakeFactory<Te3_ClientForm>(),
     };

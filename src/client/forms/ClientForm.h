@@ -24,6 +24,12 @@ namespace client {
 
 enum TTileMode { tbHorizontal, tbVertical };
 extern const fw::TEnumType TileModeType;
+// Which screen a centred form opens on.
+enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+extern const fw::TEnumType DefaultMonitorType;
+// How a printed form would be scaled to the page.
+enum TPrintScale { poNone, poProportional, poPrintToFit };
+extern const fw::TEnumType PrintScaleType;
 
 // The command items of a form's Edit menu, in this order.
 enum TEditMenuCommand { emUndo, emRedo, emCut, emCopy, emPaste, emDelete, emSelectAll };
@@ -108,6 +114,53 @@ public:
     void SetTileMode(TTileMode value) { tileMode_ = value; }
     // A form without a parent control stands alone on the screen.
     bool GetFloating() const { return Parent() == nullptr; }
+    // Forms dock into panels, never into one another: a form holds no dock
+    // manager of its own, whatever DockSite says.
+    fw::TObject* GetDockManager() const { return nullptr; }
+
+    // With AlphaBlend the window is drawn with AlphaBlendValue as its opacity
+    // (0 invisible, 255 opaque).
+    bool GetAlphaBlend() const { return alphaBlend_; }
+    void SetAlphaBlend(bool value);
+    int32_t GetAlphaBlendValue() const { return alphaBlendValue_; }
+    void SetAlphaBlendValue(int32_t value);
+    // A standing form moved to within SnapBuffer pixels of an edge of its
+    // screen's work area sticks to that edge.
+    bool GetScreenSnap() const { return screenSnap_; }
+    void SetScreenSnap(bool value) { screenSnap_ = value; }
+    int32_t GetSnapBuffer() const { return snapBuffer_; }
+    void SetSnapBuffer(int32_t value) { snapBuffer_ = value; }
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    // The screen a centred form opens on.
+    TDefaultMonitor GetDefaultMonitor() const { return defaultMonitor_; }
+    void SetDefaultMonitor(TDefaultMonitor value) { defaultMonitor_ = value; }
+    // The menu item for embedded objects' verbs. This desktop embeds no
+    // objects, so the item is disabled when it is named.
+    e3::Te3MenuItem* GetObjectMenuItem() const;
+    void SetObjectMenuItem(e3::Te3MenuItem* item);
+    // The menu that lists window-in-window children; these forms hold none,
+    // so nothing is ever added to it.
+    e3::Te3MenuItem* GetWindowMenu() const;
+    void SetWindowMenu(e3::Te3MenuItem* item);
+    // Kept for the engine, which reads back what it wrote: the help file (help
+    // goes to OnHelp by context number), the creation order (OnCreate runs
+    // once the description is read, whichever order is asked), the design
+    // resolution (font sizes follow Scaled), the print scale (forms are not
+    // printed) and the colour key (windows here have no colour key).
+    std::string GetHelpFile() const { return helpFile_; }
+    void SetHelpFile(const std::string& value) { helpFile_ = value; }
+    bool GetOldCreateOrder() const { return oldCreateOrder_; }
+    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
+    int32_t GetPixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int32_t value) { pixelsPerInch_ = value; }
+    TPrintScale GetPrintScale() const { return printScale_; }
+    void SetPrintScale(TPrintScale value) { printScale_ = value; }
+    bool GetTransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(bool value) { transparentColor_ = value; }
+    int32_t GetTransparentColorValue() const { return transparentColorValue_; }
+    void SetTransparentColorValue(int32_t value) { transparentColorValue_ = value; }
+    // Every key that goes down in the form, before its menus' shortcuts.
+    fw::TShortCutEvent OnShortCut;
     // The alias and description name the client object created it under.
     std::string Alias;
     std::string FormName;
@@ -116,13 +169,30 @@ protected:
     // With AutoSize the client area fits the visible children.
     void AdjustAutoSize() override;
     void ApplyGeometry() override;
+    QScreen* PlacementScreen() const override;
 
 private:
+    class ShortCutWatch;
+    void ApplyOpacity();
+
     std::string keyFilter_;
     int32_t dockWidth_ = 0;
     bool resizeDock_ = false;
     bool editMenuVisible_ = false;
     TTileMode tileMode_ = tbHorizontal;
+    bool alphaBlend_ = false;
+    int32_t alphaBlendValue_ = 255;
+    bool screenSnap_ = false;
+    int32_t snapBuffer_ = 10;
+    TDefaultMonitor defaultMonitor_ = dmActiveForm;
+    fw::Guard<e3::Te3MenuItem> objectMenuItem_;
+    fw::Guard<e3::Te3MenuItem> windowMenu_;
+    std::string helpFile_;
+    bool oldCreateOrder_ = false;
+    int32_t pixelsPerInch_ = 96;
+    TPrintScale printScale_ = poProportional;
+    bool transparentColor_ = false;
+    int32_t transparentColorValue_ = 0;
     fw::Guard<e3::Te3CustomMainMenu> shownMenu_;
     std::unique_ptr<e3::TBitmap> icon_;
     e3::ScrollingClient client_;

@@ -2,11 +2,11 @@
 
 #include "client/forms/MessageDialog.h"
 #include "e3/buttons/SpeedButton.h"
+#include "e3/display/Bevel.h"
+#include "e3/display/Label.h"
 #include "framework/ApplicationException.h"
 
 #include <QFontMetrics>
-#include <QFrame>
-#include <QLabel>
 
 namespace client {
 
@@ -31,17 +31,30 @@ e3::Te3_Panel* MakePanel(fw::TCustomForm* form, fw::TAlign align, int height)
     return panel;
 }
 
-QFrame* BottomLine(e3::Te3_Panel* panel)
+// The panel's bottom line.
+e3::Te3_Bevel* BottomLine(fw::TCustomForm* form, e3::Te3_Panel* panel)
 {
-    auto* line = new QFrame(panel->Widget());
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
+    auto* line = new e3::Te3_Bevel(form);
+    line->SetName("Bevel3");
+    line->SetParent(panel);
+    line->SetShape(e3::bsBottomLine);
+    line->SetHeight(2);
+    line->SetAlign(fw::alBottom);
     return line;
 }
 
-void PlaceBottomLine(QFrame* line, e3::Te3_Panel* panel)
+// A word-wrapped label that shows its text as it is ("&" is no accelerator).
+e3::Te3_Label* TextLabel(fw::TCustomForm* form, e3::Te3_Panel* panel, const char* name, e3::TAlignment alignment)
 {
-    line->setGeometry(0, panel->GetHeight() - 2, panel->GetWidth(), 2);
+    auto* label = new e3::Te3_Label(form);
+    label->SetName(name);
+    label->SetParent(panel);
+    label->SetAutoSize(false);
+    label->SetWordWrap(true);
+    label->SetShowAccelChar(false);
+    label->SetAlignment(alignment);
+    label->SetText("");
+    return label;
 }
 
 QFont FontOfSize(const fw::TControl& control, int points)
@@ -68,11 +81,8 @@ TFormMessage::TFormMessage(fw::TComponent* owner)
     Widget()->setWindowFlags(Widget()->windowFlags() | Qt::WindowStaysOnTopHint);
     Panel2 = MakePanel(this, fw::alBottom, 22);
     Panel1 = MakePanel(this, fw::alClient, 0);
-    Label1 = new QLabel(Panel1->Widget());
-    Label1->setWordWrap(true);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setTextFormat(Qt::PlainText);
-    Bevel3 = BottomLine(Panel1);
+    Label1 = TextLabel(this, Panel1, "Label1", e3::taCenter);
+    Bevel3 = BottomLine(this, Panel1);
     DragBySurface(*this);
     OnKeyDown = [this](fw::TObject*, uint16_t& key, fw::TShiftState shift) { FormKeyDown(key, shift); };
     FormCreate();
@@ -114,11 +124,10 @@ TFormMessage* PrepareInfoMessage(TFormMessage* form, const std::string& caption,
     form->SetCaption(caption);
     form->AlignTree();
     fw::TControl* panel = form->Panel1;
-    form->Label1->setFont(font);
-    form->Label1->setGeometry((panel->GetWidth() - width) / 2, (panel->GetHeight() - height) / 2, width, height);
-    form->Label1->setText(QString::fromStdString(text));
+    form->Label1->SetBounds((panel->GetWidth() - width) / 2, (panel->GetHeight() - height) / 2, width, height);
+    form->Label1->SetText(text);
+    form->Label1->GetFont()->SetSize(9);
     ApplyDialogFont(*form);
-    PlaceBottomLine(form->Bevel3, form->Panel1);
     return form;
 }
 
@@ -137,10 +146,8 @@ TFormProgressInfo::TFormProgressInfo(fw::TComponent* owner)
     SetKeyPreview(true);
     Panel2 = MakePanel(this, fw::alBottom, 22);
     Panel1 = MakePanel(this, fw::alClient, 0);
-    Bevel3 = BottomLine(Panel1);
-    lblStaticText = new QLabel(Panel1->Widget());
-    lblStaticText->setWordWrap(true);
-    lblStaticText->setTextFormat(Qt::PlainText);
+    Bevel3 = BottomLine(this, Panel1);
+    lblStaticText = TextLabel(this, Panel1, "lblStaticText", e3::taLeftJustify);
     OnHide = [this](fw::TObject*) { FormHide(); };
     DragBySurface(*this);
 }
@@ -165,12 +172,12 @@ TFormProgressInfo* PrepareProgressInfo(TFormProgressInfo* form, const std::strin
     form->Panel2->SetVisible(false);
     form->Widget()->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowMinMaxButtonsHint | Qt::WindowStaysOnTopHint);
-    const QSize measured = MeasureWrapped(form->lblStaticText->font(), text);
+    const QSize measured = MeasureWrapped(form->lblStaticText->GetFont()->ToQFont(), text);
     const int width = measured.width() + 4, height = measured.height() + 14;
     form->SetBounds(form->GetLeft(), form->GetTop(), std::max(width + 30, 250), measured.height() + 114);
     form->SetCaption(caption);
     form->AlignTree();
-    form->lblStaticText->setText(QString::fromStdString(text));
+    form->lblStaticText->SetText(text);
     if (!form->ProgressLabel) {
         auto* label = new e3::Te3_ProgressLabel(form);
         label->SetParent(form->Panel1);
@@ -181,12 +188,11 @@ TFormProgressInfo* PrepareProgressInfo(TFormProgressInfo* form, const std::strin
         label->SetWidth(250);
         form->ProgressLabel = label;
     }
-    form->lblStaticText->setGeometry(4, 16, width, height);
+    form->lblStaticText->SetBounds(4, 16, width, height);
     e3::Te3_ProgressLabel* progress = form->ProgressLabel;
     progress->SetBounds(4, 16 + height + 8, progress->GetWidth(), progress->GetHeight());
     progress->SetText(progressText);
     progress->SetShowProgress(true);
-    PlaceBottomLine(form->Bevel3, form->Panel1);
     return form;
 }
 

@@ -6,11 +6,10 @@
 #include "e3/display/ProgressLabel.h"
 #include "framework/Form.h"
 
-class QFrame;
-class QLabel;
-
 namespace e3 {
 class Te3SpeedButton;
+class Te3_Bevel;
+class Te3_Label;
 }
 
 namespace client {
@@ -29,8 +28,8 @@ public:
 
     e3::Te3_Panel* Panel1;
     e3::Te3_Panel* Panel2;
-    QLabel* Label1;
-    QFrame* Bevel3;
+    e3::Te3_Label* Label1;
+    e3::Te3_Bevel* Bevel3;
     fw::Guard<e3::Te3SpeedButton> CancelButton; // pressed by Escape
     int Result = -1;
 };
@@ -46,8 +45,8 @@ public:
 
     e3::Te3_Panel* Panel1;
     e3::Te3_Panel* Panel2;
-    QFrame* Bevel3;
-    QLabel* lblStaticText;
+    e3::Te3_Bevel* Bevel3;
+    e3::Te3_Label* lblStaticText;
     e3::Te3_ProgressLabel* ProgressLabel = nullptr; // created on first use
     int Result = -1;
 };

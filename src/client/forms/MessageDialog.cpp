@@ -3,19 +3,19 @@
 #include "framework/ApplicationException.h"
 #include "framework/ApplicationTitle.h"
 #include "framework/KeyCodes.h"
+#include "e3/buttons/CheckBox.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/containers/ScrollBox.h"
+#include "e3/display/Label.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStyle>
-#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -297,10 +297,10 @@ void TMessageForm::ApplyLanguageFont()
     // The form itself keeps the system's message font, and its texts take it
     // from there, whatever size the main form uses.
     ApplyDialogFont(*this);
-    const QFont font = GetFont()->ToQFont();
-    Widget()->setFont(font);
-    for (QWidget* child : Widget()->findChildren<QWidget*>())
-        child->setFont(font);
+    Widget()->setFont(GetFont()->ToQFont());
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<fw::TControl*>(Components(i)))
+            control->GetFont()->Assign(*GetFont());
 }
 
 void TMessageForm::HandleKeyDown(uint16_t& key, fw::TShiftState shift)
@@ -309,27 +309,28 @@ void TMessageForm::HandleKeyDown(uint16_t& key, fw::TShiftState shift)
         CurrentMessageDialogSeam().Beep();
         CopyTextToClipboard();
     } else if (key == VK_ESCAPE && shift == 0 && cancelButton_) {
-        cancelButton_->click();
+        cancelButton_->Click();
     }
 }
 
-void TMessageForm::ButtonClick(int tag)
+void TMessageForm::ButtonClick(fw::TObject* sender)
 {
-    result_ = tag;
+    const auto* button = dynamic_cast<e3::Te3_SpeedButton*>(sender);
+    result_ = button ? button->GetTag() : -1;
     Close();
 }
 
 void TMessageForm::CheckBoxClick()
 {
-    checked_ = checkBox_ && checkBox_->isChecked();
+    checked_ = checkBox_ && checkBox_->GetChecked();
 }
 
 std::string TMessageForm::BuildClipboardText() const
 {
     std::vector<std::string> captions;
-    for (const QToolButton* b : buttons_)
-        captions.push_back(b->text().toStdString());
-    return client::BuildClipboardText(GetCaption(), label_ ? label_->text().toStdString() : std::string(), captions);
+    for (const e3::Te3_SpeedButton* b : buttons_)
+        captions.push_back(b->GetText());
+    return client::BuildClipboardText(GetCaption(), label_ ? label_->GetText() : std::string(), captions);
 }
 
 void TMessageForm::CopyTextToClipboard()
@@ -372,11 +373,11 @@ TMessageForm* CreateMessageForm(const std::string& text, const std::vector<std::
             .size();
     };
 
-    auto* window = form->Widget();
-    QCheckBox probe;
     if (!checkCaption.empty()) {
-        probe.setFont(font);
-        in.checkBoxHeight = std::max(17, probe.sizeHint().height());
+        // The check box's own default height in the dialog's font.
+        e3::Te3_CheckBox probe(nullptr);
+        probe.GetFont()->Assign(*form->GetFont());
+        in.checkBoxHeight = std::max(17, probe.Widget()->sizeHint().height());
     }
     const MessageLayout layout = LayoutMessageForm(in);
 
@@ -384,51 +385,61 @@ TMessageForm* CreateMessageForm(const std::string& text, const std::vector<std::
                     layout.clientHeight + in.frameHeight);
     form->SetCaption(fw::ApplicationTitle());
 
-    auto* label = new QLabel(Q(text));
-    label->setObjectName("Message");
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    form->label_ = label;
+    fw::TWinControl* labelParent = form;
+    QRect labelRect = layout.label;
     if (layout.scrolls) {
-        auto* scroll = new QScrollArea(window);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setGeometry(layout.scrollBox);
-        scroll->setWidget(label);
-        scroll->setWidgetResizable(false);
-        label->setGeometry(layout.label);
+        auto* scroll = new e3::Te3_ScrollBox(form);
+        scroll->SetName("ScrollBox");
+        scroll->SetParent(form);
+        scroll->SetBorderStyle(e3::bsNone);
+        scroll->SetCtl3D(false);
+        scroll->SetBounds(layout.scrollBox.x(), layout.scrollBox.y(), layout.scrollBox.width(),
+                          layout.scrollBox.height());
         form->scrollBox_ = scroll;
-    } else {
-        label->setParent(window);
-        QRect r = layout.label;
-        if (window->layoutDirection() == Qt::RightToLeft)
-            r.moveLeft(layout.clientWidth - r.left() - r.width());
-        label->setGeometry(r);
+        labelParent = scroll;
+    } else if (form->Widget()->layoutDirection() == Qt::RightToLeft) {
+        labelRect.moveLeft(layout.clientWidth - labelRect.left() - labelRect.width());
     }
+    auto* label = new e3::Te3_Label(form);
+    label->SetName("Message");
+    label->SetAutoSize(false);
+    label->SetWordWrap(true);
+    // The text is shown as it is: an "&" in it is no accelerator.
+    label->SetShowAccelChar(false);
+    label->SetLayout(e3::tlTop);
+    label->SetParent(labelParent);
+    label->SetBounds(labelRect.x(), labelRect.y(), labelRect.width(), labelRect.height());
+    label->SetText(text);
+    form->label_ = label;
 
     if (!checkCaption.empty()) {
-        auto* check = new QCheckBox(Q(checkCaption), window);
-        check->setChecked(false);
-        check->setGeometry(layout.checkBox);
-        if (!layout.checkHint.empty())
-            check->setToolTip(Q(layout.checkHint));
-        QObject::connect(check, &QCheckBox::clicked, window,
-                         [form] { fw::RunFromEventLoop([form] { form->CheckBoxClick(); }); });
+        auto* check = new e3::Te3_CheckBox(form);
+        check->SetName("CheckBox");
+        check->SetParent(form);
+        check->SetText(checkCaption);
+        check->SetChecked(false);
+        check->SetBounds(layout.checkBox.x(), layout.checkBox.y(), layout.checkBox.width(), layout.checkBox.height());
+        if (!layout.checkHint.empty()) {
+            check->SetHint(layout.checkHint);
+            check->SetShowHint(true);
+        }
+        check->OnClick = [form](fw::TObject*) { form->CheckBoxClick(); };
         form->checkBox_ = check;
     }
 
     for (size_t i = 0; i < layout.buttons.size(); ++i) {
         const MessageLayout::Button& b = layout.buttons[i];
-        auto* button = new QToolButton(window);
-        button->setObjectName(QString("Button%1").arg(i));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setText(Q(b.caption));
-        if (!b.hint.empty())
-            button->setToolTip(Q(b.hint));
-        button->setGeometry(b.rect);
-        const int tag = static_cast<int>(i);
-        QObject::connect(button, &QToolButton::clicked, window,
-                         [form, tag] { fw::RunFromEventLoop([form, tag] { form->ButtonClick(tag); }); });
+        auto* button = new e3::Te3_SpeedButton(form);
+        button->SetName("Button" + std::to_string(i));
+        button->SetParent(form);
+        button->SetTag(static_cast<int32_t>(i));
+        button->SetText(b.caption);
+        if (!b.hint.empty()) {
+            button->SetHint(b.hint);
+            button->SetShowHint(true);
+        }
+        button->SetBounds(b.rect.x(), b.rect.y(), b.rect.width(), b.rect.height());
+        button->OnClick = [form](fw::TObject* sender) { form->ButtonClick(sender); };
         if (buttons[i] == "&Cancel")
             form->cancelButton_ = button;
         form->buttons_.push_back(button);

@@ -1,6 +1,7 @@
 #pragma once
 // The client's own modal message: one button per caption the caller passes,
-// an optional check box, Ctrl+C copies the whole message. Laid out at run time
+// an optional check box, Ctrl+C copies the whole message. Built from the
+// engine's controls, so that it looks like the engine's forms. Laid out at run time
 // from the text and the captions; the form is dragged by any point of its
 // surface. Running the dialog goes through a seam so that tests answer it.
 #include "framework/Form.h"
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QLabel;
-class QScrollArea;
-class QToolButton;
+namespace e3 {
+class Te3_CheckBox;
+class Te3_Label;
+class Te3_ScrollBox;
+class Te3_SpeedButton;
+}
 
 namespace client {
 
@@ -74,29 +77,31 @@ public:
     void ApplyLanguageFont();
     // Ctrl+C copies the message; Escape presses the cancel button.
     void HandleKeyDown(uint16_t& key, fw::TShiftState shift);
-    // A button with that tag was pressed: it is the result; the form closes.
-    void ButtonClick(int tag);
+    // The Tag of the pressed speed button is the result (-1 for any other
+    // sender); the form closes.
+    void ButtonClick(fw::TObject* sender);
     void CheckBoxClick();
     std::string BuildClipboardText() const;
     // Raises "Cannot open clipboard" when there is no clipboard.
     void CopyTextToClipboard();
 
-    QLabel* MessageLabel() const { return label_; }
-    QCheckBox* CheckBox() const { return checkBox_; }
-    QScrollArea* ScrollBox() const { return scrollBox_; }
-    const std::vector<QToolButton*>& Buttons() const { return buttons_; }
-    QToolButton* CancelButton() const { return cancelButton_; }
+    e3::Te3_Label* MessageLabel() const { return label_; }
+    e3::Te3_CheckBox* CheckBox() const { return checkBox_; }
+    e3::Te3_ScrollBox* ScrollBox() const { return scrollBox_; }
+    const std::vector<e3::Te3_SpeedButton*>& Buttons() const { return buttons_; }
+    e3::Te3_SpeedButton* CancelButton() const { return cancelButton_; }
 
 private:
     friend TMessageForm* CreateMessageForm(const std::string&, const std::vector<std::string>&, const std::string&);
 
-    QToolButton* cancelButton_ = nullptr;
+    // All owned by the form.
+    e3::Te3_SpeedButton* cancelButton_ = nullptr;
     int result_ = -1;
     bool checked_ = false;
-    QLabel* label_ = nullptr;
-    QCheckBox* checkBox_ = nullptr;
-    QScrollArea* scrollBox_ = nullptr;
-    std::vector<QToolButton*> buttons_;
+    e3::Te3_Label* label_ = nullptr;
+    e3::Te3_CheckBox* checkBox_ = nullptr;
+    e3::Te3_ScrollBox* scrollBox_ = nullptr;
+    std::vector<e3::Te3_SpeedButton*> buttons_;
 };
 
 // Builds the dialog (not shown); the caller owns it.

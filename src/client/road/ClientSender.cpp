@@ -187,8 +187,11 @@ TClientSender TClientSender::Create(const std::string& eventName)
     s.EventPath = eventName;
     s.SenderName = SenderNameOf(eventName);
     TClientCore* client = ClientCore();
-    if (client && client->CurrentForm())
-        s.TakeMaps(client->CurrentForm()->EventMap, client->CurrentForm()->EventParams);
+    auto* current = client ? client->CurrentForm() : nullptr;
+    // A callback the current form's map does not name goes out under its own
+    // name, as without a current form; an empty name would reach no handler.
+    if (current && current->EventMap.Contains(eventName))
+        s.TakeMaps(current->EventMap, current->EventParams);
     else
         s.EngineEventName = eventName;
     return s;
@@ -198,8 +201,8 @@ TClientSender TClientSender::CreateForCallback(const std::string& eventName)
 {
     TClientSender s = Create(eventName);
     TClientCore* client = ClientCore();
-    // Without a current form the engine event is the name itself, and its
-    // paths are searched for all the same.
+    // Without a current form, or without the callback in its map, the engine
+    // event is the name itself, and its paths are searched for all the same.
     if (!client || (client->CurrentForm() && client->CurrentForm()->EventParams.Contains(s.EngineEventName)))
         return s;
     for (const auto& item : client->Frames().Items())

@@ -97,6 +97,11 @@ TComponent* FindInTree(TComponent* root, const std::string& upperName)
     if (!root)
         return nullptr;
     static std::unordered_map<TComponent*, TreeCache> caches;
+    if (!caches.contains(root)) {
+        // A root seen for the first time: the caches of roots that are gone
+        // go first, so that only living trees keep their names here.
+        std::erase_if(caches, [](const auto& entry) { return !entry.second.root; });
+    }
     TreeCache& cache = caches[root];
     if (cache.root.get() != root) {
         // A new root, or a dead one whose address came back.
@@ -127,10 +132,6 @@ TComponent* FindInTree(TComponent* root, const std::string& upperName)
     TComponent* hit = SearchTree(root, upperName, visited);
     cache.searched += visited;
     cache.hits[upperName] = CachedHit {hit, hit != nullptr, generation};
-    if (caches.size() > 4096) {
-        // Forget the caches of roots that are gone.
-        std::erase_if(caches, [](const auto& entry) { return !entry.second.root; });
-    }
     return hit;
 }
 

@@ -1,8 +1,10 @@
 // The viewer form on real files: TIFF pages against ImageMagick's own
 // reading, PDF pages through QtPdf, the list modes and the sign question.
 #include "client/commands/Client.h"
-#include "client/road/Globals.h"
 #include "client/forms/MessageDialog.h"
+#include "client/road/Globals.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "client/submission/ViewerConnection.h"
 #include "platform/GUICOMClient.h"
 #include "submission/viewer/FormPDFView.h"
@@ -106,9 +108,9 @@ public:
     void Run(client::TMessageForm& form) override
     {
         ++asked;
-        text = form.MessageLabel()->text().toStdString();
+        text = form.MessageLabel()->GetText();
         if (button_ >= 0)
-            form.ButtonClick(button_);
+            form.Buttons().at(static_cast<size_t>(button_))->Click();
         else
             form.Close();
     }
