@@ -37,40 +37,6 @@ struct NameEnds {
 };
 constexpr NameEnds kEndsName;
 
-// Whether text ends with a character reference to CR ("&#xD;", "&#13;" and
-// their other spellings).
-bool EndsWithEscapedCR(std::string_view text)
-{
-    if (text.empty() || text.back() != ';')
-        return false;
-    const std::size_t amp = text.rfind('&');
-    if (amp == std::string_view::npos || text.size() - amp > 12 || text.substr(amp, 2) != "&#")
-        return false;
-    std::string_view digits = text.substr(amp + 2, text.size() - amp - 3);
-    int base = 10;
-    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
-        base = 16;
-        digits.remove_prefix(1);
-    }
-    if (digits.empty())
-        return false;
-    int value = 0;
-    for (const char c : digits) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value * base + digit;
-    }
-    return value == '\r';
-}
-
-
 bool IsSpecialWord(const TWord& word, char c)
 {
     return word.kind == TWord::kSpecial && word.text.size() == 1 && word.text[0] == c;
@@ -129,6 +95,37 @@ const char* FindLineEnd(const char* p, const char* end)
 }
 
 } // namespace
+
+bool EndsWithEscapedCR(std::string_view text)
+{
+    if (text.empty() || text.back() != ';')
+        return false;
+    const std::size_t amp = text.rfind('&');
+    if (amp == std::string_view::npos || text.size() - amp > 12 || text.substr(amp, 2) != "&#")
+        return false;
+    std::string_view digits = text.substr(amp + 2, text.size() - amp - 3);
+    int base = 10;
+    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty())
+        return false;
+    int value = 0;
+    for (const char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value * base + digit;
+    }
+    return value == '\r';
+}
 
 TXMLParser::TXMLParser(std::string_view text) : text_(text)
 {
