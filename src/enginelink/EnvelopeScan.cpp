@@ -7,10 +7,32 @@
 namespace enginelink {
 namespace {
 
-// What the XML reader skips between words.
+// What the XML reader skips between words, and the characters of names this
+// reader takes (each of them continues a name for the XML reader too), looked
+// up at once.
+struct CharClasses {
+    enum : unsigned char { kBlank = 1, kName = 2 };
+    unsigned char table[256] = {};
+    constexpr CharClasses()
+    {
+        for (const char c : {' ', '\t', '\r', '\n', '\0'})
+            table[static_cast<unsigned char>(c)] = kBlank;
+        for (int c = 0; c < 256; ++c)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                c == '-' || c == ':')
+                table[c] = kName;
+    }
+};
+constexpr CharClasses kClasses;
+
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+    return kClasses.table[static_cast<unsigned char>(c)] == CharClasses::kBlank;
+}
+
+bool IsNameChar(char c)
+{
+    return kClasses.table[static_cast<unsigned char>(c)] == CharClasses::kName;
 }
 
 bool AllBlank(std::string_view text)
@@ -19,14 +41,6 @@ bool AllBlank(std::string_view text)
         if (!IsBlank(c))
             return false;
     return true;
-}
-
-// The characters of names this reader takes: each of them continues a name
-// for the XML reader too.
-bool IsNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-' || c == ':';
 }
 
 std::string_view LocalPart(std::string_view qualifiedName)
@@ -126,6 +140,9 @@ bool EnvelopeScan::Read(std::string_view text)
     pos_ = 0;
     elements_.clear();
     attributes_.clear();
+    // Enough for a reply of a call's few values at once.
+    elements_.reserve(16);
+    attributes_.reserve(16);
 
     // The declaration, which must name UTF-8 as the XML reader reads it.
     SkipBlanks();
@@ -153,6 +170,7 @@ bool EnvelopeScan::Read(std::string_view text)
     ++pos_;
     // Elements in document order; open holds those whose end is to come.
     std::vector<int> open;
+    open.reserve(8);
     for (int parent = kNone;;) {
         const int element = static_cast<int>(elements_.size());
         elements_.emplace_back();
