@@ -4,6 +4,9 @@
 #include "u3/XMLCodePage.h"
 #include "u3/XMLParser.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace enginelink {
 namespace {
 
@@ -232,18 +235,25 @@ std::string EnvelopeScan::Value(int element) const
     if (!e.hasValue)
         return {};
     // Each line break reads as CR LF, or as LF right after an escaped CR.
+    // The next CR and the next LF are each looked for again only once passed,
+    // so that a long value (a file's text) is scanned at memchr's pace, once.
     std::string value;
     value.reserve(e.rawValue.size());
     const std::string_view raw = e.rawValue;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\r' && raw[i] != '\n')
-            continue;
-        value.append(raw.substr(done, i - done));
+    const auto next = [&raw](char c, std::size_t from) {
+        const void* hit = from < raw.size() ? std::memchr(raw.data() + from, c, raw.size() - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - raw.data()) : raw.size();
+    };
+    std::size_t cr = next('\r', 0), lf = next('\n', 0), done = 0;
+    while (std::min(cr, lf) < raw.size()) {
+        const std::size_t brk = std::min(cr, lf);
+        value.append(raw.substr(done, brk - done));
         value += u3::EndsWithEscapedCR(value) ? "\n" : "\r\n";
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            ++i;
-        done = i + 1;
+        done = brk + (brk == cr && lf == brk + 1 && lf < raw.size() ? 2 : 1);
+        if (cr < done)
+            cr = next('\r', done);
+        if (lf < done)
+            lf = next('\n', done);
     }
     value.append(raw.substr(done));
     u3::UnescapeXMLTextInPlace(value);
