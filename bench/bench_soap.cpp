@@ -235,20 +235,52 @@ std::string Envelope(const char* operation, const std::vector<std::pair<std::str
 const std::string kEventValues =
     "edtName.Text=Miller & Sons\r\nedtNumber.Text=EP 1 234 567\r\ncbxKind.ItemIndex=2\r\nchkUrgent.Checked=1\r\n";
 
+// The targets missed, named at the end.
+std::vector<std::string> gMissed;
+
+void Check(bool met, const std::string& what)
+{
+    if (!met)
+        gMissed.push_back(what);
+}
+
+const std::string kEventReply =
+    Response("ExecuteEvent", "edtName.Color=clWindow&#xD;&#xA;lblState.Caption=Saved&#xD;&#xA;");
+
+std::string EventEnvelope()
+{
+    return Envelope("ExecuteEvent", {{"SenderClass", ""},
+                                     {"SenderName", "FormMain"},
+                                     {"SenderType", "TForm"},
+                                     {"EventName", "btnSave.OnClick"},
+                                     {"EventValues", kEventValues}});
+}
+
+constexpr int kWarmCalls = 200;
+
+void SmallEventsOneSide(CannedServer& server, bool ours, int calls)
+{
+    server.SetReply(kEventReply);
+    enginelink::Te3SOAPClient client("127.0.0.1", std::to_string(server.port()), true);
+    BareCurl peer(server.port());
+    const std::string envelope = EventEnvelope();
+    for (int i = 0; i < kWarmCalls + calls; ++i) {
+        if (ours)
+            client.ExecuteEvent("", "FormMain", "TForm", "btnSave.OnClick", kEventValues);
+        else
+            peer.Post(envelope);
+    }
+}
+
 void SmallEvents(CannedServer& server)
 {
-    const std::string reply = Response("ExecuteEvent",
-                                       "edtName.Color=clWindow&#xD;&#xA;lblState.Caption=Saved&#xD;&#xA;");
+    const std::string& reply = kEventReply;
     server.SetReply(reply);
     enginelink::Te3SOAPClient client("127.0.0.1", std::to_string(server.port()), true);
     BareCurl peer(server.port());
-    const std::string envelope = Envelope("ExecuteEvent", {{"SenderClass", ""},
-                                                            {"SenderName", "FormMain"},
-                                                            {"SenderType", "TForm"},
-                                                            {"EventName", "btnSave.OnClick"},
-                                                            {"EventValues", kEventValues}});
+    const std::string envelope = EventEnvelope();
     constexpr int kCalls = 2000;
-    for (int i = 0; i < 200; ++i) { // warm both connections up
+    for (int i = 0; i < kWarmCalls; ++i) { // warm both connections up
         client.ExecuteEvent("", "FormMain", "TForm", "btnSave.OnClick", kEventValues);
         peer.Post(envelope);
     }
@@ -263,8 +295,9 @@ void SmallEvents(CannedServer& server)
                                           peer.Post(envelope);
                                   }) / kCalls);
     }
-    std::printf("ExecuteEvent round trip: ours %.1f us, bare libcurl POST %.1f us, ratio %.2f\n", ours * 1e6,
-                theirs * 1e6, ours / theirs);
+    std::printf("ExecuteEvent round trip: ours %.1f us, bare libcurl POST %.1f us, ratio %.2f (target <= 1.15)\n",
+                ours * 1e6, theirs * 1e6, ours / theirs);
+    Check(ours / theirs <= 1.15, "ExecuteEvent round trip ratio <= 1.15");
 
     enginelink::Te3SOAPParser parser;
     parser.SetURN(enginelink::kGUIEngineURN);
@@ -300,14 +333,6 @@ void SmallEvents(CannedServer& server)
 // Time per MB of our transfers by size, for the closing comparison.
 // Targets: SetFile at most 1.3 times the bare POST at both sizes; GetFile at
 // 50 MB at most 1.1 times it, with a peak of at most twice the Base64 text.
-std::vector<std::string> gMissed;
-
-void Check(bool met, const std::string& what)
-{
-    if (!met)
-        gMissed.push_back(what);
-}
-
 void LargeFiles(CannedServer& server, std::size_t megabytes)
 {
     const std::size_t size = megabytes << 20;
@@ -387,9 +412,19 @@ void LargeFiles(CannedServer& server, std::size_t megabytes)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // "--ours N" or "--peer N": that side's N ExecuteEvent round trips after
+    // the warm-up, for a profiler (callgrind's instruction counts), printing
+    // nothing.
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "--ours" || mode == "--peer") {
+        CannedServer server;
+        SmallEventsOneSide(server, mode == "--ours", std::atoi(argv[2]));
+        curl_global_cleanup();
+        return 0;
+    }
     {
         CannedServer server;
         SmallEvents(server);

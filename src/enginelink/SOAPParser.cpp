@@ -1,5 +1,6 @@
 #include "enginelink/SOAPParser.h"
 
+#include "enginelink/EnvelopeScan.h"
 #include "enginelink/SOAPMimeDecoder.h"
 #include "u3/Exceptions.h"
 #include "u3/Files.h"
@@ -611,6 +612,17 @@ void Te3SOAPParser::WriteEnvelopePieces(EnvelopePieces& out)
                               requestID_,   faultString_,       responseMode_, returnValue_, params_};
     out.written.clear();
     out.pieces.clear();
+    // Without a caller's text to refer to, the envelope is one piece.
+    bool referring = false;
+    for (int i = 0; i < params_.Count() && !referring; ++i)
+        referring = params_.At(i).borrowed != nullptr;
+    if (!referring) {
+        TextSink text{out.written};
+        EmitEnvelope(text, parts);
+        out.pieces.emplace_back(out.written);
+        out.size = out.written.size();
+        return;
+    }
     PieceSink sink{out.written, {}, {}};
     EmitEnvelope(sink, parts);
     out.size = 0;
@@ -660,61 +672,109 @@ std::string Te3SOAPParser::BuildMultipartBody()
     return body;
 }
 
-void Te3SOAPParser::ReadEnvelope(const std::string& text)
-{
-    // The reader takes text without a named encoding as it is; envelope bytes
-    // that name none are in the engine's code page.
-    std::unique_ptr<u3::TXMLSimpleDocument> document = DeclaredEncoding(text).empty()
-        ? u3::TXMLParser(u3::XMLCodePageToUtf8(text, u3::XMLCodePage::kCp1252)).Parse()
-        : u3::TXMLParser(text).Parse();
-    u3::TXMLTag* root = document->Root();
-    if (!root || root->Name() != "Envelope")
-        throw u3::Exception("SOAP error: Wrong XML format in the SOAP response (\"" + text + "\")");
-    u3::TXMLTag* body = root->FindChild("Body");
-    if (!body)
-        return;
+namespace {
 
+// An envelope as the XML document holds it; comments and instructions carry
+// nothing and are passed over.
+struct DocumentTree {
+    using Node = u3::TXMLTag*;
+    static constexpr Node kNone = nullptr;
+
+    Node FindChild(Node node, std::string_view name) { return node->FindChild(name); }
+    template <class F>
+    void ForEachChild(Node node, F&& f)
+    {
+        const int count = node->ChildCount();
+        for (int i = 0; i < count; ++i) {
+            u3::TXMLBaseTag& child = node->Child(i);
+            if (child.GetTagType() == u3::TXMLBaseTag::kTag)
+                f(static_cast<u3::TXMLTag*>(&child));
+        }
+    }
+    const std::string& Name(Node node) { return node->Name(); }
+    std::string Value(Node node) { return node->GetValue(); }
+    std::string TakeValue(Node node) { return node->TakeValue(); }
+    template <class F>
+    void ForEachAttribute(Node node, F&& f)
+    {
+        for (int k = 0; k < node->AttributeCount(); ++k) {
+            const u3::TXMLAttribute& attribute = node->Attribute(k);
+            f(std::string_view(attribute.Name()), attribute.GetValue());
+        }
+    }
+};
+
+// The same envelope as the one-pass reader saw it.
+struct ScanTree {
+    using Node = int;
+    static constexpr Node kNone = EnvelopeScan::kNone;
+    EnvelopeScan& scan;
+
+    const EnvelopeScan::Element& At(Node node) const { return scan.Elements()[static_cast<std::size_t>(node)]; }
+    Node FindChild(Node node, std::string_view name)
+    {
+        for (Node child = At(node).firstChild; child != kNone; child = At(child).nextSibling)
+            if (u3::SameText(At(child).name, name))
+                return child;
+        return kNone;
+    }
+    template <class F>
+    void ForEachChild(Node node, F&& f)
+    {
+        for (Node child = At(node).firstChild; child != kNone; child = At(child).nextSibling)
+            f(child);
+    }
+    std::string_view Name(Node node) { return At(node).name; }
+    std::string Value(Node node) { return scan.Value(node); }
+    std::string TakeValue(Node node) { return scan.TakeValue(node); }
+    template <class F>
+    void ForEachAttribute(Node node, F&& f)
+    {
+        const EnvelopeScan::Element& element = At(node);
+        for (int k = element.firstAttribute; k < element.firstAttribute + element.attributeCount; ++k)
+            f(scan.Attributes()[static_cast<std::size_t>(k)].name, scan.AttributeValue(k));
+    }
+};
+
+} // namespace
+
+template <class Tree>
+void Te3SOAPParser::ReadBody(Tree& tree, typename Tree::Node body)
+{
+    const auto childValue = [&](typename Tree::Node node, std::string_view name) {
+        const typename Tree::Node child = tree.FindChild(node, name);
+        return child == Tree::kNone ? std::string() : tree.Value(child);
+    };
     // Parameters are gathered first, so that however many the reply holds,
     // each is set once.
     OrderedNames<ReadParam> read;
     bool haveCall = false;
-    const int count = body->ChildCount();
-    for (int i = 0; i < count; ++i) {
-        u3::TXMLBaseTag& node = body->Child(i);
-        // Comments and instructions between the calls carry nothing.
-        if (node.GetTagType() != u3::TXMLBaseTag::kTag)
-            continue;
-        auto& element = static_cast<u3::TXMLTag&>(node);
-        serverUserID_ = element.ChildValue("ServerUserID", {});
-        requestID_ = element.ChildValue("RequestID", {});
-        const std::string& name = element.Name();
+    tree.ForEachChild(body, [&](typename Tree::Node element) {
+        serverUserID_ = childValue(element, "ServerUserID");
+        requestID_ = childValue(element, "RequestID");
+        const std::string_view name = tree.Name(element);
         if (name == "Fault") {
-            faultString_ = element.ChildValue("faultstring", {});
-        } else if (name.size() >= 8 && u3::SameText(std::string_view(name).substr(name.size() - 8), "Response")) {
+            faultString_ = childValue(element, "faultstring");
+        } else if (name.size() >= 8 && u3::SameText(name.substr(name.size() - 8), "Response")) {
             // The document is this reading's own: a value as long as a file
             // is moved out of it, not copied.
-            u3::TXMLTag* value = element.FindChild("return");
-            returnValue_ = value ? value->TakeValue() : std::string();
+            const typename Tree::Node value = tree.FindChild(element, "return");
+            returnValue_ = value == Tree::kNone ? std::string() : tree.TakeValue(value);
             responseMode_ = true;
         } else {
             operation_ = name;
             haveCall = true;
-            const int children = element.ChildCount();
-            for (int j = 0; j < children; ++j) {
-                u3::TXMLBaseTag& childNode = element.Child(j);
-                if (childNode.GetTagType() != u3::TXMLBaseTag::kTag)
-                    continue;
-                auto& child = static_cast<u3::TXMLTag&>(childNode);
-                if (u3::SameText(child.Name(), "ServerUserID"))
-                    continue;
-                SetOrRemove(read, child.Name(), child.TakeValue(), &ReadParam::value);
-                for (int k = 0; k < child.AttributeCount(); ++k) {
-                    const u3::TXMLAttribute& attribute = child.Attribute(k);
-                    SetOrRemoveText(read.Get(child.Name()).attributes, attribute.Name(), attribute.GetValue());
-                }
-            }
+            tree.ForEachChild(element, [&](typename Tree::Node child) {
+                const std::string_view childName = tree.Name(child);
+                if (u3::SameText(childName, "ServerUserID"))
+                    return;
+                SetOrRemove(read, childName, tree.TakeValue(child), &ReadParam::value);
+                tree.ForEachAttribute(child, [&](std::string_view attribute, const std::string& value) {
+                    SetOrRemoveText(read.Get(childName).attributes, attribute, value);
+                });
+            });
         }
-    }
+    });
     if (!haveCall)
         return;
     for (const auto& slot : read.Slots()) {
@@ -726,6 +786,36 @@ void Te3SOAPParser::ReadEnvelope(const std::string& text)
                 params_.SetParamAttribute(slot.name, attribute.name, attribute.value);
         }
     }
+}
+
+void Te3SOAPParser::ReadEnvelope(const std::string& text)
+{
+    // The reader takes text without a named encoding as it is; envelope bytes
+    // that name none are in the engine's code page.
+    const bool named = !DeclaredEncoding(text).empty();
+    // The plain envelope a server sends is read in one pass, without a
+    // document; any other text goes to the XML reader.
+    {
+        EnvelopeScan scan;
+        if (named && scan.Read(text) && scan.Elements().front().name == "Envelope") {
+            ScanTree tree{scan};
+            const int body = tree.FindChild(0, "Body");
+            if (body != ScanTree::kNone)
+                ReadBody(tree, body);
+            return;
+        }
+    }
+    std::unique_ptr<u3::TXMLSimpleDocument> document = named
+        ? u3::TXMLParser(text).Parse()
+        : u3::TXMLParser(u3::XMLCodePageToUtf8(text, u3::XMLCodePage::kCp1252)).Parse();
+    u3::TXMLTag* root = document->Root();
+    if (!root || root->Name() != "Envelope")
+        throw u3::Exception("SOAP error: Wrong XML format in the SOAP response (\"" + text + "\")");
+    u3::TXMLTag* body = root->FindChild("Body");
+    if (!body)
+        return;
+    DocumentTree tree;
+    ReadBody(tree, body);
 }
 
 namespace {

@@ -159,6 +159,10 @@ public:
 
 private:
     friend class Te3SOAPMimeDecoder;
+    // The calls, replies and faults of an envelope's body, from the tree of
+    // either reader.
+    template <class Tree>
+    void ReadBody(Tree& tree, typename Tree::Node body);
 
     std::string operation_;
     Te3SOAPParamList params_;

@@ -319,16 +319,19 @@ void TControl::SetParent(TWinControl* parent)
     }
     parent_ = parent;
     if (widget_) {
+        // Colours first: a palette that sets every role goes down to the
+        // window's inner windows once, and the move under the parent leaves
+        // it as it is.
+        if (colourWaiting == this) {
+            colourWaiting = nullptr;
+            ApplyColours();
+        }
         widget_->setParent(parent ? parent->ClientWidget() : nullptr);
         if (fontWaiting == this) {
             fontWaiting = nullptr;
             ShowFont();
         } else {
             FollowInheritedFont();
-        }
-        if (colourWaiting == this) {
-            colourWaiting = nullptr;
-            ApplyColours();
         }
         ApplyGeometry();
     }

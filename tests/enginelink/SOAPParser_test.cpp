@@ -1,5 +1,6 @@
 #include "enginelink/SOAPParser.h"
 
+#include "enginelink/EnvelopeScan.h"
 #include "enginelink/SOAPMimeDecoder.h"
 #include "lib/u3/ProgramOutput.h"
 #include "support/TempDir.h"
@@ -19,6 +20,7 @@
 #include <functional>
 
 namespace fs = std::filesystem;
+using enginelink::Te3SOAPParamList;
 using enginelink::Te3SOAPParser;
 
 namespace {
@@ -252,8 +254,12 @@ std::string ReadingOf(const std::function<void(Te3SOAPParser&)>& read)
     std::string out = "op=" + parser.Operation() + "|fault=" + parser.FaultString() + "|user=" +
                       parser.ServerUserID() + "|request=" + parser.RequestID() +
                       "|response=" + (parser.ResponseMode() ? "1" : "0") + "|return=" + parser.ReturnValue();
-    for (int i = 0; i < parser.ParamCount(); ++i)
-        out += "|" + parser.Params().At(i).name + "=" + parser.Params().At(i).Value();
+    for (int i = 0; i < parser.ParamCount(); ++i) {
+        const Te3SOAPParamList::Entry& entry = parser.Params().At(i);
+        out += "|" + entry.name + "=" + entry.Value();
+        for (const auto& [name, value] : entry.attributes)
+            out += " " + name + "=" + value;
+    }
     return out;
 }
 
@@ -786,3 +792,130 @@ TEST(Te3SOAPParserTest, ContentIDFileNames)
 }
 
 } // namespace
+
+namespace {
+
+// Where the one-pass reader's view of text differs from the XML document's,
+// or "" when it does not.
+std::string ScanDifference(const enginelink::EnvelopeScan& scan, u3::TXMLTag& root)
+{
+    using Scan = enginelink::EnvelopeScan;
+    std::vector<std::pair<int, u3::TXMLTag*>> work{{0, &root}};
+    while (!work.empty()) {
+        const auto [index, tag] = work.back();
+        work.pop_back();
+        const Scan::Element& element = scan.Elements()[static_cast<std::size_t>(index)];
+        const std::string at = "element " + tag->GetQualifiedName() + ": ";
+        if (element.qualifiedName != tag->GetQualifiedName() || element.name != tag->Name())
+            return at + "name " + std::string(element.qualifiedName);
+        if (scan.Value(index) != tag->GetValue())
+            return at + "value [" + scan.Value(index) + "] against [" + tag->GetValue() + "]";
+        if (element.attributeCount != tag->AttributeCount())
+            return at + "attribute count";
+        for (int k = 0; k < element.attributeCount; ++k) {
+            const int a = element.firstAttribute + k;
+            if (scan.Attributes()[static_cast<std::size_t>(a)].name != tag->Attribute(k).Name() ||
+                scan.AttributeValue(a) != tag->Attribute(k).GetValue())
+                return at + "attribute " + tag->Attribute(k).Name();
+        }
+        int child = element.firstChild;
+        for (int i = 0; i < tag->ChildCount(); ++i, child = scan.Elements()[static_cast<std::size_t>(child)].nextSibling) {
+            if (tag->Child(i).GetTagType() != u3::TXMLBaseTag::kTag)
+                return at + "a child that is no element";
+            if (child == Scan::kNone)
+                return at + "fewer children";
+            work.emplace_back(child, static_cast<u3::TXMLTag*>(&tag->Child(i)));
+        }
+        if (child != Scan::kNone)
+            return at + "more children";
+    }
+    return {};
+}
+
+// Envelopes of the shapes servers send, and of shapes at the edges of what
+// the one-pass reader takes.
+const std::vector<std::string> kScannedEnvelopes{
+    kHead + ">\r\n    <SOAP-ENV:Body>\r\n        <NS1:ExecuteEventResponse xmlns:NS1=\"urn:x\">\r\n"
+            "            <ServerUserID xsi:type=\"xsd:string\">user-7</ServerUserID>\r\n"
+            "            <RequestID xsi:type=\"xsd:string\">42</RequestID>\r\n"
+            "            <return xsi:type=\"xsd:string\">a=1&#xD;&#xA;b=&amp;&lt;2&gt;&#13;</return>\r\n"
+            "        </NS1:ExecuteEventResponse>\r\n    </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>",
+    "<?xml version='1.0' encoding='utf-8' standalone=\"yes\"?><Envelope><Body><m:Go xmlns:m=\"urn:y\">"
+    "<ServerUserID>U</ServerUserID><A k='v&amp;w' p:q=\"2\">one</A><B/><A>two</A><C>line\r\nbreak&#xD;\nlf\rcr</C>"
+    "<D>  </D><E>\r\n  <F>x</F>  \r\n</E></m:Go></Body></Envelope>\r\ntrailing <junk",
+    "  \r\n<?xml encoding=\"UTF-8\"?>\n<soap:Envelope a:b:c=\"1\"><soap:BODY><Fault><faultcode>c</faultcode>"
+    "<faultstring>broken &#x26; gone</faultstring></Fault></soap:body></SOAP:ENVELOPE >",
+};
+
+} // namespace
+
+TEST(EnvelopeScanTest, WhatItReadsIsWhatTheXMLReaderReads)
+{
+    // Every text one edit away from each envelope: where the one-pass reader
+    // takes it, the XML reader must take it too and hold the same elements,
+    // values and attributes.
+    const std::string edits{'<', '>', '/', '"', '\'', '=', '&', ';', '#', '\r', '\n', ' ', '\0', ':', '?', '!', 'x'};
+    for (const std::string& envelope : kScannedEnvelopes) {
+        enginelink::EnvelopeScan scan;
+        ASSERT_TRUE(scan.Read(envelope)) << envelope;
+        std::size_t taken = 0, checked = 0;
+        for (std::size_t at = 0; at <= envelope.size(); ++at) {
+            std::vector<std::string> variants;
+            if (at < envelope.size())
+                variants.push_back(std::string(envelope).erase(at, 1));
+            for (const char c : edits) {
+                variants.push_back(std::string(envelope).insert(at, 1, c));
+                if (at < envelope.size())
+                    variants.push_back(std::string(envelope).replace(at, 1, 1, c));
+            }
+            for (const std::string& text : variants) {
+                ++checked;
+                if (!scan.Read(text))
+                    continue;
+                ++taken;
+                std::unique_ptr<u3::TXMLSimpleDocument> document;
+                try {
+                    document = u3::TXMLParser(text).Parse();
+                } catch (const std::exception& error) {
+                    FAIL() << "the XML reader refuses what the scan took (" << error.what() << "): " << text;
+                }
+                ASSERT_TRUE(document->Root()) << text;
+                ASSERT_EQ(ScanDifference(scan, *document->Root()), "") << text;
+            }
+        }
+        // A good share of single edits leave a text the scan takes.
+        EXPECT_GT(taken, checked / 10) << envelope;
+    }
+}
+
+TEST(EnvelopeScanTest, AnEnvelopeReadsTheSameWithOrWithoutTheScan)
+{
+    // A comment after the declaration sends the same envelope to the XML
+    // reader; the parser must end up the same either way.
+    const std::string call = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><E:Envelope><E:Body><Op>"
+                             "<ServerUserID>U9</ServerUserID><RequestID>R</RequestID>"
+                             "<X a=\"1\" b=\"&lt;\">first</X><Y>keep</Y><x a=\"\" c=\"3\">second</x><Y/>"
+                             "<Z>a&#xD;\nb\nc</Z></Op></E:Body></E:Envelope>";
+    const std::string replies = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelope><Body>"
+                                "<GoResponse><ServerUserID>U1</ServerUserID><return>r&amp;1</return></GoResponse>"
+                                "<Fault><faultstring>late</faultstring></Fault></Body></Envelope>";
+    const std::string noBody = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelope><Other/></Envelope>";
+    const std::string notEnvelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Envelop><Body/></Envelop>";
+    for (const std::string* text :
+         {&kScannedEnvelopes[0], &kScannedEnvelopes[1], &kScannedEnvelopes[2], &call, &replies, &noBody}) {
+        SCOPED_TRACE(*text);
+        std::string commented = *text;
+        commented.insert(commented.find("?>") + 2, "<!-- via the document -->");
+        enginelink::EnvelopeScan scan;
+        ASSERT_TRUE(scan.Read(*text));
+        ASSERT_FALSE(scan.Read(commented));
+        const std::string scanned = ReadingOf([&](Te3SOAPParser& p) { p.ReadEnvelope(*text); });
+        EXPECT_EQ(scanned, ReadingOf([&](Te3SOAPParser& p) { p.ReadEnvelope(commented); }));
+        EXPECT_EQ(scanned, ReadingOf([&](Te3SOAPParser& p) { p.ReadEnvelope(std::string(*text)); }));
+    }
+    EXPECT_EQ(ReadingOf([&](Te3SOAPParser& p) { p.ReadEnvelope(call); }),
+              "op=Op|fault=|user=U9|request=R|response=0|return=|RequestID=R|X=second b=< c=3|Z=a\r\nb\r\nc");
+    // A root of another name is refused whichever reader took the text.
+    Te3SOAPParser parser;
+    EXPECT_THROW(parser.ReadEnvelope(notEnvelope), u3::Exception);
+}

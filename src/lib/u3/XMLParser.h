@@ -56,6 +56,10 @@ void AppendEscapedXMLText(std::string& out, std::string_view text);
 std::string UnescapeXMLText(std::string_view text);
 // The same decoding, done in the text's own storage.
 void UnescapeXMLTextInPlace(std::string& text);
+// Whether text ends with a character reference to CR ("&#xD;", "&#13;" and
+// their other spellings). The reader reads a raw line break in text as CR LF,
+// but right after such a reference as LF: the pair of the escaped CR.
+bool EndsWithEscapedCR(std::string_view text);
 
 class TXMLSimpleDocument;
 class TXMLTag;

@@ -37,34 +37,6 @@ struct NameEnds {
 };
 constexpr NameEnds kEndsName;
 
-// Whether text ends with a character reference to CR ("&#xD;", "&#13;" and
-// their other spellings).
-bool EndsWithEscapedCR(std::string_view text)
-{
-    if (text.empty() || text.back() != ';')
-        return false;
-    const std::size_t amp = text.rfind('&');
-    if (amp == std::string_view::npos || text.size() - amp > 12 || text.substr(amp, 2) != "&#")
-        return false;
-    std::string_view digits = text.substr(amp + 2, text.size() - amp - 3);
-    int base = 10;
-    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
-        base = 16;
-        digits.remove_prefix(1);
-    }
-    if (digits.empty())
-        return false;
-    int value = 0;
-    for (const char c : digits) {
-        const int digit = base == 16 ? HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
-        if (digit < 0)
-            return false;
-        value = value * base + digit;
-    }
-    return value == '\r';
-}
-
-
 bool IsSpecialWord(const TWord& word, char c)
 {
     return word.kind == TWord::kSpecial && word.text.size() == 1 && word.text[0] == c;
@@ -123,6 +95,31 @@ const char* FindLineEnd(const char* p, const char* end)
 }
 
 } // namespace
+
+bool EndsWithEscapedCR(std::string_view text)
+{
+    if (text.empty() || text.back() != ';')
+        return false;
+    const std::size_t amp = text.rfind('&');
+    if (amp == std::string_view::npos || text.size() - amp > 12 || text.substr(amp, 2) != "&#")
+        return false;
+    std::string_view digits = text.substr(amp + 2, text.size() - amp - 3);
+    int base = 10;
+    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty())
+        return false;
+    int value = 0;
+    for (const char c : digits) {
+        const int digit = base == 16 ? HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+        if (digit < 0)
+            return false;
+        value = value * base + digit;
+    }
+    return value == '\r';
+}
 
 TXMLParser::TXMLParser(std::string_view text) : text_(text)
 {

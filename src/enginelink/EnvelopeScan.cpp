@@ -1,0 +1,275 @@
+#include "enginelink/EnvelopeScan.h"
+
+#include "u3/StrLib.h"
+#include "u3/XMLCodePage.h"
+#include "u3/XMLParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace enginelink {
+namespace {
+
+// What the XML reader skips between words, and the characters of names this
+// reader takes (each of them continues a name for the XML reader too), looked
+// up at once.
+struct CharClasses {
+    enum : unsigned char { kBlank = 1, kName = 2 };
+    unsigned char table[256] = {};
+    constexpr CharClasses()
+    {
+        for (const char c : {' ', '\t', '\r', '\n', '\0'})
+            table[static_cast<unsigned char>(c)] = kBlank;
+        for (int c = 0; c < 256; ++c)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                c == '-' || c == ':')
+                table[c] = kName;
+    }
+};
+constexpr CharClasses kClasses;
+
+bool IsBlank(char c)
+{
+    return kClasses.table[static_cast<unsigned char>(c)] == CharClasses::kBlank;
+}
+
+bool IsNameChar(char c)
+{
+    return kClasses.table[static_cast<unsigned char>(c)] == CharClasses::kName;
+}
+
+bool AllBlank(std::string_view text)
+{
+    for (const char c : text)
+        if (!IsBlank(c))
+            return false;
+    return true;
+}
+
+std::string_view LocalPart(std::string_view qualifiedName)
+{
+    const std::size_t colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
+
+// Past this many attributes on one element the XML reader's own duplicate
+// check, with its index, is left to do the work.
+constexpr int kMaxAttributes = 16;
+
+} // namespace
+
+void EnvelopeScan::SkipBlanks()
+{
+    while (pos_ < text_.size() && IsBlank(text_[pos_]))
+        ++pos_;
+}
+
+bool EnvelopeScan::ReadName(std::string_view& name)
+{
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && IsNameChar(text_[pos_]))
+        ++pos_;
+    name = text_.substr(start, pos_ - start);
+    // An empty prefix is refused by the XML reader.
+    return !name.empty() && name.front() != ':';
+}
+
+// The attributes after a name up to ">" or "/>" ("?>" for the declaration);
+// element is the one that takes them (kNone for the declaration). -1 for
+// text this reader does not take, 1 for an element without content, else 0.
+int EnvelopeScan::ReadStartTag(bool declaration, int element)
+{
+    const int first = static_cast<int>(attributes_.size());
+    for (;;) {
+        SkipBlanks();
+        if (pos_ >= text_.size())
+            return -1;
+        const char c = text_[pos_];
+        int state = -2;
+        if (!declaration && c == '>') {
+            ++pos_;
+            state = 0;
+        } else if (c == (declaration ? '?' : '/')) {
+            if (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '>')
+                return -1;
+            pos_ += 2;
+            state = 1;
+        }
+        if (state >= 0) {
+            if (element != kNone) {
+                elements_[static_cast<std::size_t>(element)].firstAttribute = first;
+                elements_[static_cast<std::size_t>(element)].attributeCount =
+                    static_cast<int>(attributes_.size()) - first;
+            }
+            return state;
+        }
+        std::string_view name;
+        if (!ReadName(name))
+            return -1;
+        SkipBlanks();
+        if (pos_ >= text_.size() || text_[pos_] != '=')
+            return -1;
+        ++pos_;
+        SkipBlanks();
+        if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\''))
+            return -1;
+        // A value across lines is joined, one with a double quote re-escaped,
+        // and a doubled quote does not end it: such values are not taken.
+        const char quote = text_[pos_];
+        std::size_t close = pos_ + 1;
+        for (; close < text_.size() && text_[close] != quote; ++close) {
+            const char c = text_[close];
+            if (c == '\r' || c == '\n' || c == '"')
+                return -1;
+        }
+        if (close >= text_.size() || (close + 1 < text_.size() && text_[close + 1] == quote))
+            return -1;
+        const std::string_view value = text_.substr(pos_ + 1, close - pos_ - 1);
+        pos_ = close + 1;
+        const std::string_view local = LocalPart(name);
+        const int count = static_cast<int>(attributes_.size()) - first;
+        if (count >= kMaxAttributes)
+            return -1;
+        for (int i = first; i < first + count; ++i)
+            if (u3::SameText(attributes_[static_cast<std::size_t>(i)].name, local))
+                return -1;
+        attributes_.push_back({local, value});
+    }
+}
+
+bool EnvelopeScan::Read(std::string_view text)
+{
+    text_ = text;
+    pos_ = 0;
+    elements_.clear();
+    attributes_.clear();
+    // Enough for a reply of a call's few values at once.
+    elements_.reserve(16);
+    attributes_.reserve(16);
+
+    // The declaration, which must name UTF-8 as the XML reader reads it.
+    SkipBlanks();
+    if (!text_.substr(pos_).starts_with("<?xml"))
+        return false;
+    pos_ += 5;
+    if (pos_ >= text_.size() || !(IsBlank(text_[pos_]) || text_[pos_] == '?'))
+        return false;
+    if (ReadStartTag(true, kNone) != 1)
+        return false;
+    std::string encoding;
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        if (u3::SameText(attributes_[i].name, "encoding")) {
+            encoding = AttributeValue(static_cast<int>(i));
+            break;
+        }
+    }
+    if (u3::XMLCodePageOf(encoding) != u3::XMLCodePage::kUtf8)
+        return false;
+    attributes_.clear();
+
+    SkipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '<')
+        return false;
+    ++pos_;
+    // Elements in document order; open holds those whose end is to come.
+    std::vector<int> open;
+    open.reserve(8);
+    for (int parent = kNone;;) {
+        const int element = static_cast<int>(elements_.size());
+        elements_.emplace_back();
+        if (parent != kNone) {
+            Element& p = elements_[static_cast<std::size_t>(parent)];
+            if (p.lastChild == kNone)
+                p.firstChild = element;
+            else
+                elements_[static_cast<std::size_t>(p.lastChild)].nextSibling = element;
+            p.lastChild = element;
+        }
+        std::string_view name;
+        if (!ReadName(name))
+            return false;
+        elements_.back().qualifiedName = name;
+        elements_.back().name = LocalPart(name);
+        const int state = ReadStartTag(false, element);
+        if (state < 0)
+            return false;
+        if (state == 0)
+            open.push_back(element);
+        // Text and end tags up to the next start tag, or the root's end.
+        for (;;) {
+            if (open.empty())
+                return true; // what follows the root is not read
+            Element& current = elements_[static_cast<std::size_t>(open.back())];
+            const std::size_t lt = text_.find('<', pos_);
+            if (lt == std::string_view::npos)
+                return false;
+            const std::string_view run = text_.substr(pos_, lt - pos_);
+            // The first text run is the value, and later ones may only be blank.
+            if (!run.empty()) {
+                if (!current.hasValue) {
+                    current.rawValue = run;
+                    current.hasValue = true;
+                } else if (!AllBlank(run)) {
+                    return false;
+                }
+            }
+            pos_ = lt + 1;
+            if (pos_ >= text_.size() || text_[pos_] != '/')
+                break;
+            ++pos_;
+            if (!ReadName(name) || !u3::SameText(name, current.qualifiedName))
+                return false;
+            SkipBlanks();
+            if (pos_ >= text_.size() || text_[pos_] != '>')
+                return false;
+            ++pos_;
+            open.pop_back();
+        }
+        parent = open.back();
+    }
+}
+
+std::string EnvelopeScan::Value(int element) const
+{
+    const Element& e = elements_[static_cast<std::size_t>(element)];
+    if (!e.hasValue)
+        return {};
+    // Each line break reads as CR LF, or as LF right after an escaped CR.
+    // The next CR and the next LF are each looked for again only once passed,
+    // so that a long value (a file's text) is scanned at memchr's pace, once.
+    std::string value;
+    value.reserve(e.rawValue.size());
+    const std::string_view raw = e.rawValue;
+    const auto next = [&raw](char c, std::size_t from) {
+        const void* hit = from < raw.size() ? std::memchr(raw.data() + from, c, raw.size() - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - raw.data()) : raw.size();
+    };
+    std::size_t cr = next('\r', 0), lf = next('\n', 0), done = 0;
+    while (std::min(cr, lf) < raw.size()) {
+        const std::size_t brk = std::min(cr, lf);
+        value.append(raw.substr(done, brk - done));
+        value += u3::EndsWithEscapedCR(value) ? "\n" : "\r\n";
+        done = brk + (brk == cr && lf == brk + 1 && lf < raw.size() ? 2 : 1);
+        if (cr < done)
+            cr = next('\r', done);
+        if (lf < done)
+            lf = next('\n', done);
+    }
+    value.append(raw.substr(done));
+    u3::UnescapeXMLTextInPlace(value);
+    return value;
+}
+
+std::string EnvelopeScan::TakeValue(int element)
+{
+    std::string value = Value(element);
+    elements_[static_cast<std::size_t>(element)].hasValue = false;
+    return value;
+}
+
+std::string EnvelopeScan::AttributeValue(int attribute) const
+{
+    return u3::UnescapeXMLText(attributes_[static_cast<std::size_t>(attribute)].rawValue);
+}
+
+} // namespace enginelink
