@@ -163,7 +163,6 @@ bool AlreadyBridged(const TControl* control, const QWidget* widget, const QInput
     return false;
 }
 
-
 // The character a key press types, as the original platform's character
 // messages give it; 0 for none.
 char32_t TypedCharacter(const QKeyEvent& event)
@@ -196,9 +195,10 @@ class MenuAfterRelease final : public QObject {
 public:
     static void Wait(QWidget* widget, const QContextMenuEvent& event)
     {
-        static MenuAfterRelease* waiter = nullptr;
+        static QPointer<MenuAfterRelease> waiter;
         if (!waiter) {
             waiter = new MenuAfterRelease;
+            waiter->setParent(qApp);
             qApp->installEventFilter(waiter);
         }
         waiter->widget_ = widget;

@@ -172,8 +172,10 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Click, p, {}, {Down(0, 8), Up(0, 0)}},
           {Act::Right, p, {}, kRight},
           {Act::Key, {}, "a", kKeyA}}},
-        {"Te3_SpeedButton", "CAPTION | Go | ", {},
+        {"Te3_SpeedButton", "CAPTION | &Go | ", {},
          {{Act::Click, p, {}, kClick},
+          // The accelerator of its caption clicks it.
+          {Act::Key, {}, "alt+g", {"Click"}},
           // Only a button that is down takes double clicks.
           {Act::Double, p, {}, kClick + Sent {Down(0, 72), Up(0, 0)}},
           {Act::Right, p, {}, kRight},
