@@ -265,6 +265,10 @@ protected:
         bool swallow = false;
         switch (event->type()) {
         case QEvent::ToolTip: {
+            // An inner widget may show tips of its own (a tree's cut-off
+            // texts); what it leaves goes on to the control's own widget.
+            if (widget_ != control_->Widget())
+                return false;
             // The control's hint as its hint rules make it; nothing else shows.
             const auto* help = static_cast<QHelpEvent*>(event);
             const std::string hint = ShownHint(control_.get());

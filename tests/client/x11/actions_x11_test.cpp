@@ -204,10 +204,11 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Key, {}, "a", kTypedA},
           // The wheel over the focused box chooses the next item.
           {Act::WheelDown, p, {}, {"Click", "Change"}}}},
+        // Tab in: the key's release is the new control's; Tab out: its press.
         {"Te3_ComboBox", "STYLE | csDropDownList | ", Items,
-         {{Act::Click, p, {}, {}},
-          {Act::Key, {}, "Escape", {}},
-          {Act::Key, {}, "Down", {KeyDown(40), "Click", "Change", KeyUp(40)}}}},
+         {{Act::Key, {}, "Tab", {KeyUp(9)}},
+          {Act::Key, {}, "Down", {KeyDown(40), "Click", "Change", KeyUp(40)}},
+          {Act::Key, {}, "Tab", {KeyDown(9), KeyPress("\t")}}}},
         {"Te3_DateEdit", "", {},
          {{Act::Click, p, {}, kClick},
           {Act::Double, p, {}, kClick + kSecondPress},
