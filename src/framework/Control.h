@@ -242,6 +242,9 @@ public:
     virtual bool DoContextPopup(TPoint mousePos);
     // OnClick, or the action when there is no handler.
     void RaiseClick();
+    // False for a control whose second press of a double click is one more
+    // press with its click.
+    virtual bool TakesDoubleClicks() const { return true; }
 
     // Drag of another control over this one (see DragSession): whether this
     // control takes source here (only with an OnDragOver handler).

@@ -5,6 +5,7 @@
 #include "framework/Form.h"
 #include "framework/KeyCodes.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -162,11 +163,6 @@ bool AlreadyBridged(const TControl* control, const QWidget* widget, const QInput
     return false;
 }
 
-bool IsWindowFocusReason(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
 // The character a key press types, as the original platform's character
 // messages give it; 0 for none.
 char32_t TypedCharacter(const QKeyEvent& event)
@@ -190,6 +186,57 @@ char32_t TypedCharacter(const QKeyEvent& event)
     const QList<uint> ucs4 = event.text().toUcs4();
     return ucs4.isEmpty() ? 0 : static_cast<char32_t>(ucs4.front());
 }
+
+// A menu asked for by the right button's press opens after its release, as on
+// the original platform, so that the control hears the release (OnMouseUp)
+// before a menu takes the pointer. One request waits at a time; the release
+// that ends it may reach any widget, so the application is watched for it.
+class MenuAfterRelease final : public QObject {
+public:
+    static void Wait(QWidget* widget, const QContextMenuEvent& event)
+    {
+        static QPointer<MenuAfterRelease> waiter;
+        if (!waiter) {
+            waiter = new MenuAfterRelease;
+            waiter->setParent(qApp);
+            qApp->installEventFilter(waiter);
+        }
+        waiter->widget_ = widget;
+        waiter->global_ = event.globalPos();
+        waiter->modifiers_ = event.modifiers();
+    }
+
+    static bool Delivering(const QEvent* event) { return event == delivering_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && widget_ &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            // After the release has been handled everywhere.
+            QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Deliver()
+    {
+        QWidget* widget = widget_;
+        widget_ = nullptr;
+        if (!widget || !widget->isVisible())
+            return;
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, widget->mapFromGlobal(global_), global_, modifiers_);
+        delivering_ = &menu;
+        QCoreApplication::sendEvent(widget, &menu);
+        delivering_ = nullptr;
+    }
+
+    QPointer<QWidget> widget_;
+    QPoint global_;
+    Qt::KeyboardModifiers modifiers_;
+    static inline const QEvent* delivering_ = nullptr;
+};
 
 class InputBridge final : public QObject {
 public:
@@ -218,6 +265,10 @@ protected:
         bool swallow = false;
         switch (event->type()) {
         case QEvent::ToolTip: {
+            // An inner widget may show tips of its own (a tree's cut-off
+            // texts); what it leaves goes on to the control's own widget.
+            if (widget_ != control_->Widget())
+                return false;
             // The control's hint as its hint rules make it; nothing else shows.
             const auto* help = static_cast<QHelpEvent*>(event);
             const std::string hint = ShownHint(control_.get());
@@ -227,11 +278,19 @@ protected:
                 QToolTip::showText(help->globalPos(), QString::fromStdString(hint), widget_);
             return true;
         }
-        case QEvent::ContextMenu:
+        case QEvent::ContextMenu: {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            if (menu->reason() == QContextMenuEvent::Mouse && !MenuAfterRelease::Delivering(event) &&
+                QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+                MenuAfterRelease::Wait(widget_, *menu);
+                menu->accept();
+                return true;
+            }
             if (AlreadyBridged(control_.get(), widget_, *static_cast<QInputEvent*>(event)))
                 return false;
-            RunFromEventLoop([&] { swallow = ContextMenu(*static_cast<QContextMenuEvent*>(event)); });
+            RunFromEventLoop([&] { swallow = ContextMenu(*menu); });
             break;
+        }
         case QEvent::KeyPress:
             if (DragSession::Active() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
                 RunFromEventLoop([] { DragSession::Cancel(); });
@@ -369,19 +428,17 @@ private:
         case QEvent::MouseButtonPress: {
             if (!known)
                 return;
-            if (button == mbLeft) {
-                pressed_ = true;
-                dragPending_ = control->GetDragMode() == dmAutomatic && control->GetDragKind() == dkDrag &&
-                               control->GetEnabled();
-                pressAt_ = global;
-            }
-            control->DoMouseDown(button, ShiftStateFromQt(event.modifiers(), event.buttons()), pos.x(), pos.y());
+            Press(*control.get(), button, event, pos, global);
             break;
         }
         case QEvent::MouseButtonDblClick: {
             // The second press of a double click: no click follows its release.
             if (!known)
                 return;
+            if (!control->TakesDoubleClicks()) {
+                Press(*control.get(), button, event, pos, global);
+                break;
+            }
             pressed_ = false;
             if (button == mbLeft) {
                 control->DoDblClick();
@@ -414,6 +471,17 @@ private:
             control->DoMouseMove(ShiftStateFromQt(event.modifiers(), event.buttons()), pos.x(), pos.y());
             break;
         }
+    }
+
+    void Press(TControl& control, TMouseButton button, const QMouseEvent& event, QPoint pos, QPoint global)
+    {
+        if (button == mbLeft) {
+            pressed_ = true;
+            dragPending_ =
+                control.GetDragMode() == dmAutomatic && control.GetDragKind() == dkDrag && control.GetEnabled();
+            pressAt_ = global;
+        }
+        control.DoMouseDown(button, ShiftStateFromQt(event.modifiers(), event.buttons()), pos.x(), pos.y());
     }
 
     // Key events reach the control that has the focus; the copies Qt passes on
@@ -527,7 +595,7 @@ private:
         TCustomForm* form = TopForm(control);
         if (!form)
             return;
-        if (IsWindowFocusReason(event.reason())) {
+        if (FocusComesBack(event.reason())) {
             // The focus comes back with the window: no events, but the
             // control is the one the next move leaves.
             if (event.type() == QEvent::FocusIn)
@@ -581,9 +649,17 @@ TControl* ControlOfWidget(QWidget* widget)
 
 } // namespace
 
+bool FocusComesBack(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+           reason == Qt::MenuBarFocusReason;
+}
+
 void InstallInputBridge(TControl* control, QWidget* widget)
 {
     if (!control || !widget)
+        return;
+    if (auto it = Bridges().find(widget); it != Bridges().end() && it->second->Control() == control)
         return;
     auto* bridge = new InputBridge(control, widget);
     widget->installEventFilter(bridge);
@@ -592,6 +668,9 @@ void InstallInputBridge(TControl* control, QWidget* widget)
     // A press that the widget ignores is not its parent control's press.
     if (widget == control->Widget())
         widget->setAttribute(Qt::WA_NoMousePropagation);
+    // A scroll area takes the pointer in its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->viewport())
+        InstallInputBridge(control, area->viewport());
 }
 
 } // namespace fw

@@ -1,10 +1,14 @@
-// Each real mouse action on an engine control and the engine events it
-// sends, in order, each once: press, click and release for a click; the
-// second press of a double click with its double-click event; the right
-// button without a click.
+// Each real mouse and key action on an engine control of every family and
+// the engine events it sends, in order, each once. One table: per family the
+// steps a user takes, one after the other on the same form, and what each
+// step sends.
 #include "RealInputForm.h"
 
+#include "e3/combos/ComboBox.h"
+#include "e3/lists/ListBox.h"
 #include "support/WaitFor.h"
+
+#include <functional>
 
 using namespace e3test;
 
@@ -12,59 +16,250 @@ namespace {
 
 class ActionsX11 : public RealInputForm {};
 
-std::string Event(const std::string& name, const std::string& rest)
+enum class Act { Click, Double, Right, CtrlClick, ShiftClick, WheelUp, WheelDown, Key };
+
+struct Step {
+    Act act;
+    QPoint at; // in the control's widget; unused by keys
+    std::string chord;
+    std::vector<std::string> sent;
+};
+
+struct Family {
+    std::string cls;
+    std::string extra; // properties of the control in the description
+    std::function<void(fw::TControl*)> prepare;
+    std::vector<Step> steps;
+};
+
+// One engine event as "Name entry=value ...": the event list's name without
+// its "Main." prefix, the sender only when it is not the control under test,
+// and the point as "@" when it is the step's own point.
+std::string Compact(const std::string& event, const std::string& body, QPoint at)
 {
-    return "Main." + name + ": { ; Sender Other ; " + rest + "}";
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < body.size();) {
+        size_t end = body.find("\r\n", start);
+        if (end == std::string::npos)
+            end = body.size();
+        lines.push_back(body.substr(start, end - start));
+        start = end + 2;
+    }
+    std::string out = event.starts_with("Main.") ? event.substr(5) : event;
+    std::string x;
+    for (size_t i = 2; i + 1 < lines.size(); i += 3) {
+        const std::string& name = lines[i];
+        const std::string& value = lines[i + 1];
+        if (name == "Sender") {
+            if (value != "Other")
+                out = "[" + value + "] " + out;
+        } else if (name == "X") {
+            x = value;
+        } else if (name == "Y") {
+            out += x == std::to_string(at.x()) && value == std::to_string(at.y()) ? " @" : " " + x + "," + value;
+        } else {
+            out += " " + name + "=" + value;
+        }
+    }
+    return out;
 }
 
-std::string Mouse(const std::string& name, int button, int shift)
+std::string Down(int button, int shift)
 {
-    return Event(name, "Button " + std::to_string(button) + " ; Shift " + std::to_string(shift) + " ; X 6 ; Y 5 ; ");
+    return "MouseDown Button=" + std::to_string(button) + " Shift=" + std::to_string(shift) + " @";
 }
 
-TEST_F(ActionsX11, AClickADoubleClickAndARightClickSendEachEventOnce)
+std::string Up(int button, int shift)
 {
-    constexpr int left = 8, dbl = 8 | 64;
-    const std::vector<std::string> click {Mouse("MouseDown", 0, left), Event("Click", ""), Mouse("MouseUp", 0, 0)};
-    const std::vector<std::string> right {Mouse("MouseDown", 1, 16), Mouse("MouseUp", 1, 0)};
-    const struct {
-        const char* cls;
-        const char* extra;
-        bool rightClick; // whether the row checks the right button
-    } families[] = {
-        {"Te3_Panel", "", true},
-        // The edit's own context menu follows its right button.
-        {"Te3_Edit", "", false},
+    return "MouseUp Button=" + std::to_string(button) + " Shift=" + std::to_string(shift) + " @";
+}
+
+std::string KeyDown(int key, int shift = 0)
+{
+    return "KeyDown ShortCut=snil Key=" + std::to_string(key) + " Shift=" + std::to_string(shift);
+}
+
+std::string KeyUp(int key, int shift = 0)
+{
+    return "KeyUp ShortCut=snil Key=" + std::to_string(key) + " Shift=" + std::to_string(shift);
+}
+
+std::string KeyPress(const std::string& ch)
+{
+    return "KeyPress Key=" + ch;
+}
+
+using Sent = std::vector<std::string>;
+
+Sent operator+(Sent a, const Sent& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Shift states: Shift 1, Ctrl 4, left button 8, right 16, double click 64.
+const Sent kClick {Down(0, 8), "Click", Up(0, 0)};
+const Sent kRight {Down(1, 16), Up(1, 0)};
+const Sent kCtrlClick {Down(0, 12), "Click", Up(0, 4)};
+const Sent kShiftClick {Down(0, 9), "Click", Up(0, 1)};
+const Sent kSecondPress {"DblClick", Down(0, 72), Up(0, 0)};
+// A click with Ctrl or Shift held on the control that has the focus: the
+// modifier's own key comes first and last.
+const Sent kFocusedCtrlClick = Sent {KeyDown(17, 4)} + kCtrlClick + Sent {KeyUp(17)};
+const Sent kFocusedShiftClick = Sent {KeyDown(16, 1)} + kShiftClick + Sent {KeyUp(16)};
+const Sent kKeyA {KeyDown(65), KeyPress("a"), KeyUp(65)};
+const Sent kTypedA {KeyDown(65), KeyPress("a"), "Change", KeyUp(65)};
+
+void Items(fw::TControl* c)
+{
+    if (auto* list = dynamic_cast<e3::Te3CustomListBox*>(c))
+        list->SetItems({"one", "two", "three", "four"});
+    if (auto* combo = dynamic_cast<e3::Te3CustomComboBox*>(c))
+        combo->SetItemsString("one\r\ntwo\r\nthree");
+}
+
+void Act(const Step& s, QPoint global)
+{
+    switch (s.act) {
+    case Act::Click: real::Click(global); break;
+    case Act::Double: real::DoubleClick(global); break;
+    case Act::Right: real::Click(global, 3); break;
+    case Act::CtrlClick: real::Click(global, 1, {"ctrl"}); break;
+    case Act::ShiftClick: real::Click(global, 1, {"shift"}); break;
+    case Act::WheelUp: real::Wheel(global, 1); break;
+    case Act::WheelDown: real::Wheel(global, -1); break;
+    case Act::Key: real::Key(s.chord); break;
+    }
+}
+
+TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
+{
+    const QPoint p {6, 5};
+    // List rows: the first item's middle, then one row further down each.
+    const auto row = [](int i) { return QPoint(30, 8 + 16 * i); };
+    const Family families[] = {
+        {"Te3_Panel", "HEIGHT | 60 | ", {},
+         {{Act::Click, p, {}, kClick},
+          {Act::Right, p, {}, kRight},
+          {Act::Double, p, {}, kClick + kSecondPress},
+          {Act::CtrlClick, p, {}, kCtrlClick},
+          {Act::ShiftClick, p, {}, kShiftClick},
+          {Act::WheelDown, p, {}, {}}}},
+        {"Te3_Edit", "", {},
+         {{Act::Click, p, {}, kClick},
+          {Act::Right, p, {}, kRight},
+          // Its own menu took the right button; Escape closes it.
+          {Act::Key, {}, "Escape", {}},
+          {Act::Double, p, {}, kClick + kSecondPress},
+          {Act::ShiftClick, p, {}, kFocusedShiftClick},
+          {Act::Key, {}, "a", kTypedA},
+          {Act::WheelUp, p, {}, {}}}},
+        {"Te3_Memo", "HEIGHT | 60 | ", {},
+         {{Act::Click, p, {}, kClick},
+          {Act::Double, p, {}, kClick + kSecondPress},
+          {Act::CtrlClick, p, {}, kFocusedCtrlClick},
+          {Act::Key, {}, "a", kTypedA},
+          {Act::WheelDown, p, {}, {}}}},
+        // A check box takes no double clicks: the second press is a press.
+        {"Te3_CheckBox", "CAPTION | Tick | ", {},
+         {{Act::Click, p, {}, {Down(0, 8), "Click", "Change", Up(0, 0)}},
+          {Act::Double, p, {}, {Down(0, 8), "Click", "Change", Up(0, 0), Down(0, 8), "Click", "Change", Up(0, 0)}},
+          {Act::Right, p, {}, kRight},
+          {Act::Key, {}, "space", {KeyDown(32), KeyPress(" "), KeyUp(32), "Click", "Change"}}}},
+        {"Te3_RadioButton", "CAPTION | Pick | ", {},
+         {{Act::Double, p, {}, Sent {Down(0, 8), "Click", "Change", Up(0, 0)} + kSecondPress},
+          // Checked already: a click changes nothing.
+          {Act::Click, p, {}, {Down(0, 8), Up(0, 0)}},
+          {Act::Right, p, {}, kRight},
+          {Act::Key, {}, "a", kKeyA}}},
+        {"Te3_SpeedButton", "CAPTION | &Go | ", {},
+         {{Act::Click, p, {}, kClick},
+          // The accelerator of its caption clicks it.
+          {Act::Key, {}, "alt+g", {"Click"}},
+          // Only a button that is down takes double clicks.
+          {Act::Double, p, {}, kClick + Sent {Down(0, 72), Up(0, 0)}},
+          {Act::Right, p, {}, kRight},
+          // It publishes no key events.
+          {Act::CtrlClick, p, {}, kCtrlClick}}},
+        {"Te3_SpeedButton", "CAPTION | Go | GROUPINDEX | 1 | ", {},
+         {{Act::Click, p, {}, kClick},
+          {Act::Double, p, {}, kClick + kSecondPress}}},
+        {"Te3_ListBox", "HEIGHT | 80 | ", Items,
+         {{Act::Click, row(0), {}, kClick},
+          {Act::Double, row(1), {}, kClick + kSecondPress},
+          {Act::CtrlClick, row(2), {}, kFocusedCtrlClick},
+          {Act::ShiftClick, row(3), {}, kFocusedShiftClick},
+          {Act::Right, row(0), {}, kRight},
+          {Act::Key, {}, "Up", {KeyDown(38), "Click", KeyUp(38)}},
+          {Act::WheelDown, row(0), {}, {}}}},
+        {"Te3_CheckListBox", "HEIGHT | 80 | ", Items,
+         {{Act::Click, row(0), {}, kClick},
+          {Act::Double, row(1), {}, kClick + kSecondPress},
+          {Act::Right, row(0), {}, kRight},
+          {Act::Key, {}, "Down", {KeyDown(40), "Click", KeyUp(40)}}}},
+        // The combo boxes publish no mouse events, and their click is a choice
+        // of an item: opening the list sends nothing.
+        {"Te3_ComboBox", "STYLE | csDropDown | ", Items,
+         {{Act::Click, p, {}, {}},
+          {Act::Key, {}, "a", kTypedA},
+          // The wheel over the focused box chooses the next item.
+          {Act::WheelDown, p, {}, {"Click", "Change"}}}},
+        // Tab in: the key's release is the new control's; Tab out: its press.
+        {"Te3_ComboBox", "STYLE | csDropDownList | ", Items,
+         {{Act::Key, {}, "Tab", {KeyUp(9)}},
+          {Act::Key, {}, "Down", {KeyDown(40), "Click", "Change", KeyUp(40)}},
+          {Act::Key, {}, "Tab", {KeyDown(9), KeyPress("\t")}}}},
+        {"Te3_DateEdit", "", {},
+         {{Act::Click, p, {}, kClick},
+          {Act::Double, p, {}, kClick + kSecondPress},
+          {Act::Right, p, {}, kRight},
+          {Act::Key, {}, "Escape", {}},
+          {Act::Key, {}, "1", {KeyDown(49), KeyPress("1"), "Change", KeyUp(49)}}}},
+        // Of the mouse events the registration-number edit publishes only the
+        // press and the release.
+        {"Te3_RegNoEdit", "", {},
+         {{Act::Click, p, {}, {Down(0, 8), Up(0, 0)}},
+          {Act::Right, p, {}, kRight},
+          {Act::Key, {}, "Escape", {}}}},
+        {"Te3_TreeView", "HEIGHT | 80 | _ADDCHILD | 0<|>1<|>One<|> | _ADDCHILD | 0<|>2<|>Two<|> | ", {},
+         {{Act::Click, row(0), {}, {Down(0, 8), "Change ID=1", "Click", Up(0, 0)}},
+          {Act::Double, row(1), {}, Sent {Down(0, 8), "Change ID=2", "Click", Up(0, 0)} + kSecondPress},
+          {Act::Right, row(0), {}, kRight},
+          {Act::Key, {}, "Up", {KeyDown(38), "Change ID=1", KeyUp(38)}}}},
     };
-    for (const auto& f : families) {
-        SCOPED_TRACE(f.cls);
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.cls + " " + f.extra);
         Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | LEFT | 20 | TOP | 20 | WIDTH | 420 | "
              "HEIGHT | 300 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormA | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
-             "[ | 1 | " + std::string(f.cls) + " | Parent | FormA | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 160 | " +
-             f.extra + "] | "
-             "} | x | { | Other.OnMouseDown | Main.MouseDown | x | Other.OnMouseUp | Main.MouseUp | x | "
-             "Other.OnClick | Main.Click | x | Other.OnDblClick | Main.DblClick | x | } | x | { | }");
+             "[ | 1 | " + f.cls + " | Parent | FormA | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 200 | " +
+             f.extra + "] | } | x | { | "
+             "Other.OnMouseDown | Main.MouseDown | x | Other.OnMouseUp | Main.MouseUp | x | "
+             "Other.OnClick | Main.Click | x | Other.OnDblClick | Main.DblClick | x | "
+             "Other.OnKeyDown | Main.KeyDown | x | Other.OnKeyPress | Main.KeyPress | x | "
+             "Other.OnKeyUp | Main.KeyUp | x | Other.OnChange | Main.Change | x | } | x | { | }");
         ASSERT_NE(form, nullptr);
         auto* other = Find<fw::TControl>("Other");
         ASSERT_NE(other, nullptr);
-
-        real::Click(At(other, 6, 5));
-        EXPECT_EQ(SentAfter(click.size()), click);
-
-        if (f.rightClick) {
-            real::Click(At(other, 6, 5), 3);
-            EXPECT_EQ(SentAfter(right.size()), right);
+        if (f.prepare) {
+            f.prepare(other);
+            ASSERT_TRUE(real::Settle());
+            TakeSent();
         }
-
-        // Well apart from the clicks above, so that its first press is no
-        // double click of its own.
-        real::DoubleClick(At(other, 6, 5));
-        std::vector<std::string> twice = click;
-        twice.push_back(Event("DblClick", ""));
-        twice.push_back(Mouse("MouseDown", 0, dbl));
-        twice.push_back(Mouse("MouseUp", 0, 0));
-        EXPECT_EQ(SentAfter(twice.size()), twice);
+        int n = 0;
+        for (const Step& s : f.steps) {
+            SCOPED_TRACE("step " + std::to_string(++n));
+            Act(s, At(other, s.at.x(), s.at.y()));
+            EXPECT_TRUE(WaitFor([&] { return engine->CallsOf("ExecuteEvent").size() >= seen + s.sent.size(); }))
+                << "fewer engine events than expected arrived";
+            EXPECT_TRUE(real::Settle()) << "the input never all arrived";
+            const auto calls = engine->CallsOf("ExecuteEvent");
+            Sent sent;
+            for (size_t i = seen; i < calls.size(); ++i)
+                sent.push_back(Compact(calls[i].args.at(3), calls[i].args.at(4), s.at));
+            seen = calls.size();
+            EXPECT_EQ(sent, s.sent);
+        }
         TearDown();
         SetUp();
     }

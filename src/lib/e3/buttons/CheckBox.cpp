@@ -7,9 +7,9 @@
 
 namespace e3 {
 
-class CheckBoxWidget : public OwnedWidget<QCheckBox, Te3CustomCheckBox> {
+class CheckBoxWidget : public ToggleWidget<QCheckBox, Te3CustomCheckBox> {
 public:
-    using OwnedWidget::OwnedWidget;
+    using ToggleWidget::ToggleWidget;
 
 protected:
     // The whole control is the button, caption included.
@@ -17,7 +17,7 @@ protected:
 
     void nextCheckState() override
     {
-        if (owner_)
+        if (owner_ && ChangeIsOwn())
             fw::RunFromEventLoop([this] { owner_->UserToggle(); });
     }
 

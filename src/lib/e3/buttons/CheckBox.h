@@ -35,6 +35,11 @@ public:
 
     QCheckBox* CheckBox() const;
 
+protected:
+    void UserClick() override { UserToggle(); }
+    // A double click is two clicks.
+    bool TakesDoubleClicks() const override { return false; }
+
 private:
     friend class CheckBoxWidget;
     void UserToggle();

@@ -9,10 +9,10 @@
 
 namespace e3 {
 
-class RadioButtonWidget : public OwnedWidget<QRadioButton, Te3CustomRadioButton> {
+class RadioButtonWidget : public ToggleWidget<QRadioButton, Te3CustomRadioButton> {
 public:
     explicit RadioButtonWidget(Te3CustomRadioButton* owner)
-        : OwnedWidget(owner)
+        : ToggleWidget(owner)
     {
         // The control decides which button is checked, and in which order
         // the buttons hear of it.
@@ -24,7 +24,7 @@ protected:
 
     void nextCheckState() override
     {
-        if (owner_)
+        if (owner_ && ChangeIsOwn())
             fw::RunFromEventLoop([this] { owner_->SetChecked(true); });
     }
 
@@ -123,7 +123,6 @@ void Te3CustomRadioButton::SetChecked(bool value)
         if (hadFocus)
             SetFocus();
     }
-    RaiseClick();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // The radio button the engine puts on its forms. It keeps its own checked
 // state and its own exclusivity among the radio buttons of ours that share its
 // parent, so that the order of the click and change events stays the
-// engine's: the checked button first, then the sibling it unchecks, then the
-// checked button's click once more.
+// engine's: the checked button's click and change first, then those of the
+// sibling it unchecks. One check, one click.
 #include "e3/buttons/ToggleButton.h"
 
 #include <QRadioButton>
@@ -29,6 +29,7 @@ public:
 
 protected:
     bool EnableRefused() const override { return lockedEdit_; }
+    void UserClick() override { SetChecked(true); }
 
 private:
     friend class RadioButtonWidget;

@@ -508,13 +508,7 @@ void SpeedButtonBase::DoMouseMove(fw::TShiftState shift, int32_t x, int32_t y)
 void SpeedButtonBase::DoMouseUp(fw::TMouseButton button, fw::TShiftState shift, int32_t x, int32_t y)
 {
     fw::Guard<SpeedButtonBase> self(this);
-    fw::TWinControl::DoMouseUp(button, shift, x, y);
-    if (!self)
-        return;
-    if (button == fw::mbRight) {
-        UpdateHot();
-        return;
-    }
+    // The click comes before OnMouseUp, as any control's does.
     if (tracking_ && button == fw::mbLeft) {
         tracking_ = false;
         const bool inside = InsideClient(x, y);
@@ -536,8 +530,11 @@ void SpeedButtonBase::DoMouseUp(fw::TMouseButton button, fw::TShiftState shift, 
                 return;
         }
     }
-    StopRepeat();
-    UpdateHot();
+    if (button != fw::mbRight)
+        StopRepeat();
+    fw::TWinControl::DoMouseUp(button, shift, x, y);
+    if (self)
+        UpdateHot();
 }
 
 void SpeedButtonBase::StartRepeat()

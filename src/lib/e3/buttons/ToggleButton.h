@@ -10,6 +10,30 @@
 
 namespace e3 {
 
+// The window of a check box or radio button. A click of the mouse reaches the
+// control through the input bridge, in its place among the mouse events (after
+// the press, before OnMouseUp); the window's own change of state serves only
+// the keyboard (Space) and requests that come from no mouse.
+template <class Button, class Owner>
+class ToggleWidget : public OwnedWidget<Button, Owner> {
+public:
+    using OwnedWidget<Button, Owner>::OwnedWidget;
+
+protected:
+    // Whether the window's change of state is the keyboard's, not the mouse's.
+    bool ChangeIsOwn() const { return !releasing_; }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        releasing_ = true;
+        Button::mouseReleaseEvent(event);
+        releasing_ = false;
+    }
+
+private:
+    bool releasing_ = false;
+};
+
 class TToggleButton : public Te3Control<fw::TWinControl> {
 public:
     TAlignment GetAlignment() const { return alignment_; }
@@ -40,8 +64,10 @@ protected:
         return OwnWidget(button);
     }
 
-    // OnClick comes from the change of state, not from the mouse.
-    void DoClick() override {}
+    // OnClick comes from the change of state that the click makes.
+    void DoClick() override { UserClick(); }
+    // What a click of the user does to the state.
+    virtual void UserClick() = 0;
     // Checked follows a linked action too.
     void ActionChange(fw::TBasicAction* action, bool checkDefaults) override;
 

@@ -3,6 +3,7 @@
 #include "e3/common/EditCommands.h"
 #include "e3/edits/EditEvents.h"
 #include "framework/KeyCodes.h"
+#include "framework/InputBridge.h"
 #include "framework/StandardProps.h"
 #include "u3/StrLib.h"
 #include "u3/XMLCodePage.h"
@@ -782,7 +783,7 @@ void TLangDateEdit::FocusIn(Qt::FocusReason reason)
     // The window coming back only returns the focus to an edit that held it.
     // An edit that took the focus back while its window was inactive (the
     // error box of a failed date check had it) is entered only now.
-    if ((reason == Qt::ActiveWindowFocusReason && entered_) || reason == Qt::PopupFocusReason) {
+    if (reason == Qt::ActiveWindowFocusReason ? entered_ : fw::FocusComesBack(reason)) {
         TCustomLangDateEdit::FocusIn(reason);
         return;
     }
@@ -818,7 +819,7 @@ void TLangDateEdit::FocusIn(Qt::FocusReason reason)
 
 void TLangDateEdit::FocusOut(Qt::FocusReason reason)
 {
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    if (fw::FocusComesBack(reason)) {
         TCustomLangDateEdit::FocusOut(reason);
         return;
     }

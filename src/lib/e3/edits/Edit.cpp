@@ -3,6 +3,7 @@
 #include "e3/common/EditChars.h"
 #include "e3/common/OwnedWidget.h"
 #include "e3/edits/EditEvents.h"
+#include "framework/InputBridge.h"
 #include "framework/StandardProps.h"
 #include "u3/FormatSettings.h"
 #include "u3/StrLib.h"
@@ -735,8 +736,8 @@ void TAlignEdit::CheckedPaste()
 
 void TAlignEdit::FocusIn(Qt::FocusReason reason)
 {
-    // Window activation and popups are no entering of the edit.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    // Window activation, popups and the menu bar are no entering of the edit.
+    if (fw::FocusComesBack(reason))
         return;
     if (EffectiveType() == etMasked) {
         const std::string shown = GetEditText();
@@ -758,7 +759,7 @@ void TAlignEdit::FocusIn(Qt::FocusReason reason)
 
 void TAlignEdit::FocusOut(Qt::FocusReason reason)
 {
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    if (fw::FocusComesBack(reason))
         return;
     if (EffectiveType() == etMasked) {
         ValidateMask();

@@ -4,6 +4,7 @@
 #include "framework/StandardProps.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
@@ -177,6 +178,17 @@ public:
             if (row >= 0 && row < count())
                 setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
         });
+    }
+
+protected:
+    // The right button selects nothing.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QListWidget::mousePressEvent(event);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QShortcutEvent>
 #include <QActionEvent>
 #include <QScreen>
 #include <QStyleOptionFrame>
@@ -417,6 +418,13 @@ void ItemMenu::mouseReleaseEvent(QMouseEvent* event)
 
 void ItemMenu::keyPressEvent(QKeyEvent* event)
 {
+    // Escape closes the drop-down of a bar and gives the keys back to the
+    // control that had them; the bar does not keep them.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && list_ && list_->ShowsOnABar()) {
+        event->accept();
+        hide();
+        return;
+    }
     const ColumnLayout layout = Columns();
     if (layout.columns <= 1) {
         QMenu::keyPressEvent(event);
@@ -766,6 +774,27 @@ void ItemBar::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = nullptr;
     if (event->button() == Qt::LeftButton && action && action == pressed && !action->menu() && action->isEnabled())
         action->trigger();
+}
+
+bool ItemBar::event(QEvent* event)
+{
+    // The accelerator of an item's caption (Alt and the letter) opens its
+    // menu, or chooses an item without sub-items. The bar takes no keyboard
+    // focus: the menu takes the keys while it is open, then the control that
+    // had them has them again.
+    if (event->type() == QEvent::Shortcut) {
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        for (QAction* action : actions()) {
+            if (!action->isVisible() || !action->isEnabled() || QKeySequence::mnemonic(action->text()) != key)
+                continue;
+            if (action->menu())
+                setActiveAction(action);
+            else
+                action->trigger();
+            return true;
+        }
+    }
+    return StyledItems<QMenuBar>::event(event);
 }
 
 void ItemBar::leaveEvent(QEvent* event)

@@ -541,6 +541,11 @@ int32_t Te3MenuItem::GetMenuIndex() const
     return static_cast<int32_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
+bool Te3MenuItem::ShowsOnABar() const
+{
+    return parent_ && parent_->isRoot_ && qobject_cast<QMenuBar*>(parent_->rootContainer_.data());
+}
+
 QWidget* Te3MenuItem::ItemContainer()
 {
     if (isRoot_)

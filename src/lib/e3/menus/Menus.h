@@ -125,6 +125,8 @@ public:
     // Position among the parent's items; -1 without a parent.
     int32_t GetMenuIndex() const;
     Te3MenuItem* GetParent() const { return parent_; }
+    // Whether the item shows on the bar of a main menu.
+    bool ShowsOnABar() const;
 
     // Appends item (taken from any other parent first).
     void Add(Te3MenuItem* item);

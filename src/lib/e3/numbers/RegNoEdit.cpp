@@ -1,6 +1,7 @@
 #include "e3/numbers/RegNoEdit.h"
 
 #include "e3/edits/EditEvents.h"
+#include "framework/InputBridge.h"
 #include "framework/StandardProps.h"
 
 #include <QApplication>
@@ -543,7 +544,7 @@ void TRegNoEdit::Change()
 
 void TRegNoEdit::FocusIn(Qt::FocusReason reason)
 {
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    if (fw::FocusComesBack(reason)) {
         Te3CustomEdit::FocusIn(reason);
         return;
     }
@@ -564,7 +565,7 @@ void TRegNoEdit::FocusIn(Qt::FocusReason reason)
 
 void TRegNoEdit::FocusOut(Qt::FocusReason reason)
 {
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    if (!fw::FocusComesBack(reason)) {
         fw::Guard<TRegNoEdit> self(this);
         if (Validate(GetEditText()) != 0)
             CheckOnExit();

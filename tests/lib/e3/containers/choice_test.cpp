@@ -202,13 +202,15 @@ protected:
     std::string events;
 };
 
-TEST_F(RadioTest, CheckingRaisesOwnEventsThenTheSiblingsThenOwnClickAgain)
+// One check, one click: the button's own click and change, then the
+// sibling's.
+TEST_F(RadioTest, CheckingRaisesOwnEventsOnceThenTheSiblings)
 {
     WriteByName(*radios[0], "Checked", int64_t {1});
-    EXPECT_EQ(events, "R0.click R0.change R0.click ");
+    EXPECT_EQ(events, "R0.click R0.change ");
     events.clear();
     QTest::mouseClick(radios[2]->RadioButton(), Qt::LeftButton, {}, QPoint(60, 8)); // on the caption
-    EXPECT_EQ(events, "R2.click R2.change R0.click R0.change R2.click ");
+    EXPECT_EQ(events, "R2.click R2.change R0.click R0.change ");
     EXPECT_FALSE(radios[0]->GetChecked());
     EXPECT_TRUE(radios[2]->GetChecked());
     EXPECT_TRUE(elsewhere->GetChecked()); // another parent is another group
