@@ -1,5 +1,7 @@
 #include "framework/Control.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -290,6 +292,39 @@ void TWinControl::AlignTree()
     for (TControl* c : std::vector<TControl*>(controls_))
         if (auto* win = c->AsWinControl())
             win->AlignTree();
+}
+
+namespace {
+
+bool TakesTabFocus(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy();
+}
+
+} // namespace
+
+QWidget* TWinControl::FocusWidget() const
+{
+    QWidget* own = Widget();
+    if (!own)
+        return nullptr;
+    QWidget* start = own;
+    while (start->focusProxy())
+        start = start->focusProxy();
+    if (TakesTabFocus(start))
+        return start;
+    // The inner widgets in their focus order; those of child controls are
+    // stops of their own.
+    const auto inChild = [this](const QWidget* w) {
+        for (const TControl* c : controls_)
+            if (c->Widget() && (c->Widget() == w || c->Widget()->isAncestorOf(w)))
+                return true;
+        return false;
+    };
+    for (QWidget* w = own->nextInFocusChain(); w && w != own; w = w->nextInFocusChain())
+        if (own->isAncestorOf(w) && TakesTabFocus(w) && !inChild(w))
+            return w;
+    return nullptr;
 }
 
 void TWinControl::DoEnter()
