@@ -379,6 +379,11 @@ public:
     void SetTabStop(bool value) { tabStop_ = value; }
     // The windowed children in tab order.
     const std::vector<TWinControl*>& TabList() const { return tabList_; }
+    // The widget that takes the keyboard when Tab or a showing form brings the
+    // focus here: the control's widget (or the widget it hands its focus to),
+    // else the first widget of the control's own (not of a child control's)
+    // that takes the focus by Tab; null when none does now.
+    virtual QWidget* FocusWidget() const;
 
     // Where the widgets of child controls go.
     virtual QWidget* ClientWidget() const { return Widget(); }

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace fw {
 
@@ -72,6 +75,39 @@ private:
     TCustomForm* form_;
 };
 
+// The form's window: Tab and Shift+Tab from any widget inside reach it, and
+// the form picks the next control by its own tab order.
+class TCustomForm::Window : public QWidget {
+public:
+    explicit Window(TCustomForm* form) : QWidget(nullptr, Qt::Window), form_(form) {}
+
+    void Forget() { form_ = nullptr; }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        // A form docked into a control leaves Tab to the window it sits in.
+        if (!isWindow() || !form_)
+            return QWidget::focusNextPrevChild(next);
+        return form_->SelectNext(next) || QWidget::focusNextPrevChild(next);
+    }
+
+    // The user or the window manager sized the window: the form takes the
+    // size, and its aligned and anchored controls follow.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (form_ && isWindow())
+            RunFromEventLoop([form = Guard<TCustomForm>(form_)] {
+                if (form)
+                    form->FollowWindowSize();
+            });
+    }
+
+private:
+    TCustomForm* form_;
+};
+
 const TClassInfo& TCustomForm::StaticClass()
 {
     static const TClassInfo info {"TCustomForm", &TWinControl::StaticClass(), {}};
@@ -81,7 +117,7 @@ const TClassInfo& TCustomForm::StaticClass()
 TCustomForm::TCustomForm(TComponent* owner)
     : TWinControl(owner)
 {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    auto* window = new Window(this);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     SetWidget(window);
     bridge_ = new WindowBridge(this);
@@ -96,6 +132,8 @@ TCustomForm::~TCustomForm()
 {
     if (modalLoop_)
         modalLoop_->quit();
+    if (auto* window = dynamic_cast<Window*>(Widget()))
+        window->Forget();
     auto& forms = FormList();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     if (Widget())
@@ -297,7 +335,8 @@ void TCustomForm::ApplyWindowFlags()
     // A form docked into a control is no window of its own.
     if (!w || Parent())
         return;
-    Qt::WindowFlags flags = Qt::Window;
+    // X gives only dialogs an owner that they stay above.
+    Qt::WindowFlags flags = transientOwner_ ? Qt::Dialog : Qt::Window;
     const TBorderStyle style = borderStyle_;
     if (style == bsNone)
         flags |= Qt::FramelessWindowHint;
@@ -387,6 +426,20 @@ bool ShowingAndEnabled(const TControl* control)
     return control->IsShowing() && control->GetEnabled() && control->Widget() && control->Widget()->isEnabled();
 }
 
+bool TakesTab(const TWinControl* control)
+{
+    return control->GetTabStop() && ShowingAndEnabled(control) && control->FocusWidget();
+}
+
+// The controls below container in tab order, each followed by those inside it.
+void CollectTabOrder(const TWinControl& container, std::vector<TWinControl*>& out)
+{
+    for (TWinControl* child : container.TabList()) {
+        out.push_back(child);
+        CollectTabOrder(*child, out);
+    }
+}
+
 } // namespace
 
 TWinControl* TCustomForm::FirstTabStop(const TWinControl& container)
@@ -394,12 +447,41 @@ TWinControl* TCustomForm::FirstTabStop(const TWinControl& container)
     for (TWinControl* child : container.TabList()) {
         if (!ShowingAndEnabled(child))
             continue;
-        if (child->GetTabStop() && (child->Widget()->focusPolicy() & Qt::TabFocus))
+        if (TakesTab(child))
             return child;
         if (TWinControl* inner = FirstTabStop(*child))
             return inner;
     }
     return nullptr;
+}
+
+TWinControl* TCustomForm::FindNextControl(const TWinControl* from, bool forward) const
+{
+    std::vector<TWinControl*> order;
+    CollectTabOrder(*this, order);
+    if (order.empty())
+        return nullptr;
+    const auto at = std::find(order.begin(), order.end(), from);
+    const size_t count = order.size();
+    // Without a place to start from, forward starts before the first and
+    // backward after the last.
+    size_t i = at != order.end() ? static_cast<size_t>(at - order.begin()) : forward ? count - 1 : 0;
+    for (size_t step = 0; step < count; ++step) {
+        i = forward ? (i + 1) % count : (i + count - 1) % count;
+        if (order[i] != from && TakesTab(order[i]))
+            return order[i];
+    }
+    return nullptr;
+}
+
+bool TCustomForm::SelectNext(bool forward)
+{
+    TWinControl* next = FindNextControl(GetActiveControl(), forward);
+    QWidget* target = next ? next->FocusWidget() : nullptr;
+    if (!target)
+        return false;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 TWinControl* TCustomForm::GetActiveControl() const
@@ -455,13 +537,71 @@ void TCustomForm::ApplyGeometry()
     laidOutBarHeight_ = bar;
     const int32_t innerWidth = ClientWidth() + 2 * borderWidth_;
     const int32_t innerHeight = ClientHeight() + bar + 2 * borderWidth_;
-    w->setGeometry(GetLeft(), GetTop(), innerWidth, innerHeight);
+    const bool window = w->isWindow();
+    if (!window) {
+        w->setGeometry(GetLeft(), GetTop(), innerWidth, innerHeight);
+    } else if (!followingWindow_) {
+        // Left and Top place the frame, as the window manager draws it: a
+        // window placed by its client area would have its title bar above
+        // the screen at 0, 0.
+        const bool wasApplying = std::exchange(applyingGeometry_, true);
+        w->resize(innerWidth, innerHeight);
+        w->move(GetLeft(), GetTop());
+        applyingGeometry_ = wasApplying;
+    }
     if (clientArea_)
         clientArea_->setGeometry(borderWidth_, bar + borderWidth_, ClientWidth(), ClientHeight());
-    if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin)
+    const bool wasApplying = std::exchange(applyingGeometry_, true);
+    if (borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin) {
         w->setFixedSize(innerWidth, innerHeight);
-    else
+    } else if (window) {
+        // The user sizes the window within its constraints (outer sizes).
+        const TSizeConstraints& c = *GetConstraints();
+        const int32_t frameWidth = FrameWidth(), frameHeight = FrameHeight();
+        const auto least = [](int32_t limit, int32_t frame) { return limit > 0 ? std::max(0, limit - frame) : 0; };
+        const auto most = [](int32_t limit, int32_t frame) {
+            return limit > 0 ? std::max(1, limit - frame) : QWIDGETSIZE_MAX;
+        };
+        w->setMinimumSize(least(c.GetMinWidth(), frameWidth), least(c.GetMinHeight(), frameHeight));
+        w->setMaximumSize(most(c.GetMaxWidth(), frameWidth), most(c.GetMaxHeight(), frameHeight));
+    } else {
         w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    applyingGeometry_ = wasApplying;
+}
+
+void TCustomForm::FollowWindowSize()
+{
+    QWidget* w = Widget();
+    if (!w || !w->isWindow() || applyingGeometry_ || followingWindow_ || !w->isVisible())
+        return;
+    const int32_t width = w->width() + FrameWidth();
+    const int32_t height = w->height() + FrameHeight();
+    if (width == GetWidth() && height == GetHeight())
+        return;
+    struct Following {
+        explicit Following(bool& flag) : flag_(flag) { flag_ = true; }
+        ~Following() { flag_ = false; }
+        bool& flag_;
+    } following(followingWindow_);
+    SetBounds(GetLeft(), GetTop(), width, height);
+}
+
+QRect TCustomForm::CentreArea() const
+{
+    const auto shownForm = [this](const TComponent* c) -> const TCustomForm* {
+        const auto* form = dynamic_cast<const TCustomForm*>(c);
+        return form && form != this && form->Widget() && form->Widget()->isVisible() ? form : nullptr;
+    };
+    const TCustomForm* over = nullptr;
+    if (position_ == poOwnerFormCenter)
+        over = shownForm(Owner());
+    if (!over && (position_ == poOwnerFormCenter || position_ == poMainFormCenter))
+        over = shownForm(MainForm());
+    if (over)
+        return QRect(over->GetLeft(), over->GetTop(), over->GetWidth(), over->GetHeight());
+    QScreen* screen = PlacementScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 QScreen* TCustomForm::PlacementScreen() const
@@ -477,11 +617,21 @@ void TCustomForm::ApplyVisible()
     if (GetVisible()) {
         if (position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
             position_ == poOwnerFormCenter) {
-            if (QScreen* screen = PlacementScreen()) {
-                const QRect area = screen->availableGeometry();
-                SetBounds(area.x() + (area.width() - GetWidth()) / 2, area.y() + (area.height() - GetHeight()) / 2,
-                          GetWidth(), GetHeight());
+            const QRect area = CentreArea();
+            if (!area.isNull()) {
+                // Centred on a form, the frame still starts on the screen.
+                int32_t left = area.x() + (area.width() - GetWidth()) / 2;
+                int32_t top = area.y() + (area.height() - GetHeight()) / 2;
+                if (QScreen* screen = PlacementScreen()) {
+                    left = std::max(left, screen->availableGeometry().left());
+                    top = std::max(top, screen->availableGeometry().top());
+                }
+                SetBounds(left, top, GetWidth(), GetHeight());
             }
+        } else if ((position_ == poDefault || position_ == poDefaultPosOnly) && w->isWindow() &&
+                   !w->testAttribute(Qt::WA_WState_Created)) {
+            // The window manager places the window.
+            w->setAttribute(Qt::WA_Moved, false);
         }
         w->show();
         // A form that shows takes the keyboard: its ActiveControl has the
@@ -491,8 +641,11 @@ void TCustomForm::ApplyVisible()
         TWinControl* active = activeControl_.get();
         if (!active || !active->Widget() || !active->IsShowing())
             active = FirstTabStop(*this);
-        if (active && active->Widget() && !active->Widget()->hasFocus())
-            active->Widget()->setFocus(Qt::OtherFocusReason);
+        QWidget* focus = active ? active->FocusWidget() : nullptr;
+        if (!focus && active)
+            focus = active->Widget();
+        if (focus && !focus->hasFocus())
+            focus->setFocus(Qt::OtherFocusReason);
         if (OnShow)
             OnShow(this);
     } else {
@@ -556,6 +709,24 @@ TModalResult TCustomForm::ShowModal()
             f->Widget()->setEnabled(false);
             blocked.emplace_back(f);
         }
+    // The form is transient for the window it blocks, the one the user works
+    // in (else the main form), so that the window manager never brings that
+    // window over it.
+    TCustomForm* blocks = nullptr;
+    for (auto& f : blocked)
+        if (f->Widget()->isActiveWindow() || (!blocks && f.get() == MainForm()))
+            blocks = f.get();
+    if (!blocks && !blocked.empty())
+        blocks = blocked.back().get();
+    QPointer<QWindow> handle;
+    if (QWidget* w = Widget(); w && w->isWindow() && blocks && blocks->Widget()->windowHandle()) {
+        transientOwner_ = true;
+        ApplyWindowFlags();
+        w->winId();
+        handle = w->windowHandle();
+        if (handle)
+            handle->setTransientParent(blocks->Widget()->windowHandle());
+    }
     modalResult_ = mrNone;
     QEventLoop loop;
     modalLoop_ = &loop;
@@ -563,6 +734,12 @@ TModalResult TCustomForm::ShowModal()
     const u3::ScopeExit depth {[] { --modalDepth; }};
     TModalResult result = mrCancel;
     auto unblock = [&] {
+        if (handle)
+            handle->setTransientParent(nullptr);
+        if (self && transientOwner_) {
+            transientOwner_ = false;
+            ApplyWindowFlags();
+        }
         for (auto& g : blocked)
             if (g && g->Widget())
                 g->Widget()->setEnabled(g->GetEnabled());

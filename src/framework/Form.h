@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QRect>
 
 class QScreen;
 
@@ -99,6 +100,13 @@ public:
     static int ModalDepth();
     TModalResult GetModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
+    // The control Tab (forward) or Shift+Tab moves the focus to from from:
+    // the next tab stop in the form's tab order, depth first, wrapping round;
+    // null when no other control takes the focus.
+    TWinControl* FindNextControl(const TWinControl* from, bool forward) const;
+    // Moves the focus that way from the active control; false when no control
+    // took it.
+    bool SelectNext(bool forward);
     // Asks OnCloseQuery, then OnClose; hides or frees as the action says.
     void Close();
     virtual bool CloseQuery();
@@ -132,8 +140,14 @@ protected:
     void SetClientArea(QWidget* area, QWidget* content);
 
 private:
+    class Window;
     class WindowBridge;
     class PaintWatch;
+    // Takes the size the window was given on screen.
+    void FollowWindowSize();
+    // What a centred form is centred on: the owner or main form as its
+    // Position says, else the screen's work area.
+    QRect CentreArea() const;
     int32_t FrameWidth() const;
     int32_t FrameHeight() const;
     int32_t MenuBarHeight() const;
@@ -162,6 +176,13 @@ private:
     int32_t laidOutBarHeight_ = 0;
     QPointer<QWidget> clientArea_;
     QPointer<QWidget> clientContent_;
+    // While the form gives its window a size, and while it takes the size
+    // the window got on screen.
+    bool applyingGeometry_ = false;
+    bool followingWindow_ = false;
+    // While modal over another form: a window the window manager keeps
+    // above that one.
+    bool transientOwner_ = false;
 };
 
 } // namespace fw

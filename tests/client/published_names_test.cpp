@@ -6,6 +6,7 @@
 // To regenerate the list after a deliberate change:
 //   E3_WRITE_PUBLISHED_NAMES=/path/to/published_names.txt client_tests --gtest_filter='PublishedNames.*'
 #include "client/forms/ClassRegistry.h"
+#include "client/forms/ClientForm.h"
 #include "e3/collection/Collection.h"
 #include "e3/grids/DBGrid.h"
 #include "e3/grids/DLDrawGrid.h"

@@ -8,6 +8,9 @@
 // Settle() tells when everything sent so far has reached the program, so that
 // a test can also see that nothing more came.
 #include <QPoint>
+#include <QRect>
+
+class QWidget;
 
 #include <string>
 #include <vector>
@@ -16,6 +19,27 @@ namespace e3test {
 
 // Why the tests cannot send real input; empty when the X server runs.
 const std::string& X11SkipReason();
+// Whether program is an executable file in a folder of PATH.
+bool ProgramOnPath(const std::string& program);
+
+// Starts a window manager (openbox) on the private X server, once for the
+// test program, and waits until it manages the screen: every window shown
+// from then on gets its frame, stacking and placement from it. Empty when it
+// runs, else why it does not (a test then skips).
+std::string StartWindowManager();
+
+// What the X server and the window manager say of a shown top-level widget.
+namespace x {
+unsigned long WindowOf(const QWidget* widget);
+// The managed windows from the bottom to the top.
+std::vector<unsigned long> Stacking();
+// Whether upper lies above lower in the window manager's stacking order.
+bool Above(const QWidget* upper, const QWidget* lower);
+// The window that window is transient for; 0 for none.
+unsigned long TransientFor(const QWidget* window);
+// The window on screen with the frame the window manager put round it.
+QRect FrameGeometry(const QWidget* window);
+} // namespace x
 
 namespace real {
 

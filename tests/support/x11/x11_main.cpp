@@ -27,30 +27,14 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string file = dirs.substr(start, end - start) + "/" + program;
-        if (end > start && ::access(file.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Starts Xvfb on a display it picks itself; empty when it runs.
 std::string StartServer(std::unique_ptr<e3test::ChildProcess>& server)
 {
-    if (!OnPath("xdotool"))
+    if (!e3test::ProgramOnPath("xdotool"))
         return "xdotool is not installed";
-    if (!OnPath("Xvfb"))
+    if (!e3test::ProgramOnPath("Xvfb"))
         return "Xvfb is not installed";
-    if (!OnPath("setpriv"))
+    if (!e3test::ProgramOnPath("setpriv"))
         return "setpriv is not installed";
     // The server dies with this program, however it ends: a test program
     // that crashed must not leave a server behind holding its output open,
@@ -71,6 +55,22 @@ std::string StartServer(std::unique_ptr<e3test::ChildProcess>& server)
 } // namespace
 
 namespace e3test {
+
+bool ProgramOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string file = dirs.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(file.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 const std::string& X11SkipReason()
 {

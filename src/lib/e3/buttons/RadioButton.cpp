@@ -1,11 +1,17 @@
 #include "e3/buttons/RadioButton.h"
 
+#include "e3/common/GroupArrows.h"
+
 #include "framework/Actions.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 namespace e3 {
 
@@ -36,6 +42,17 @@ protected:
             return true;
         }
         return QRadioButton::event(e);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // The arrows stay inside the group; Qt's buttons would leave it.
+        const int step = GroupArrowStep(*e, *this);
+        if (step == 0 || !owner_) {
+            QRadioButton::keyPressEvent(e);
+            return;
+        }
+        fw::RunFromEventLoop([owner = owner_, step] { owner->MoveInGroup(step); });
     }
 
     void paintEvent(QPaintEvent*) override
@@ -123,6 +140,27 @@ void Te3CustomRadioButton::SetChecked(bool value)
         if (hadFocus)
             SetFocus();
     }
+}
+
+void Te3CustomRadioButton::MoveInGroup(int step)
+{
+    if (!Parent())
+        return;
+    std::vector<Te3CustomRadioButton*> group;
+    for (fw::TWinControl* c : Parent()->TabList())
+        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c);
+            radio && (radio == this || (radio->IsShowing() && radio->GetEnabled() && radio->radio_->isEnabled())))
+            group.push_back(radio);
+    const auto at = std::find(group.begin(), group.end(), this);
+    if (at == group.end() || group.size() < 2)
+        return;
+    const auto count = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t from = at - group.begin();
+    fw::Guard<Te3CustomRadioButton> next(group[static_cast<size_t>((from + count + (step < 0 ? -1 : 1)) % count)]);
+    // The focus moves first, then the button it reached is checked.
+    next->SetFocus();
+    if (next)
+        next->SetChecked(true);
 }
 
 // ---------------------------------------------------------------------------

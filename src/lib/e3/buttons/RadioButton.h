@@ -26,6 +26,10 @@ public:
     void SetLockedEdit(bool value);
 
     QRadioButton* RadioButton() const;
+    // An arrow key on the button: the next (step 1) or previous (-1) showing
+    // and enabled radio button of the same parent, in tab order and round,
+    // takes the focus and is checked.
+    void MoveInGroup(int step);
 
 protected:
     bool EnableRefused() const override { return lockedEdit_; }

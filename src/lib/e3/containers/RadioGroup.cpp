@@ -1,11 +1,13 @@
 #include "e3/containers/RadioGroup.h"
 
 #include "e3/common/FilledWidget.h"
+#include "e3/common/GroupArrows.h"
 #include "e3/common/TextLines.h"
 #include "framework/ApplicationException.h"
 #include "framework/StandardProps.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <functional>
@@ -16,9 +18,10 @@ namespace {
 // One item of the group; the group decides which one is checked.
 class GroupButton : public QRadioButton {
 public:
-    GroupButton(const QString& text, QWidget* parent, std::function<void()> clicked)
+    GroupButton(const QString& text, QWidget* parent, std::function<void()> clicked, std::function<void(int)> arrow)
         : QRadioButton(text, parent)
         , clicked_(std::move(clicked))
+        , arrow_(std::move(arrow))
     {
         setAutoExclusive(false);
     }
@@ -26,8 +29,18 @@ public:
 protected:
     void nextCheckState() override { fw::RunFromEventLoop(clicked_); }
 
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // The arrows stay inside the group; Qt's buttons would leave it.
+        if (const int step = GroupArrowStep(*e, *this))
+            fw::RunFromEventLoop([arrow = arrow_, step] { arrow(step); });
+        else
+            QRadioButton::keyPressEvent(e);
+    }
+
 private:
     std::function<void()> clicked_;
+    std::function<void(int)> arrow_;
 };
 
 } // namespace
@@ -121,7 +134,9 @@ void Te3CustomRadioGroup::RebuildButtons()
     buttons_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto* button = new GroupButton(QString::fromStdString(items_[i]), box_, [this, index] { ButtonClicked(index); });
+        auto* button = new GroupButton(
+            QString::fromStdString(items_[i]), box_, [this, index] { ButtonClicked(index); },
+            [this, index](int step) { MoveInGroup(index, step); });
         button->show();
         buttons_.push_back(button);
     }
@@ -162,6 +177,27 @@ void Te3CustomRadioGroup::ButtonClicked(int index)
     ShowItemIndex();
     if (OnClick)
         OnClick(this);
+}
+
+void Te3CustomRadioGroup::MoveInGroup(int from, int step)
+{
+    const int count = static_cast<int>(buttons_.size());
+    for (int i = (from + count + step) % count; i != from; i = (i + count + step) % count) {
+        QRadioButton* button = buttons_[static_cast<std::size_t>(i)];
+        if (!button->isEnabled() || button->isHidden())
+            continue;
+        fw::Guard<Te3CustomRadioGroup> self(this);
+        button->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (self)
+            ButtonClicked(i);
+        return;
+    }
+}
+
+QWidget* Te3CustomRadioGroup::FocusWidget() const
+{
+    QRadioButton* b = Button(itemIndex_ >= 0 ? itemIndex_ : 0);
+    return b && b->isVisible() && b->isEnabled() ? b : nullptr;
 }
 
 void Te3CustomRadioGroup::SetFocus()

@@ -35,6 +35,8 @@ public:
     void SetColumns(int32_t value);
 
     void SetFocus();
+    // Tab reaches the checked item, or the first one while none is checked.
+    QWidget* FocusWidget() const override;
     QGroupBox* GroupBox() const { return box_; }
     QRadioButton* Button(int index) const;
 
@@ -46,6 +48,9 @@ private:
     void ArrangeButtons();
     void ShowItemIndex();
     void ButtonClicked(int index);
+    // An arrow key on an item: the next (step 1) or previous (-1) enabled
+    // item, round the group, takes the focus and is chosen.
+    void MoveInGroup(int from, int step);
 
     QGroupBox* box_;
     std::vector<QRadioButton*> buttons_;

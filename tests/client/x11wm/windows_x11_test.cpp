@@ -1,0 +1,179 @@
+// Engine forms under a window manager, driven by real input and read back from
+// the X server: a modal form stays above the form it blocks, a form's frame
+// stands where Left, Top and Position put it, and aligned and anchored
+// controls follow a window the user sizes, within its constraints.
+#include "RealInputForm.h"
+
+#include "client/Client.h"
+#include "client/ClientForm.h"
+#include "support/WaitFor.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+using namespace e3test;
+
+namespace {
+
+class WindowsX11 : public RealInputForm {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = StartWindowManager(); !why.empty())
+            GTEST_SKIP() << "no window manager: " << why;
+        RealInputForm::SetUp();
+    }
+
+    void TearDown() override
+    {
+        for (fw::TComponent* f : others)
+            delete f;
+        others.clear();
+        RealInputForm::TearDown();
+    }
+
+    // A second form from its description, not shown.
+    client::Te3_ClientForm* Load(const std::string& description)
+    {
+        auto* f = dynamic_cast<client::Te3_ClientForm*>(LoadLines(description));
+        EXPECT_NE(f, nullptr);
+        if (f)
+            others.push_back(f);
+        return f;
+    }
+
+    static bool Exposed(const fw::TControl* f)
+    {
+        return f->Widget()->isVisible() && f->Widget()->windowHandle() && f->Widget()->windowHandle()->isExposed();
+    }
+
+    std::vector<fw::TComponent*> others;
+};
+
+std::string FormText(const std::string& name, const std::string& place)
+{
+    return "desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | " + name + " | " + place + "] | ";
+}
+
+const std::string kNoEvents = "} | x | { | } | x | { | }";
+
+TEST_F(WindowsX11, AModalFormStaysAboveTheFormItBlocksWhateverTheUserClicksThere)
+{
+    Show(FormText("FormMain", "LEFT | 40 | TOP | 40 | WIDTH | 600 | HEIGHT | 420 | ") +
+         "[ | 1 | Te3_Edit | Parent | FormMain | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | " + kNoEvents);
+    ASSERT_NE(form, nullptr);
+    client::Te3_ClientForm* modal =
+        Load(FormText("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 200 | ") + kNoEvents);
+    ASSERT_NE(modal, nullptr);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(WaitFor([&] { return Exposed(modal) && modal->Widget()->isActiveWindow(); }));
+        EXPECT_EQ(x::TransientFor(modal->Widget()), x::WindowOf(form->Widget()));
+        // Well off the modal form, on the blocked one: a click, then a double
+        // click as on a button the user clicks twice.
+        const QPoint off = At(form, 540, 330);
+        real::Click(off);
+        EXPECT_TRUE(real::Settle());
+        EXPECT_TRUE(x::Above(modal->Widget(), form->Widget())) << "after a click";
+        real::DoubleClick(off);
+        EXPECT_TRUE(real::Settle());
+        EXPECT_TRUE(x::Above(modal->Widget(), form->Widget())) << "after a double click";
+        checked = true;
+        modal->SetModalResult(fw::mrOk);
+    });
+    EXPECT_EQ(modal->ShowModal(), fw::mrOk);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(WindowsX11, TheFrameStandsWhereLeftAndTopOrPositionPutIt)
+{
+    // The main form the centred ones may be centred on.
+    Show(FormText("FormMain", "LEFT | 20 | TOP | 30 | WIDTH | 600 | HEIGHT | 500 | ") + kNoEvents);
+    ASSERT_NE(form, nullptr);
+    fw::TCustomForm::SetMainForm(form);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* place;
+        QPoint frame;
+    } cases[] = {
+        {"LEFT | 0 | TOP | 0 | ", {0, 0}},
+        {"LEFT | 150 | TOP | 90 | ", {150, 90}},
+        {"POSITION | poScreenCenter | ", {screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2}},
+        {"POSITION | poMainFormCenter | ", {20 + (600 - 300) / 2, 30 + (500 - 200) / 2}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        client::Te3_ClientForm* other = Load(FormText("FormOther" + std::to_string(++n),
+                                                      std::string(c.place) + "WIDTH | 300 | HEIGHT | 200 | ") +
+                                             kNoEvents);
+        ASSERT_NE(other, nullptr);
+        other->Show();
+        ASSERT_TRUE(WaitFor([&] { return Exposed(other); }));
+        // The window manager framed it where it was asked.
+        QRect frame;
+        EXPECT_TRUE(WaitFor([&] { return (frame = x::FrameGeometry(other->Widget())).topLeft() == c.frame; }))
+            << "the frame stands at " << frame.x() << "," << frame.y();
+        EXPECT_GE(frame.top(), 0);
+        EXPECT_EQ(QPoint(other->GetLeft(), other->GetTop()), c.frame);
+        other->Hide();
+    }
+}
+
+TEST_F(WindowsX11, AlignedAndAnchoredControlsFollowTheWindowTheUserSizesWithinItsConstraints)
+{
+    Show(FormText("FormA", "LEFT | 20 | TOP | 20 | WIDTH | 500 | HEIGHT | 400 | ") +
+         "[ | 1 | Te3_Panel | Parent | FormA | NAME | Top | ALIGN | alTop | HEIGHT | 40 | ] | "
+         "[ | 1 | Te3_Panel | Parent | FormA | NAME | Bottom | ALIGN | alBottom | HEIGHT | 44 | ] | "
+         "[ | 1 | Te3_Panel | Parent | FormA | NAME | Client | ALIGN | alClient | ] | "
+         "[ | 1 | Te3_Edit | Parent | Client | NAME | Corner | LEFT | 300 | TOP | 200 | WIDTH | 100 | ] | " +
+         kNoEvents);
+    ASSERT_NE(form, nullptr);
+    auto* top = Find<fw::TControl>("Top");
+    auto* bottom = Find<fw::TControl>("Bottom");
+    auto* client = Find<fw::TControl>("Client");
+    auto* corner = Find<fw::TControl>("Corner");
+    ASSERT_TRUE(top && bottom && client && corner);
+    corner->SetAnchors((1u << fw::akRight) | (1u << fw::akBottom));
+    form->GetConstraints()->SetMaxWidth(700);
+    form->GetConstraints()->SetMinHeight(300);
+    const int rightGap = client->GetWidth() - corner->GetLeft();
+    const int bottomGap = client->GetHeight() - corner->GetTop();
+
+    // The user drags the frame's bottom right corner: wider and taller, then
+    // far past the widest and below the lowest the form may be.
+    const struct {
+        int dx, dy;
+    } drags[] = {{120, 90}, {400, -300}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(std::to_string(d.dx) + "," + std::to_string(d.dy));
+        const QRect frame = x::FrameGeometry(form->Widget());
+        const QPoint grip = frame.bottomRight() - QPoint(2, 2);
+        const QSize before = form->Widget()->size();
+        real::Press(grip);
+        real::MoveTo(grip + QPoint(d.dx / 2, d.dy / 2));
+        real::MoveTo(grip + QPoint(d.dx, d.dy));
+        real::Release(grip + QPoint(d.dx, d.dy));
+        ASSERT_TRUE(WaitFor([&] { return form->Widget()->size() != before; })) << "the window kept its size";
+        ASSERT_TRUE(real::Settle());
+        const QWidget* w = form->Widget();
+        EXPECT_EQ(form->ClientWidth(), w->width());
+        EXPECT_EQ(form->ClientHeight(), w->height());
+        EXPECT_LE(form->GetWidth(), 700);
+        EXPECT_GE(form->GetHeight(), 300);
+        // The bands span the width, the bottom one sits at the bottom, the
+        // client one fills what is between, the anchored edit keeps its
+        // distances to the right and bottom edges.
+        EXPECT_EQ(top->Widget()->geometry(), QRect(0, 0, w->width(), 40));
+        EXPECT_EQ(bottom->Widget()->geometry(), QRect(0, w->height() - 44, w->width(), 44));
+        EXPECT_EQ(client->Widget()->geometry(), QRect(0, 40, w->width(), w->height() - 84));
+        EXPECT_EQ(client->GetWidth() - corner->GetLeft(), rightGap);
+        EXPECT_EQ(client->GetHeight() - corner->GetTop(), bottomGap);
+        EXPECT_EQ(corner->Widget()->geometry().topLeft(), QPoint(corner->GetLeft(), corner->GetTop()));
+    }
+}
+
+} // namespace
