@@ -73,7 +73,7 @@ TEST_F(ProxyPeersTest, SquidWithBasic)
 {
     if (!e3test::SquidPeer::Installed(false))
         GTEST_SKIP() << "squid is not installed";
-    e3test::SquidPeer squid(dir_.str(), {true, false, "alice", "s3cret"});
+    e3test::SquidPeer squid(dir_.str(), {true, false, "alice", "s3cret", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
 
     const Result ok = FetchThrough(squid.port(), target_.port(), "alice", "s3cret");
@@ -100,7 +100,7 @@ TEST_F(ProxyPeersTest, SquidWithNTLM)
 {
     if (!e3test::SquidPeer::Installed(true))
         GTEST_SKIP() << "squid's NTLM helper is not installed";
-    e3test::SquidPeer squid(dir_.str(), {false, true, "", ""});
+    e3test::SquidPeer squid(dir_.str(), {false, true, "", "", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
     const Result r = FetchThrough(squid.port(), target_.port(), "CORP\\jdoe", "Secret1");
     EXPECT_EQ(r.error, 0) << squid.log();
@@ -136,7 +136,7 @@ TEST_F(ProxyPeersTest, SquidOfferingBothTakesBasicFirst)
 {
     if (!e3test::SquidPeer::Installed(true))
         GTEST_SKIP() << "squid's NTLM helper is not installed";
-    e3test::SquidPeer squid(dir_.str(), {true, true, "alice", "s3cret"});
+    e3test::SquidPeer squid(dir_.str(), {true, true, "alice", "s3cret", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
     const Result r = FetchThrough(squid.port(), target_.port(), "alice", "s3cret");
     EXPECT_EQ(r.error, 0) << squid.log();

@@ -294,7 +294,7 @@ TEST_F(EFIPHttps, ThroughTheTunnelProxy)
     if (!e3test::SquidPeer::Installed(false))
         GTEST_SKIP() << "squid is not installed";
     e3test::TempDir squidDir;
-    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret"});
+    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
     SetTempFolderSource([this] { return dir.str(); }); // the debug log on, proxy exchange included
     StartServer();

@@ -52,7 +52,7 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
     std::string error;
     ASSERT_TRUE(pki.Make(dir.str(), error)) << error;
     e3test::TempDir squidDir;
-    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret"});
+    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
 
     std::mt19937 gen(5);

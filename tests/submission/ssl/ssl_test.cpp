@@ -351,7 +351,7 @@ TEST_F(SSLLayerTest, ThroughAnAuthenticatingProxy)
     if (!e3test::SquidPeer::Installed(false))
         GTEST_SKIP() << "squid is not installed";
     e3test::TempDir squidDir;
-    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret"});
+    e3test::SquidPeer squid(squidDir.str(), {true, false, "alice", "s3cret", ""});
     ASSERT_TRUE(squid.ready()) << squid.log();
     TlsServer server(Peer::OpenSSL, Tls::V13, server_);
     ASSERT_TRUE(server.ready());
