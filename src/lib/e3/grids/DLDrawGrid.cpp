@@ -448,7 +448,7 @@ void Te3CustomDLDrawGrid::Set_RowCount(int32_t value)
 
 // --- actions ------------------------------------------------------------------------
 
-void Te3CustomDLDrawGrid::_ReDrawSize(const std::string&)
+void Te3CustomDLDrawGrid::ActReDrawSize(const std::string&)
 {
     SaveColumnWidths();
     ScaleColumns();
@@ -462,19 +462,19 @@ void Te3CustomDLDrawGrid::_ReDrawSize(const std::string&)
     SetClientHeight(step * rows);
 }
 
-void Te3CustomDLDrawGrid::_ClearSelect(const std::string&)
+void Te3CustomDLDrawGrid::ActClearSelect(const std::string&)
 {
     selectedRows_.clear();
     range_ = {-1, -1, -1, -1};
     Invalidate();
 }
 
-void Te3CustomDLDrawGrid::_Click(const std::string&)
+void Te3CustomDLDrawGrid::ActClick(const std::string&)
 {
     Click();
 }
 
-void Te3CustomDLDrawGrid::_BeginDrag(const std::string& value)
+void Te3CustomDLDrawGrid::ActBeginDrag(const std::string& value)
 {
     dragPending_ = false;
     if (fw::DragSession::Active())
@@ -501,7 +501,7 @@ void Te3CustomDLDrawGrid::StartDrag()
     fw::DragSession::Begin(this);
 }
 
-void Te3CustomDLDrawGrid::_SelectAll(const std::string&)
+void Te3CustomDLDrawGrid::ActSelectAll(const std::string&)
 {
     selectedRows_.clear();
     for (int32_t r = titleVisible_ ? 1 : 0; r < GetRowCount(); ++r)
@@ -509,19 +509,19 @@ void Te3CustomDLDrawGrid::_SelectAll(const std::string&)
     Invalidate();
 }
 
-void Te3CustomDLDrawGrid::_SetFocus(const std::string&)
+void Te3CustomDLDrawGrid::ActSetFocus(const std::string&)
 {
     SetFocus();
 }
 
-void Te3CustomDLDrawGrid::_ShowEditor(const std::string& value)
+void Te3CustomDLDrawGrid::ActShowEditor(const std::string& value)
 {
     const int32_t col = StrToInt(u3::TokenAt(value, 0, "<|>"));
     const int32_t row = StrToInt(u3::TokenAt(value, 1, "<|>"));
     ShowCellEditor(col, row, u3::TokenAt(value, 2, "<|>") == "1");
 }
 
-void Te3CustomDLDrawGrid::_ShowString(const std::string& value)
+void Te3CustomDLDrawGrid::ActShowString(const std::string& value)
 {
     watermark_.on = u3::TokenAt(value, 0, "<|>") == "1";
     watermark_.text = u3::TokenAt(value, 1, "<|>");
@@ -529,7 +529,7 @@ void Te3CustomDLDrawGrid::_ShowString(const std::string& value)
     watermark_.angle = StrToInt(u3::TokenAt(value, 2, "<|>"));
 }
 
-void Te3CustomDLDrawGrid::_SortColType(const std::string& value)
+void Te3CustomDLDrawGrid::ActSortColType(const std::string& value)
 {
     const TDLSortState state = ParseSortColType(value);
     sortCol_ = state.col;
@@ -783,6 +783,24 @@ fw::TRows<Te3CustomDLDrawGrid> DesignRows()
     };
 }
 
+// The engine's actions on the grid, one row each: the published name, the
+// argument it takes (a string) and the member that runs it.
+fw::TRows<Te3CustomDLDrawGrid> EngineActions()
+{
+    using C = Te3CustomDLDrawGrid;
+    return {
+        fw::prop::StringAction("_ReDrawSize", &C::ActReDrawSize),
+        fw::prop::StringAction("_ClearSelect", &C::ActClearSelect),
+        fw::prop::StringAction("_Click", &C::ActClick),
+        fw::prop::StringAction("_BeginDrag", &C::ActBeginDrag),
+        fw::prop::StringAction("_SelectAll", &C::ActSelectAll),
+        fw::prop::StringAction("_SetFocus", &C::ActSetFocus),
+        fw::prop::StringAction("_ShowEditor", &C::ActShowEditor),
+        fw::prop::StringAction("_ShowString", &C::ActShowString),
+        fw::prop::StringAction("_SortColType", &C::ActSortColType),
+    };
+}
+
 } // namespace
 
 const fw::TClassInfo& Te3DLDrawGrid::StaticClass()
@@ -810,15 +828,7 @@ const fw::TClassInfo& Te3_DLDrawGrid::StaticClass()
             fw::prop::String("RangeSelectRect", &C::GetRangeSelectRect, nullptr),
             fw::prop::Integer("MouseCol", &C::GetMouseCol, &C::SetMouseCol),
             fw::prop::Object("IniStorage", fw::TComponent::StaticClass(), &C::GetIniStorage, &C::SetIniStorage),
-            fw::prop::StringAction("_ReDrawSize", &C::_ReDrawSize),
-            fw::prop::StringAction("_ClearSelect", &C::_ClearSelect),
-            fw::prop::StringAction("_Click", &C::_Click),
-            fw::prop::StringAction("_BeginDrag", &C::_BeginDrag),
-            fw::prop::StringAction("_SelectAll", &C::_SelectAll),
-            fw::prop::StringAction("_SetFocus", &C::_SetFocus),
-            fw::prop::StringAction("_ShowEditor", &C::_ShowEditor),
-            fw::prop::StringAction("_ShowString", &C::_ShowString),
-            fw::prop::StringAction("_SortColType", &C::_SortColType),
+            EngineActions(),
             fw::prop::String("_WidthData", &C::Get_WidthData, &C::Set_WidthData),
             fw::prop::Integer("_HitRow", &C::Get_HitRow, &C::Set_HitRow),
             fw::prop::Integer("_Col", &C::Get_Col, &C::Set_Col),
