@@ -34,7 +34,7 @@ public:
         std::string user, password;
         // With ntlm: only this user name as the helper reports it
         // ("DOMAIN\\user"), compared without regard to case.
-        std::string ntlmUser;
+        std::string ntlmUser {};
     };
     SquidPeer(const std::string& folder, const Auth& auth);
     static bool Installed(bool ntlm);

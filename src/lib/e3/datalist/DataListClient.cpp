@@ -27,7 +27,7 @@ const fw::TClassInfo& TDGDataListClient::StaticClass()
             fw::prop::Object("DrawGrid", fw::TComponent::StaticClass(), &C::GetDrawGrid, &C::SetDrawGrid),
             fw::prop::String("EmptyStr", &C::GetEmptyStr, &C::SetEmptyStr),
             fw::prop::String("TempData", &C::GetTempData, &C::SetTempData),
-            fw::prop::StringAction("_RefreshData", &C::_RefreshData),
+            fw::prop::StringAction("_RefreshData", &C::ActRefreshData),
         },
         fw::MakeFactory<TDGDataListClient>(),
     };
@@ -141,7 +141,7 @@ void TDGDataListClient::CloseGrid()
     cache_.Clear();
 }
 
-void TDGDataListClient::_RefreshData(const std::string& value)
+void TDGDataListClient::ActRefreshData(const std::string& value)
 {
     const std::optional<TDLRowRun> rows = ParseRefreshData(value);
     if (!rows)

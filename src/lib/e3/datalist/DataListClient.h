@@ -32,7 +32,7 @@ public:
     // A direct write only stores the grid; attaching is the grid's business.
     void SetDrawGrid(fw::TComponent* grid);
     // Drops rows ("first<|>count") and has the grid repainted later.
-    void _RefreshData(const std::string& value);
+    void ActRefreshData(const std::string& value);
 
     TDLInitGrid OnInitGrid;
     fw::TNotifyEvent OnSaveParams;

@@ -193,19 +193,20 @@ public:
     fw::TComponent* GetIniStorage() const { return iniStorage_.get(); }
     void SetIniStorage(fw::TComponent* value) { iniStorage_ = value; }
 
-    // Actions.
-    void _ReDrawSize(const std::string& value);
-    void _ClearSelect(const std::string& value);
-    void _Click(const std::string& value);
+    // The engine's actions, published as "_ReDrawSize" and so on (the
+    // table is EngineActions in DLDrawGrid.cpp).
+    void ActReDrawSize(const std::string& value);
+    void ActClearSelect(const std::string& value);
+    void ActClick(const std::string& value);
     // "1" starts dragging the grid at once; anything else once the mouse,
     // its left button held, has moved the drag threshold.
-    void _BeginDrag(const std::string& value);
+    void ActBeginDrag(const std::string& value);
     bool DragPending() const { return dragPending_; }
-    void _SelectAll(const std::string& value);
-    void _SetFocus(const std::string& value);
-    void _ShowEditor(const std::string& value);
-    void _ShowString(const std::string& value);
-    void _SortColType(const std::string& value);
+    void ActSelectAll(const std::string& value);
+    void ActSetFocus(const std::string& value);
+    void ActShowEditor(const std::string& value);
+    void ActShowString(const std::string& value);
+    void ActSortColType(const std::string& value);
     std::string Get_WidthData() const;
     void Set_WidthData(const std::string&) {}
     int32_t Get_HitRow() const { return lastPressRow_; }

@@ -108,15 +108,15 @@ TEST(DataListClient, OneRequestPerRunOfMissingRowsAsTheGridScrolls)
     for (const Step& step : steps) {
         engine.requests.clear();
         grid.topRow = step.topRow;
-        list._RefreshData(step.refresh);
+        list.ActRefreshData(step.refresh);
         list.EnsureVisibleRows();
         EXPECT_EQ(engine.requests, step.expected) << step.what;
     }
 
     engine.requests.clear();
     grid.topRow = 1;
-    list._RefreshData("1<|>1");
-    list._RefreshData("3<|>2");
+    list.ActRefreshData("1<|>1");
+    list.ActRefreshData("3<|>2");
     list.EnsureVisibleRows();
     EXPECT_EQ(engine.requests, (Requests {{1, 1}, {3, 2}})) << "two gaps, one request each";
     for (int32_t r : {0, 1, 2, 3, 4, 5, 6, 16, 19})
@@ -158,14 +158,14 @@ TEST(DataListClient, EachRunIsLookedAtAfterTheRequestsBeforeIt)
                 text += "r" + std::to_string(r) + ">|<";
             list.SetTempData(text);
             if (!dropInReply.empty())
-                list._RefreshData(std::exchange(dropInReply, std::string()));
+                list.ActRefreshData(std::exchange(dropInReply, std::string()));
         };
         list.AttachGrid(&grid);
         list.EnsureRows(0, 10);
         std::string drops = c.drop;
         for (size_t at = 0; at != std::string::npos;) {
             const size_t bar = drops.find(';', at);
-            list._RefreshData(drops.substr(at, bar == std::string::npos ? bar : bar - at));
+            list.ActRefreshData(drops.substr(at, bar == std::string::npos ? bar : bar - at));
             at = bar == std::string::npos ? bar : bar + 1;
         }
         requests.clear();
@@ -205,7 +205,7 @@ TEST(DataListClient, RefreshInsideTheRowReplyNeitherNestsNorMixesRows)
         // A grid that repaints at once would fetch again from inside the reply.
         grid.onRepaint = [&] { list.EnsureVisibleRows(); };
         engine.extraFirst = refreshFirst;
-        engine.extra = [](TDGDataListClient& l) { l._RefreshData("0"); };
+        engine.extra = [](TDGDataListClient& l) { l.ActRefreshData("0"); };
         list.EnsureVisibleRows();
 
         EXPECT_EQ(engine.requests, (Requests {{6, 4}})) << refreshFirst;
@@ -335,7 +335,7 @@ TEST(DataListClient, FreedDataListTellsItsGridAndAFreedGridIsForgotten)
     }
     EXPECT_EQ(list.GetDrawGrid(), nullptr);
     EXPECT_FALSE(list.IsAttached());
-    list._RefreshData("0"); // no grid to repaint, nothing to call
+    list.ActRefreshData("0"); // no grid to repaint, nothing to call
     list.EnsureVisibleRows();
 }
 

@@ -175,7 +175,7 @@ TEST_F(GridFixture, ShiftClickSelectsFromThePressedRowToTheCurrentOne)
         const char* list;
     };
     for (const Case& c : {Case {7, 3, "2,3,4,5,6"}, Case {3, 7, "6,5,4,3,2"}}) {
-        grid->_ClearSelect("");
+        grid->ActClearSelect("");
         grid->FocusCell(0, c.current);
         Press(0, c.pressed, Shift);
         EXPECT_EQ(grid->GetRowSelectList(), c.list) << c.current << " to " << c.pressed;
@@ -229,7 +229,7 @@ TEST_F(GridFixture, TheEditorOpensOnTheSecondClickAndNeverWhenLocked)
     Press(0, 4);
     uint16_t enter = 0x0D;
     grid->DoKeyDown(enter, 0);
-    grid->_ShowEditor("0<|>3<|>1");
+    grid->ActShowEditor("0<|>3<|>1");
     EXPECT_FALSE(column->GetEditor()->GetVisible());
     grid->SetLockedEdit(false);
     EXPECT_FALSE(column->GetReadOnly());
@@ -465,16 +465,16 @@ TEST_F(GridFixture, AFreedDataListLeavesNoHooksBehind)
 
 TEST_F(GridFixture, SortColTypeAndShowStringActions)
 {
-    grid->_SortColType("3D");
+    grid->ActSortColType("3D");
     EXPECT_EQ(grid->SortCol(), 3);
     EXPECT_EQ(grid->SortDirection(), 'D');
-    grid->_SortColType("3X");
+    grid->ActSortColType("3X");
     EXPECT_EQ(grid->SortCol(), -1);
-    grid->_ShowString("1<|>DRAFT<|>45");
+    grid->ActShowString("1<|>DRAFT<|>45");
     EXPECT_TRUE(grid->WatermarkOn());
-    EXPECT_THROW(grid->_ShowString("0<|>x<|>abc"), u3::EConvertError);
+    EXPECT_THROW(grid->ActShowString("0<|>x<|>abc"), u3::EConvertError);
     EXPECT_FALSE(grid->WatermarkOn());
-    EXPECT_THROW(grid->_ShowEditor("a<|>1"), u3::EConvertError);
+    EXPECT_THROW(grid->ActShowEditor("a<|>1"), u3::EConvertError);
 }
 
 TEST_F(GridFixture, TwoColorsNeedsRowSelectInTheOptions)
@@ -608,7 +608,7 @@ TEST_F(GridFixture, TheEmptyMessageAndTheWatermarkAreAndedOntoTheGrid)
         list->SetEmptyStr("Nothing to show here at all");
         if (!c.withList)
             grid->SetDataList(nullptr);
-        grid->_ShowString(c.watermark);
+        grid->ActShowString(c.watermark);
         const QImage image = Render(*grid);
         const QRect data(0, grid->FixedHeight() + 2, grid->ClientWidth() - 12,
                          grid->ClientHeight() - grid->FixedHeight() - 4);
@@ -687,9 +687,9 @@ TEST_F(GridFixture, TheSortArrowShowsOnlyInATitleWideEnoughForIt)
         return QRect(title.right() - title.height() + 3, title.top() + 3, title.height() - 6, title.height() - 6);
     };
     for (int32_t col : {0, 1}) {
-        grid->_SortColType("");
+        grid->ActSortColType("");
         const int before = Marked(Render(*grid), arrowArea(col));
-        grid->_SortColType(std::to_string(col) + "D");
+        grid->ActSortColType(std::to_string(col) + "D");
         const int after = Marked(Render(*grid), arrowArea(col));
         if (col == 0)
             EXPECT_GT(after, before) << "an arrow in the wide title";
@@ -839,7 +839,7 @@ TEST_F(GridFixture, LeavingTheEditorReportsItsValueForTheDataRow)
     };
     TDLColumn* column = grid->GetColumns()->GetColumn(1);
     column->SetReadOnly(false);
-    grid->_ShowEditor("1<|>4<|>1");
+    grid->ActShowEditor("1<|>4<|>1");
     fw::TWinControl* editor = column->GetEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->GetVisible());
@@ -886,9 +886,9 @@ TEST_F(GridFixture, OnlyTheListedEditorClassesMakeAnEditor)
 TEST_F(GridFixture, SelectAllClearSelectAndTheRangeRectangle)
 {
     Build(4);
-    grid->_SelectAll("");
+    grid->ActSelectAll("");
     EXPECT_EQ(grid->GetRowSelectList(), "0,1,2,3");
-    grid->_ClearSelect("");
+    grid->ActClearSelect("");
     EXPECT_EQ(grid->GetRowSelectList(), "");
     EXPECT_EQ(grid->GetRangeSelectRect(), "-1,-1,-1,-1");
     grid->SetRangeSelect(true);
@@ -903,12 +903,12 @@ TEST_F(GridFixture, ReDrawSizeShrinksTheHeightToWholeRows)
 {
     Build(50);
     grid->SetHeight(grid->GetHeight() - grid->ClientHeight() + 200);
-    grid->_ReDrawSize("");
+    grid->ActReDrawSize("");
     // 200 / 19 - 0.3 = 10.2: ten rows of 18 pixels and a line each.
     EXPECT_EQ(grid->ClientHeight(), 190);
     grid->SetAdjustRows(false);
     grid->SetHeight(grid->GetHeight() - grid->ClientHeight() + 200);
-    grid->_ReDrawSize("");
+    grid->ActReDrawSize("");
     EXPECT_EQ(grid->ClientHeight(), 200);
 }
 
@@ -1086,7 +1086,7 @@ TEST_F(GridFixture, BeginDragStartsAtOnceOrOnceAHeldPressHasMoved)
             grid->DoMouseDown(fw::mbLeft, 0, at.x(), at.y());
         if (c.release)
             grid->DoMouseUp(fw::mbLeft, 0, at.x(), at.y());
-        grid->_BeginDrag(c.value);
+        grid->ActBeginDrag(c.value);
         const fw::TShiftState held = c.press && !c.release ? LeftHeld : 0;
         if (!fw::DragSession::Active())
             grid->DoMouseMove(held, at.x() + c.firstDx, at.y());
