@@ -4,8 +4,8 @@
 // controls follow a window the user sizes, within its constraints.
 #include "RealInputForm.h"
 
-#include "client/Client.h"
-#include "client/ClientForm.h"
+#include "client/commands/Client.h"
+#include "client/forms/ClientForm.h"
 #include "support/WaitFor.h"
 
 #include <QGuiApplication>
