@@ -579,11 +579,8 @@ void TCustomForm::FollowWindowSize()
     const int32_t height = w->height() + FrameHeight();
     if (width == GetWidth() && height == GetHeight())
         return;
-    struct Following {
-        explicit Following(bool& flag) : flag_(flag) { flag_ = true; }
-        ~Following() { flag_ = false; }
-        bool& flag_;
-    } following(followingWindow_);
+    followingWindow_ = true;
+    const u3::ScopeExit following {[this] { followingWindow_ = false; }};
     SetBounds(GetLeft(), GetTop(), width, height);
 }
 

@@ -12,6 +12,7 @@
 #include "framework/ApplicationTitle.h"
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 #include "u3/ProgramEnd.h"
@@ -161,14 +162,11 @@ Te3_ClientForm* TClient::CreateEngineForm(const std::string& formName, const std
     fw::Guard<Te3_ClientForm> previous(CurrentClientForm());
     SetCurrentForm(form);
     fw::Guard<Te3_ClientForm> guard(form);
-    try {
+    {
+        const u3::ScopeExit restore {[this, &previous] { SetCurrentForm(previous.get()); }};
         if (form->OnCreate)
             form->OnCreate(form);
-    } catch (...) {
-        SetCurrentForm(previous.get());
-        throw;
     }
-    SetCurrentForm(previous.get());
     return guard.get();
 }
 

@@ -17,6 +17,7 @@
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/Logger.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 #include "u3/PrivateFolder.h"
 
@@ -496,7 +497,8 @@ void TClient::CopyFileCommand(const std::string& value)
     if (fd < 0)
         throw u3::Exception("Cannot open file " + source);
     bool copied = false;
-    try {
+    {
+        const u3::ScopeExit closeSource {[fd] { ::close(fd); }};
         if (u3::IsDirectory(dest) || (!dest.empty() && dest.back() == '/'))
             dest = u3::AppendPathDelimiter(dest) + u3::ExtractFileNameAny(source);
         const auto slash = dest.rfind('/');
@@ -505,11 +507,7 @@ void TClient::CopyFileCommand(const std::string& value)
             std::filesystem::create_directories(dest.substr(0, slash), ignored);
         }
         copied = !dest.empty() && CopyInto(fd, dest);
-    } catch (...) {
-        ::close(fd);
-        throw;
     }
-    ::close(fd);
     const std::string callback = Field(value, 2);
     if (callback.empty())
         return;

@@ -16,6 +16,7 @@
 #include "framework/KeyCodes.h"
 #include "framework/StandardProps.h"
 #include "framework/MessagePump.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 
 #include <QApplication>
@@ -687,15 +688,10 @@ void Te3_ClientForm::ShowModalCommand(const std::string& callback)
     TClientCore* c = ClientCore();
     Guard<Te3_ClientForm> previous(CurrentClientForm());
     // The remembered form is current again whatever happens.
-    struct Restore {
-        TClientCore* client;
-        Guard<Te3_ClientForm>& form;
-        ~Restore()
-        {
-            if (client && ClientCore() == client)
-                client->SetCurrentForm(form.get());
-        }
-    } restore {c, previous};
+    const u3::ScopeExit restore {[c, &previous] {
+        if (c && ClientCore() == c)
+            c->SetCurrentForm(previous.get());
+    }};
     Guard<Te3_ClientForm> self(this);
     if (c) {
         c->SetCurrentForm(this);

@@ -9,6 +9,7 @@
 #include "framework/Control.h"
 #include "framework/Form.h"
 #include "u3/Files.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 #include "u3/SystemInfo.h"
 
@@ -309,13 +310,8 @@ void TClientSender::Execute()
     std::optional<EngineCallScope> call(std::in_place);
     if (ShowBusyCursor) {
         BeginWaitCursor();
-        try {
-            reply = client->Engine()->ExecuteEvent("", SenderName, SenderType, EngineEventName, Request.Text());
-        } catch (...) {
-            EndWaitCursor();
-            throw;
-        }
-        EndWaitCursor();
+        const u3::ScopeExit endWait {[] { EndWaitCursor(); }};
+        reply = client->Engine()->ExecuteEvent("", SenderName, SenderType, EngineEventName, Request.Text());
     } else {
         reply = client->Engine()->ExecuteEvent("", SenderName, SenderType, EngineEventName, Request.Text());
     }

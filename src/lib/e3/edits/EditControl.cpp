@@ -3,6 +3,7 @@
 #include "e3/edits/Edit.h"
 
 #include "framework/StandardProps.h"
+#include "u3/ScopeExit.h"
 
 namespace e3 {
 
@@ -63,11 +64,8 @@ void Te3CustomEdit::SetEnabled(bool value)
         TAlignEdit::SetEnabled(value);
         return;
     }
-    struct Flag {
-        bool& f;
-        explicit Flag(bool& flag) : f(flag) { f = true; }
-        ~Flag() { f = false; }
-    } inSetEnabled(colors_.inSetEnabled);
+    colors_.inSetEnabled = true;
+    const u3::ScopeExit inSetEnabled {[this] { colors_.inSetEnabled = false; }};
     const bool applied = DecideEnabled(value);
     ShowEnabledColor(*this, colors_, value, applied, GetReadOnly());
     if (applied)
