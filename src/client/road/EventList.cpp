@@ -6,6 +6,7 @@
 #include "client/road/Globals.h"
 #include "e3/menus/Menus.h"
 #include "framework/Form.h"
+#include "u3/ScopeExit.h"
 #include "u3/StrLib.h"
 
 #include <QCoreApplication>
@@ -235,18 +236,12 @@ void TEventList::SendChangeOrExit(TObject* sender, const events::EventRow& row, 
     ChangeGuard = false;
     changeDepth_ = TCustomForm::ModalDepth();
     changeCalls_.emplace_back(sender);
-    auto restore = [&] {
+    const u3::ScopeExit restore {[&] {
         changeCalls_.pop_back();
         changeDepth_ = savedDepth;
         ChangeGuard = savedGuard;
-    };
-    try {
-        Send(sender, row, args);
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    }};
+    Send(sender, row, args);
 }
 
 // --- keys -------------------------------------------------------------------
