@@ -5,6 +5,7 @@
 #include "e3/common/Contract.h"
 #include "e3/common/ControlBase.h"
 #include "e3/common/EditCommands.h"
+#include "e3/common/TextLines.h"
 #include "e3/edits/UnicodeEdit.h"
 #include "e3/lists/ListBox.h"
 #include "framework/Events.h"
@@ -26,12 +27,8 @@ namespace e3 {
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 extern const fw::TEnumType ComboBoxStyleType;
 
-// The text a combo box answers for _Items and the like: lines joined by CR LF.
-std::string JoinLines(const std::vector<std::string>& lines);
-// Lines as the item lists take them: broken at CR LF, LF or CR; a break at
-// the very end starts no further line.
-std::vector<std::string> SplitLines(const std::string& text);
-// The same lines as views into the text.
+// The item lists as text go through JoinLines and SplitLines (TextLines.h).
+// The lines of SplitLines as views into the text.
 std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 class ComboWidget;

@@ -1,5 +1,5 @@
-// The item lists of the combo boxes as text: lines joined by CR LF, and split
-// at CR LF, CR or LF.
+// The item lists of the combo boxes as views into their text: lines split at
+// CR LF, CR or LF, as SplitLines splits them.
 #include "e3/combos/ComboBox.h"
 
 #include <string>
@@ -7,17 +7,6 @@
 #include <vector>
 
 namespace e3 {
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i)
-            text += "\r\n";
-        text += lines[i];
-    }
-    return text;
-}
 
 std::vector<std::string_view> SplitLineViews(std::string_view text)
 {
@@ -34,12 +23,6 @@ std::vector<std::string_view> SplitLineViews(std::string_view text)
         start = end + 1;
     }
     return lines;
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    const std::vector<std::string_view> views = SplitLineViews(text);
-    return std::vector<std::string>(views.begin(), views.end());
 }
 
 } // namespace e3
