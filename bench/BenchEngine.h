@@ -108,8 +108,8 @@ private:
 class SampleEngine {
 public:
     explicit SampleEngine(const std::string& scenarioFile)
-        : process_({ProgramFolder() + "/../tools/sample-engine/sample-engine", "--corba", "0", "--scenario",
-                    scenarioFile})
+        : process_(
+              {ProgramFolder() + "/../tools/sample-engine/sample-engine", "--corba", "0", "--scenario", scenarioFile})
     {
         std::string port;
         for (std::string line; (line = process_.ReadLine()) != "ready";) {

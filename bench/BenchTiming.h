@@ -95,8 +95,7 @@ double PeakGrowthBytes(F&& op)
 // The targets a benchmark checks. Each check prints its figure beside the
 // target; a missed one is remembered, so that the program's exit status lists
 // every miss and scripts/bench.sh can name it.
-class Targets
-{
+class Targets {
 public:
     // value must be at most limit.
     void AtMost(const char* what, double value, double limit) { Check(what, value, limit, value <= limit, "<="); }

@@ -57,7 +57,8 @@ std::string WriteImagePdf(const std::string& path, int megabytes)
         for (char& c : data)
             c = static_cast<char>(random());
         offsets.push_back(pos);
-        put(std::to_string(offsets.size()) + " 0 obj\n<< /Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
+        put(std::to_string(offsets.size()) +
+            " 0 obj\n<< /Type /XObject /Subtype /Image /Width 2480 /Height 3508 "
             "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length " +
             std::to_string(data.size()) + " >>\nstream\n");
         put(data);

@@ -103,8 +103,8 @@ int main(int argc, char** argv)
     const double perLarge = ours / large, perSmall = cascadeSmall / small;
     std::printf("cascade per control: %.3f us at %d, %.3f us at %d\n", perLarge * 1e6, large, perSmall * 1e6, small);
     targets.AtMost("cascade growth per control", perLarge / perSmall, 1.5);
-    std::printf("QWidget::setEnabled per widget: %.3f us at %d, %.3f us at %d, ratio %.2f\n",
-                peer / large * 1e6, large, peerSmall / small * 1e6, small, (peer / large) / (peerSmall / small));
+    std::printf("QWidget::setEnabled per widget: %.3f us at %d, %.3f us at %d, ratio %.2f\n", peer / large * 1e6, large,
+                peerSmall / small * 1e6, small, (peer / large) / (peerSmall / small));
 
     const double tabLarge = TabOrderTime(large) / large, tabSmall = TabOrderTime(small) / small;
     std::printf("tab order per control: %.3f us at %d, %.3f us at %d\n", tabLarge * 1e6, large, tabSmall * 1e6, small);

@@ -21,7 +21,15 @@ int main(int argc, char** argv)
 
     // Texts in no order, with capitals and accents, so that the sort has work.
     std::mt19937 random(7);
-    const char* const stems[] = {"\xC3\xA9tat", "Alpha", "beta", "Gamma", "delta", "\xC3\x89" "cole", "zeta", "Omega"};
+    const char* const stems[] = {"\xC3\xA9tat",
+                                 "Alpha",
+                                 "beta",
+                                 "Gamma",
+                                 "delta",
+                                 "\xC3\x89"
+                                 "cole",
+                                 "zeta",
+                                 "Omega"};
     std::string itemsText;
     QStringList texts;
     for (int i = 0; i < lines; ++i) {
@@ -41,9 +49,9 @@ int main(int argc, char** argv)
     for (int round = 0; round < 15; ++round) {
         ours = std::min(ours, benchtiming::CpuSecondsOf([&] { box.SetItemsText(itemsText); }));
         theirs = std::min(theirs, benchtiming::CpuSecondsOf([&] {
-            peer.clear();
-            peer.addItems(texts);
-        }));
+                              peer.clear();
+                              peer.addItems(texts);
+                          }));
     }
     if (box.Count() != lines || peer.count() != lines)
         return 2;

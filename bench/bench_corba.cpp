@@ -50,7 +50,8 @@ int main()
     // The peer: the generated stub on a reference obtained the same way.
     int argc = 0;
     CORBA::ORB_var orb = CORBA::ORB_init(argc, nullptr);
-    const auto reference = enginelink::BindObject(server.Address(), "IDL:FFMGUIEngineFactory:3.0", std::chrono::seconds(10));
+    const auto reference =
+        enginelink::BindObject(server.Address(), "IDL:FFMGUIEngineFactory:3.0", std::chrono::seconds(10));
     CORBA::Object_var object = orb->string_to_object(reference->c_str());
     GUIServer::FGUIEngineFactory_var factory = GUIServer::FGUIEngineFactory::_narrow(object);
     GUIServer::GUIEngine_var stub = factory->CreateInstance("IDL:GUIEngine:1.0");
@@ -78,21 +79,23 @@ int main()
     for (int s = 0; s < 2; ++s) {
         const std::size_t size = sizes[s];
         const std::string data(size, 'Q');
-        perMb[0][s] = BestSeconds(3, [&] { sink += client.GetFile(std::to_string(size), "Size", "").size(); }) /
-                      (size / kMB);
+        perMb[0][s] =
+            BestSeconds(3, [&] { sink += client.GetFile(std::to_string(size), "Size", "").size(); }) / (size / kMB);
         perMb[1][s] = BestSeconds(3, [&] { sink += client.SetFile(data, "File", "").size(); }) / (size / kMB);
         // The stub alone shows what the ORB, the allocator and the caches
         // make of the larger size.
-        stubPerMb[0][s] = BestSeconds(3, [&] {
-                              CORBA::String_var r = stub->GetFile(std::to_string(size).c_str(), "Size", "");
-                              sink += std::string(r.in()).size();
-                          }) /
-                          (size / kMB);
-        stubPerMb[1][s] = BestSeconds(3, [&] {
-                              CORBA::String_var r = stub->SetFile(data.c_str(), "File", "");
-                              sink += std::string(r.in()).size();
-                          }) /
-                          (size / kMB);
+        stubPerMb[0][s] = BestSeconds(3,
+                                      [&] {
+                                          CORBA::String_var r = stub->GetFile(std::to_string(size).c_str(), "Size", "");
+                                          sink += std::string(r.in()).size();
+                                      }) /
+            (size / kMB);
+        stubPerMb[1][s] = BestSeconds(3,
+                                      [&] {
+                                          CORBA::String_var r = stub->SetFile(data.c_str(), "File", "");
+                                          sink += std::string(r.in()).size();
+                                      }) /
+            (size / kMB);
         if (s == 1) {
             growth[0] = PeakGrowthBytes([&] { sink += client.GetFile(std::to_string(size), "Size", "").size(); });
             growth[1] = PeakGrowthBytes([&] { sink += client.SetFile(data, "File", "").size(); });

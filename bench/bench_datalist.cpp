@@ -237,11 +237,12 @@ int main(int argc, char** argv)
             calls[s] = std::max(calls[s], engine.calls.size() - before);
             const std::vector<RecordingEngine::Call> sent(engine.calls.begin() + static_cast<std::ptrdiff_t>(before),
                                                           engine.calls.end());
-            peer[s] = std::min(peer[s], SecondsOf([&] {
-                                   for (const auto& c : sent)
-                                       sink += link.ExecuteEvent("", c.senderName, c.senderType, c.eventName, c.values)
-                                                   .size();
-                               }));
+            peer[s] =
+                std::min(peer[s], SecondsOf([&] {
+                             for (const auto& c : sent)
+                                 sink +=
+                                     link.ExecuteEvent("", c.senderName, c.senderType, c.eventName, c.values).size();
+                         }));
         }
         cachedRows = list->Cache().Count();
         heapLarge = static_cast<double>(HeapInUse()) - static_cast<double>(heapBefore);

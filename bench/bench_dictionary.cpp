@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <class F> double MedianSeconds(int runs, F&& f)
+template <class F>
+double MedianSeconds(int runs, F&& f)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -56,8 +57,8 @@ void Fill(TItemSession& s, int items)
         row.Init(multilang::LanguageCount);
         row.Words[0] = Key(i);
         for (int n = 1; n < multilang::LanguageCount; ++n)
-            row.Words[static_cast<size_t>(n)] = multilang::LanguageNames[static_cast<size_t>(n)] + " text of item " +
-                                                Key(i).substr(4);
+            row.Words[static_cast<size_t>(n)] =
+                multilang::LanguageNames[static_cast<size_t>(n)] + " text of item " + Key(i).substr(4);
         s.AddItem(row);
     }
 }

@@ -100,8 +100,8 @@ int main()
     std::ofstream(dir + "/receipt.xml") << "<receipt/>";
 
     Server server;
-    if (!server.Start({E3_EFIP_SERVER, "--cert", pki.serverCert, "--key", pki.serverKey, "--ca", pki.caPem,
-                       "--receipt", dir + "/receipt.xml"})) {
+    if (!server.Start({E3_EFIP_SERVER, "--cert", pki.serverCert, "--key", pki.serverKey, "--ca", pki.caPem, "--receipt",
+                       dir + "/receipt.xml"})) {
         std::fprintf(stderr, "the reception server did not start\n");
         return 1;
     }
@@ -126,10 +126,11 @@ int main()
         failures += c.GetError() != 0;
     });
     const double peer = benchtiming::BestSeconds(3, [&] {
-        failures += efipserver::RunQuietly({"curl", "-sS", "-o", "/dev/null", "--fail", "--cacert", pki.caPem,
-                                            "--cert", pki.clientCert, "--key", pki.clientKey, "-H", "Expect:", "-H",
-                                            "Content-Type: application/octet-stream", "-X", "POST", "-T", package,
-                                            base + "sink"}) != 0;
+        failures += efipserver::RunQuietly(
+                        {"curl",        "-sS",     "-o",      "/dev/null",    "--fail",
+                         "--cacert",    pki.caPem, "--cert",  pki.clientCert, "--key",
+                         pki.clientKey, "-H",      "Expect:", "-H",           "Content-Type: application/octet-stream",
+                         "-X",          "POST",    "-T",      package,        base + "sink"}) != 0;
     });
     // The same divisions as the same POSTs, one after the other over one
     // kept-alive connection: curl reads the list from a config file.
@@ -147,15 +148,15 @@ int main()
         }
     }
     const double peerDivisions = benchtiming::BestSeconds(3, [&] {
-        failures += efipserver::RunQuietly({"curl", "-sS", "--fail", "--cacert", pki.caPem, "--cert", pki.clientCert,
-                                            "--key", pki.clientKey, "-H", "Expect:", "-H",
-                                            "Content-Type: application/octet-stream", "-X", "POST", "--config",
-                                            config}) != 0;
+        failures +=
+            efipserver::RunQuietly({"curl", "-sS", "--fail", "--cacert", pki.caPem, "--cert", pki.clientCert, "--key",
+                                    pki.clientKey, "-H", "Expect:", "-H", "Content-Type: application/octet-stream",
+                                    "-X", "POST", "--config", config}) != 0;
     });
     const double mb = double(kPackageBytes) / 1e6;
     std::printf("submission of a %.0f MB package over TLS (best of 3)\n", mb);
-    std::printf("  ours (BlockSize %d, one POST per division): %8.3f s  %8.1f MB/s\n", efip::kDefaultBlockSize,
-                ours, mb / ours);
+    std::printf("  ours (BlockSize %d, one POST per division): %8.3f s  %8.1f MB/s\n", efip::kDefaultBlockSize, ours,
+                mb / ours);
     std::printf("  curl (the same divisions, one POST each)  : %8.3f s  %8.1f MB/s\n", peerDivisions,
                 mb / peerDivisions);
     std::printf("  curl (one POST of the whole package)      : %8.3f s  %8.1f MB/s\n", peer, mb / peer);

@@ -187,17 +187,15 @@ std::string Xml(const std::string& text)
 
 std::string Geometry(int x, int y, int w, int h)
 {
-    return "<property name=\"geometry\"><rect><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) +
-           "</y><width>" + std::to_string(w) + "</width><height>" + std::to_string(h) +
-           "</height></rect></property>\n";
+    return "<property name=\"geometry\"><rect><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y><width>" +
+        std::to_string(w) + "</width><height>" + std::to_string(h) + "</height></rect></property>\n";
 }
 
 std::string UiFile(const FormPlan& form)
 {
     std::string u = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n<class>" + form.name +
-                    "</class>\n<widget class=\"QWidget\" name=\"" + form.name + "\">\n" +
-                    Geometry(0, 0, form.width, form.height) + "<property name=\"windowTitle\"><string>" +
-                    Xml(form.caption) + "</string></property>\n";
+        "</class>\n<widget class=\"QWidget\" name=\"" + form.name + "\">\n" + Geometry(0, 0, form.width, form.height) +
+        "<property name=\"windowTitle\"><string>" + Xml(form.caption) + "</string></property>\n";
     for (const ControlPlan& c : form.controls) {
         // A pair shares the place as the code and text combo box does: the
         // code edit in front of the list.
@@ -205,10 +203,10 @@ std::string UiFile(const FormPlan& form)
         for (int k = 0; k < parts; ++k) {
             const int width = c.width / parts;
             u += std::string("<widget class=\"") + c.family->qt[static_cast<size_t>(k)] + "\" name=\"" + c.name + "_" +
-                 std::to_string(k) + "\">\n" + Geometry(c.left + k * width, c.top, width, c.height);
+                std::to_string(k) + "\">\n" + Geometry(c.left + k * width, c.top, width, c.height);
             if (c.family->qtText && !c.text.empty())
                 u += std::string("<property name=\"") + c.family->qtText + "\"><string>" + Xml(c.text) +
-                     "</string></property>\n";
+                    "</string></property>\n";
             u += "</widget>\n";
         }
     }
@@ -377,9 +375,10 @@ int main(int argc, char** argv)
             m = std::min(m, oursM);
             n = std::min(n, qtM);
         }
-        std::printf("1,000 edits: ours %.2f ms  QUiLoader %.2f ms  ratio %.3f   mixed: ours %.2f ms  QUiLoader %.2f ms  "
-                    "ratio %.3f\n",
-                    a, b, a / b, m, n, m / n);
+        std::printf(
+            "1,000 edits: ours %.2f ms  QUiLoader %.2f ms  ratio %.3f   mixed: ours %.2f ms  QUiLoader %.2f ms  "
+            "ratio %.3f\n",
+            a, b, a / b, m, n, m / n);
         return finish(0);
     }
 
@@ -418,8 +417,8 @@ int main(int argc, char** argv)
     std::printf("form build + show, 1,000 controls of %zu families: ours %8.2f ms   QUiLoader %8.2f ms   ratio %.2f "
                 "(target <= 1.0)\n",
                 kFamilies.size(), oursMixed, qtMixed1k, mixedRatio);
-    std::printf("ours per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f (target <= 1.3)\n",
-                perControl1k * 1000, perControl10k * 1000, growth);
+    std::printf("ours per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f (target <= 1.3)\n", perControl1k * 1000,
+                perControl10k * 1000, growth);
     std::printf("QUiLoader per control: 1,000 %.2f us   10,000 %.2f us   ratio %.2f\n", qt1k / 1000 * 1000,
                 qt10k / 10000 * 1000, (qt10k / 10000) / (qt1k / 1000));
 

@@ -21,7 +21,6 @@
 #include <QImage>
 #include <QTableView>
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

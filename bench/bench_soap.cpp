@@ -42,7 +42,7 @@ public:
     CannedServer()
     {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
@@ -64,14 +64,14 @@ public:
     void SetReply(const std::string& body)
     {
         reply_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
+            std::to_string(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + body;
     }
 
 private:
     struct Connection {
         int fd = -1;
-        std::string head;          // bytes of a request head not yet complete
-        std::size_t bodyLeft = 0;  // body bytes still to drop
+        std::string head;         // bytes of a request head not yet complete
+        std::size_t bodyLeft = 0; // body bytes still to drop
     };
 
     void Run()
@@ -80,9 +80,9 @@ private:
         std::vector<pollfd> fds;
         std::vector<char> buffer(1 << 18);
         while (!stop_) {
-            fds.assign(1, pollfd{listenFd_, POLLIN, 0});
+            fds.assign(1, pollfd {listenFd_, POLLIN, 0});
             for (const Connection& c : connections)
-                fds.push_back(pollfd{c.fd, POLLIN, 0});
+                fds.push_back(pollfd {c.fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), -1) < 0)
                 continue;
             if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
@@ -99,7 +99,7 @@ private:
                 const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd < 0)
                     break;
-                connections.push_back(Connection{fd, {}, 0});
+                connections.push_back(Connection {fd, {}, 0});
             }
         }
         for (const Connection& c : connections)
@@ -151,7 +151,7 @@ private:
 
     int listenFd_ = -1;
     int port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_ {false};
     std::string reply_;
     std::thread thread_;
 };
@@ -163,11 +163,11 @@ public:
     {
         curl_ = curl_easy_init();
         // The same header lines as the engine link's, in libcurl's own order.
-        for (const char* line : {"Connection: Keep-Alive",
-                                 "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
-                                 "Accept-Language: en", "Content-Type: application/x-www-form-urlencoded",
-                                 "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)", "Host: 127.0.0.1",
-                                 "Proxy-Connection: Keep-Alive"})
+        for (const char* line :
+             {"Connection: Keep-Alive", "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*",
+              "Accept-Language: en", "Content-Type: application/x-www-form-urlencoded",
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)", "Host: 127.0.0.1",
+              "Proxy-Connection: Keep-Alive"})
             headers_ = curl_slist_append(headers_, line);
         curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(curl_, CURLOPT_PROXY, "");
@@ -210,12 +210,16 @@ std::string Response(const std::string& operation, const std::string& value)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-           "    <SOAP-ENV:Body>\r\n        <NS1:" + operation +
-           "Response xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\">\r\n"
-           "            <ServerUserID xsi:type=\"xsd:string\">user-7</ServerUserID>\r\n"
-           "            <RequestID xsi:type=\"xsd:string\">42</RequestID>\r\n"
-           "            <return xsi:type=\"xsd:string\">" + value + "</return>\r\n"
-           "        </NS1:" + operation + "Response>\r\n    </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>";
+           "    <SOAP-ENV:Body>\r\n        <NS1:" +
+        operation +
+        "Response xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\">\r\n"
+        "            <ServerUserID xsi:type=\"xsd:string\">user-7</ServerUserID>\r\n"
+        "            <RequestID xsi:type=\"xsd:string\">42</RequestID>\r\n"
+        "            <return xsi:type=\"xsd:string\">" +
+        value +
+        "</return>\r\n"
+        "        </NS1:" +
+        operation + "Response>\r\n    </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>";
 }
 
 std::string Envelope(const char* operation, const std::vector<std::pair<std::string, std::string>>& params)
@@ -249,11 +253,12 @@ const std::string kEventReply =
 
 std::string EventEnvelope()
 {
-    return Envelope("ExecuteEvent", {{"SenderClass", ""},
-                                     {"SenderName", "FormMain"},
-                                     {"SenderType", "TForm"},
-                                     {"EventName", "btnSave.OnClick"},
-                                     {"EventValues", kEventValues}});
+    return Envelope("ExecuteEvent",
+                    {{"SenderClass", ""},
+                     {"SenderName", "FormMain"},
+                     {"SenderType", "TForm"},
+                     {"EventName", "btnSave.OnClick"},
+                     {"EventValues", kEventValues}});
 }
 
 constexpr int kWarmCalls = 200;
@@ -286,14 +291,16 @@ void SmallEvents(CannedServer& server)
     }
     double ours = 1e30, theirs = 1e30;
     for (int round = 0; round < 3; ++round) { // interleaved, best of three
-        ours = std::min(ours, SecondsOf([&] {
-                                for (int i = 0; i < kCalls; ++i)
-                                    client.ExecuteEvent("", "FormMain", "TForm", "btnSave.OnClick", kEventValues);
-                            }) / kCalls);
-        theirs = std::min(theirs, SecondsOf([&] {
-                                      for (int i = 0; i < kCalls; ++i)
-                                          peer.Post(envelope);
-                                  }) / kCalls);
+        ours = std::min(ours,
+                        SecondsOf([&] {
+                            for (int i = 0; i < kCalls; ++i)
+                                client.ExecuteEvent("", "FormMain", "TForm", "btnSave.OnClick", kEventValues);
+                        }) / kCalls);
+        theirs = std::min(theirs,
+                          SecondsOf([&] {
+                              for (int i = 0; i < kCalls; ++i)
+                                  peer.Post(envelope);
+                          }) / kCalls);
     }
     std::printf("ExecuteEvent round trip: ours %.1f us, bare libcurl POST %.1f us, ratio %.2f (target <= 1.15)\n",
                 ours * 1e6, theirs * 1e6, ours / theirs);
@@ -302,32 +309,39 @@ void SmallEvents(CannedServer& server)
     enginelink::Te3SOAPParser parser;
     parser.SetURN(enginelink::kGUIEngineURN);
     std::string text;
-    const double build = BestSeconds(3, [&] {
-        for (int i = 0; i < kCalls; ++i) {
-            parser.Clear(true);
-            parser.SetServerUserID("user-7");
-            parser.SetOperation("ExecuteEvent");
-            parser.SetParam("SenderClass", "");
-            parser.SetParam("SenderName", "FormMain");
-            parser.SetParam("SenderType", "TForm");
-            parser.SetParam("EventName", "btnSave.OnClick");
-            parser.SetParam("EventValues", kEventValues);
-            text.clear();
-            parser.WriteEnvelope(text);
-        }
-    }) / kCalls;
-    const double apply = BestSeconds(3, [&] {
-        for (int i = 0; i < kCalls; ++i)
-            parser.ReadEnvelope(reply);
-    }) / kCalls;
+    const double build = BestSeconds(3,
+                                     [&] {
+                                         for (int i = 0; i < kCalls; ++i) {
+                                             parser.Clear(true);
+                                             parser.SetServerUserID("user-7");
+                                             parser.SetOperation("ExecuteEvent");
+                                             parser.SetParam("SenderClass", "");
+                                             parser.SetParam("SenderName", "FormMain");
+                                             parser.SetParam("SenderType", "TForm");
+                                             parser.SetParam("EventName", "btnSave.OnClick");
+                                             parser.SetParam("EventValues", kEventValues);
+                                             text.clear();
+                                             parser.WriteEnvelope(text);
+                                         }
+                                     }) /
+        kCalls;
+    const double apply = BestSeconds(3,
+                                     [&] {
+                                         for (int i = 0; i < kCalls; ++i)
+                                             parser.ReadEnvelope(reply);
+                                     }) /
+        kCalls;
     enginelink::SOAPHttpLink link;
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/soap/IIZerk3Service";
-    const double transport = BestSeconds(3, [&] {
-        for (int i = 0; i < kCalls; ++i)
-            link.Post(url, "127.0.0.1", "application/x-www-form-urlencoded", envelope);
-    }) / kCalls;
-    std::printf("  of which request building %.1f us, HTTP exchange %.1f us, reply reading %.1f us\n",
-                build * 1e6, transport * 1e6, apply * 1e6);
+    const double transport =
+        BestSeconds(3,
+                    [&] {
+                        for (int i = 0; i < kCalls; ++i)
+                            link.Post(url, "127.0.0.1", "application/x-www-form-urlencoded", envelope);
+                    }) /
+        kCalls;
+    std::printf("  of which request building %.1f us, HTTP exchange %.1f us, reply reading %.1f us\n", build * 1e6,
+                transport * 1e6, apply * 1e6);
 }
 
 // Time per MB of our transfers by size, for the closing comparison.
@@ -347,8 +361,8 @@ void LargeFiles(CannedServer& server, std::size_t megabytes)
 
     // SetFile: the text goes up, "OK" comes back.
     server.SetReply(Response("SetFile", "OK"));
-    const std::string setEnvelope = Envelope("SetFile", {{"FileName", base64}, {"FileType", "File"},
-                                                         {"Path", "/srv/data/big.bin"}});
+    const std::string setEnvelope =
+        Envelope("SetFile", {{"FileName", base64}, {"FileType", "File"}, {"Path", "/srv/data/big.bin"}});
     double ours = 0, theirs = 0;
     std::tie(ours, theirs) = benchtiming::BestSecondsInTurn(
         runs, [&] { client.SetFile(base64, "File", "/srv/data/big.bin"); }, [&] { peer.Post(setEnvelope); });
@@ -381,8 +395,8 @@ void LargeFiles(CannedServer& server, std::size_t megabytes)
 
     // GetFile: a small request, the text comes back.
     server.SetReply(Response("GetFile", base64));
-    const std::string getEnvelope = Envelope("GetFile", {{"FileName", ""}, {"FileType", "File"},
-                                                         {"Path", "/srv/data/big.bin"}});
+    const std::string getEnvelope =
+        Envelope("GetFile", {{"FileName", ""}, {"FileType", "File"}, {"Path", "/srv/data/big.bin"}});
     std::string result;
     std::tie(ours, theirs) = benchtiming::BestSecondsInTurn(
         runs,

@@ -42,7 +42,8 @@ std::vector<Node> MakeNodes(int count)
     nodes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int parent = i < 20 ? -1 : static_cast<int>(random() % static_cast<unsigned>(i));
-        nodes.push_back({parent, static_cast<int>(1000003LL * (i + 1) % 99999989), "Folder " + std::to_string(random() % 100000)});
+        nodes.push_back(
+            {parent, static_cast<int>(1000003LL * (i + 1) % 99999989), "Folder " + std::to_string(random() % 100000)});
     }
     return nodes;
 }
@@ -152,7 +153,8 @@ int CallgrindMode(const std::vector<Node>& nodes, const std::string& outFile)
         return 2;
     }
     const std::vector<std::string> actions = Actions(nodes);
-    const std::vector<std::string> halfActions(actions.begin(), actions.begin() + static_cast<long>(actions.size() / 2));
+    const std::vector<std::string> halfActions(actions.begin(),
+                                               actions.begin() + static_cast<long>(actions.size() / 2));
     std::vector<QTreeWidgetItem*> items(nodes.size());
     {
         e3::Te3_TreeView warm(nullptr);
@@ -192,7 +194,8 @@ int CallgrindMode(const std::vector<Node>& nodes, const std::string& outFile)
     std::printf("QTreeWidget filled with the same %zu nodes: %lld instructions\n", nodes.size(), theirs);
     if (ours < 0 || oursHalf <= 0 || theirs <= 0)
         return 2;
-    std::printf("instruction ratio ours/peer: %.2f, growth %.2f\n", static_cast<double>(ours) / static_cast<double>(theirs),
+    std::printf("instruction ratio ours/peer: %.2f, growth %.2f\n",
+                static_cast<double>(ours) / static_cast<double>(theirs),
                 static_cast<double>(ours) / static_cast<double>(oursHalf));
     return 0;
 }

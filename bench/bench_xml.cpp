@@ -51,11 +51,11 @@ std::string FileReply(std::size_t valueBytes)
            "    <SOAP-ENV:Body>\r\n"
            "        <ns1:GetFileResponse xmlns:ns1=\"urn:engine\">\r\n"
            "            <return xsi:type=\"xsd:base64Binary\">" +
-           value +
-           "</return>\r\n"
-           "        </ns1:GetFileResponse>\r\n"
-           "    </SOAP-ENV:Body>\r\n"
-           "</SOAP-ENV:Envelope>\r\n";
+        value +
+        "</return>\r\n"
+        "        </ns1:GetFileResponse>\r\n"
+        "    </SOAP-ENV:Body>\r\n"
+        "</SOAP-ENV:Envelope>\r\n";
 }
 
 std::string ManySmallElements(int items)

@@ -14,6 +14,7 @@
 
 namespace {
 
+// clang-format off
 const char* const FormLines[] = {
     "FORM", "[", "0", "Te3_ClientForm", "Parent", "NIL", "NAME", "FormMain", "CAPTION", "Orders", "]",
     "[", "0", "Te3_Edit", "Parent", "FormMain", "NAME", "Edit1", "TEXT", "snil", "]",
@@ -26,6 +27,7 @@ const char* const FormLines[] = {
     "Main.EditChanged", "[", "Edit1.Text", "Edit2.Text", "]",
     "}",
 };
+// clang-format on
 
 std::string FormText()
 {

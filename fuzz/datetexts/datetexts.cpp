@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto typed = e3::TypeDateDigit(format, text, caret, static_cast<char>('0' + pick % 10));
         if (!typed.accepted && (typed.text != text || typed.caret != caret))
             std::abort();
-        if (typed.accepted && (typed.text.size() != format.size() || typed.caret < 0 || typed.caret > static_cast<int>(format.size())))
+        if (typed.accepted &&
+            (typed.text.size() != format.size() || typed.caret < 0 || typed.caret > static_cast<int>(format.size())))
             std::abort();
     }
     (void)e3::CompleteIsoText(text);
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto date = e3::ParseDisplayForm(text, language)) {
         RequireRealDate(*date);
         const auto again = e3::ParseDisplayForm(e3::DisplayForm(*date, language), language);
-        if (language != e3::sys && (!again || again->year != date->year || again->month != date->month || again->day != date->day))
+        if (language != e3::sys &&
+            (!again || again->year != date->year || again->month != date->month || again->day != date->day))
             std::abort();
     }
 

@@ -47,28 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto arg = static_cast<unsigned char>(steps[i + 1]);
         bool taken = true;
         switch (op % 8) {
-        case 0:
-            taken = mask.typeChar(state, arg);
-            break;
-        case 1:
-            mask.backspace(state);
-            break;
-        case 2:
-            mask.deleteChars(state);
-            break;
-        case 3:
-            (void)mask.cut(state);
-            break;
-        case 4:
-            (void)mask.paste(state, value);
-            break;
+        case 0: taken = mask.typeChar(state, arg); break;
+        case 1: mask.backspace(state); break;
+        case 2: mask.deleteChars(state); break;
+        case 3: (void)mask.cut(state); break;
+        case 4: (void)mask.paste(state, value); break;
         case 5:
             state.selStart = arg;
             state.selLength = op / 8;
             continue;
         case 6:
-            state = mask.withCaret(state.shown, arg % 2 ? mask.nextPosition(state.selStart)
-                                                        : mask.previousPosition(state.selStart));
+            state = mask.withCaret(state.shown,
+                                   arg % 2 ? mask.nextPosition(state.selStart) : mask.previousPosition(state.selStart));
             break;
         default:
             // The selection set above may lie anywhere; reading must cope.
@@ -85,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rules.decimalSeparator = steps.size() % 2 ? U',' : U'.';
     for (int type = e3::etString; type <= e3::etAlphaNumeric; ++type) {
         rules.editType = static_cast<e3::TEditTypes>(type);
-        e3::EditState edit{std::string(value), value.size() % 7, steps.size() % 3};
+        e3::EditState edit {std::string(value), value.size() % 7, steps.size() % 3};
         for (unsigned char key : steps) {
             const e3::KeyFilterResult r = e3::FilterKey(rules, edit, key);
             edit = r.state;

@@ -43,11 +43,10 @@ void CheckMended(const std::string& raw)
 
 void CheckSoapReply(const std::string& raw)
 {
-    const std::string envelope =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope "
-        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-        "<NS1:ExecuteEventResponse xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\"><return>"
-        + raw + "</return></NS1:ExecuteEventResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const std::string envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope "
+                                 "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                                 "<NS1:ExecuteEventResponse xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\"><return>" +
+        raw + "</return></NS1:ExecuteEventResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     enginelink::Te3SOAPParser reply;
     reply.SetURN(enginelink::kGUIEngineURN);
     try {

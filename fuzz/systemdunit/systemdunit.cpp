@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool restartAgain = false;
     if (!u3::ParseSystemdUnit(u3::SystemdUnitText(config, restart), again, restartAgain))
         std::abort();
-    if (again.StartType != config.StartType || again.ProgramPath != config.ProgramPath || again.Dependencies != config.Dependencies || restartAgain != restart)
+    if (again.StartType != config.StartType || again.ProgramPath != config.ProgramPath ||
+        again.Dependencies != config.Dependencies || restartAgain != restart)
         std::abort();
     return 0;
 }

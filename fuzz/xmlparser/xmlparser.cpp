@@ -32,7 +32,7 @@ bool Legacy(const u3::TXMLSimpleDocument& doc)
 // The two trees have the same shape; with exact, the same names and texts too.
 void CompareTrees(u3::TXMLTag& a, u3::TXMLTag& b, bool exact)
 {
-    std::vector<std::pair<u3::TXMLTag*, u3::TXMLTag*>> work{{&a, &b}};
+    std::vector<std::pair<u3::TXMLTag*, u3::TXMLTag*>> work {{&a, &b}};
     while (!work.empty()) {
         auto [x, y] = work.back();
         work.pop_back();

@@ -17,17 +17,15 @@ public:
                                      const std::string& senderType, const std::string& eventName,
                                      const std::string& eventValues) = 0;
     // FileType "Form", "Image", "File", "BPart" or "Part"; "snil" when there is none.
-    virtual std::string GetFile(const std::string& fileName, const std::string& fileType,
-                                const std::string& path) = 0;
+    virtual std::string GetFile(const std::string& fileName, const std::string& fileType, const std::string& path) = 0;
     // The data (Base64 or "snil") travels as fileName; FileType "File",
     // "PartStart", "Part" or "PartEnd". Answered "OK".
-    virtual std::string SetFile(const std::string& fileName, const std::string& fileType,
-                                const std::string& path) = 0;
+    virtual std::string SetFile(const std::string& fileName, const std::string& fileType, const std::string& path) = 0;
     virtual std::string OnMessage(const std::string& messageType, const std::string& paramString) = 0;
-    virtual std::string GetGUIEngine(const std::string& first, const std::string& second,
-                                     std::string& third, std::shared_ptr<IGUIEngine>& engine) = 0;
-    virtual std::string SetGUIEngine(const std::string& first, const std::string& second,
-                                     const std::string& third, std::shared_ptr<IGUIEngine> engine) = 0;
+    virtual std::string GetGUIEngine(const std::string& first, const std::string& second, std::string& third,
+                                     std::shared_ptr<IGUIEngine>& engine) = 0;
+    virtual std::string SetGUIEngine(const std::string& first, const std::string& second, const std::string& third,
+                                     std::shared_ptr<IGUIEngine> engine) = 0;
     virtual std::string CommandGUIEngine(const std::string& engineName, const std::string& paramString,
                                          const std::string& idEngine, const std::string& command) = 0;
 };

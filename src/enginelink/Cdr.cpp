@@ -74,7 +74,8 @@ bool Reader::Ulong(std::uint32_t& value)
         return false;
     value = 0;
     for (int i = 0; i < 4; ++i) {
-        const auto byte = static_cast<std::uint32_t>(static_cast<std::uint8_t>(data_[pos_ + static_cast<std::size_t>(i)]));
+        const auto byte =
+            static_cast<std::uint32_t>(static_cast<std::uint8_t>(data_[pos_ + static_cast<std::size_t>(i)]));
         value |= byte << (little_ ? 8 * i : 8 * (3 - i));
     }
     pos_ += 4;
@@ -151,7 +152,6 @@ std::string IorToString(const Ior& ior)
 }
 
 namespace {
-
 
 } // namespace
 

@@ -43,7 +43,11 @@ class Reader {
 public:
     // Reads data from pos on; alignment counts from the start of data.
     Reader(std::string_view data, bool littleEndian, std::size_t pos = 0)
-        : data_(data), little_(littleEndian), pos_(pos) {}
+        : data_(data)
+        , little_(littleEndian)
+        , pos_(pos)
+    {
+    }
 
     bool Octet(std::uint8_t& value);
     bool Boolean(bool& value);

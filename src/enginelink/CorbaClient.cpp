@@ -46,10 +46,10 @@ std::string Describe(const CORBA::Exception& e)
     std::string text = std::string("CORBA exception ") + e._name();
     if (const auto* system = CORBA::SystemException::_downcast(&e)) {
         text += " (minor " + std::to_string(system->minor()) + ", " +
-                (system->completed() == CORBA::COMPLETED_YES  ? "completed"
+            (system->completed() == CORBA::COMPLETED_YES      ? "completed"
                  : system->completed() == CORBA::COMPLETED_NO ? "not completed"
                                                               : "maybe completed") +
-                ")";
+            ")";
     }
     return text;
 }
@@ -79,7 +79,10 @@ struct TmtdORBClient::WireArgs {
 };
 
 TmtdORBClient::TmtdORBClient(const std::string& engineName, const std::string& address, bool quiet)
-    : quiet_(quiet), engineName_(engineName), address_(address), orb_(std::make_unique<OrbState>())
+    : quiet_(quiet)
+    , engineName_(engineName)
+    , address_(address)
+    , orb_(std::make_unique<OrbState>())
 {
 }
 
@@ -105,7 +108,8 @@ bool TmtdORBClient::Connect()
             std::string why;
             reference = BindObject(address_, factoryId, kBindTimeout, &why);
             if (!reference) {
-                log.Log(2, "Bind " + std::to_string(attempt) + " of " + factoryId + " at " + address_ + " failed: " + why);
+                log.Log(2,
+                        "Bind " + std::to_string(attempt) + " of " + factoryId + " at " + address_ + " failed: " + why);
                 std::this_thread::sleep_for(kPauseAfterFailedBind);
             }
         }
@@ -172,7 +176,7 @@ void TmtdORBClient::ReportLostCharacters(const std::string& operation)
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
-    } reset{reportingLoss_};
+    } reset {reportingLoss_};
     OnMessage("ClientError", text);
 }
 
@@ -233,8 +237,8 @@ std::string TmtdORBClient::SetGUIEngine(const std::string& first, const std::str
                                         std::shared_ptr<client::IGUIEngine> /*engine*/)
 {
     return Invoke("SetGUIEngine", [&](WireArgs& a) {
-        CORBA::String_var r = orb_->engine->SetGUIEngine(a.Out(first), a.Out(second), a.Out(third),
-                                                         GUIServer::GUIEngine::_nil());
+        CORBA::String_var r =
+            orb_->engine->SetGUIEngine(a.Out(first), a.Out(second), a.Out(third), GUIServer::GUIEngine::_nil());
         return WireToUtf8(r.in());
     });
 }
@@ -243,8 +247,8 @@ std::string TmtdORBClient::CommandGUIEngine(const std::string& engineName, const
                                             const std::string& idEngine, const std::string& command)
 {
     return Invoke("CommandGUIEngine", [&](WireArgs& a) {
-        CORBA::String_var r = orb_->engine->CommandGUIEngine(a.Out(engineName), a.Out(paramString), a.Out(idEngine),
-                                                             a.Out(command));
+        CORBA::String_var r =
+            orb_->engine->CommandGUIEngine(a.Out(engineName), a.Out(paramString), a.Out(idEngine), a.Out(command));
         return WireToUtf8(r.in());
     });
 }

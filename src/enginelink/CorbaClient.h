@@ -22,10 +22,8 @@ public:
     std::string ExecuteEvent(const std::string& senderClass, const std::string& senderName,
                              const std::string& senderType, const std::string& eventName,
                              const std::string& eventValues) override;
-    std::string GetFile(const std::string& fileName, const std::string& fileType,
-                        const std::string& path) override;
-    std::string SetFile(const std::string& fileName, const std::string& fileType,
-                        const std::string& path) override;
+    std::string GetFile(const std::string& fileName, const std::string& fileType, const std::string& path) override;
+    std::string SetFile(const std::string& fileName, const std::string& fileType, const std::string& path) override;
     std::string OnMessage(const std::string& messageType, const std::string& paramString) override;
     std::string GetGUIEngine(const std::string& first, const std::string& second, std::string& third,
                              std::shared_ptr<client::IGUIEngine>& engine) override;

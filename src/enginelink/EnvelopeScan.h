@@ -26,7 +26,7 @@ public:
 
     struct Element {
         std::string_view qualifiedName;
-        std::string_view name; // without its prefix
+        std::string_view name;     // without its prefix
         std::string_view rawValue; // escaped, with the text's own line breaks
         bool hasValue = false;
         int firstAttribute = 0;

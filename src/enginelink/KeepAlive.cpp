@@ -66,8 +66,8 @@ int FindConnectedSocket(int localPort, int peerPort)
             continue;
         sockaddr_storage local {}, peer {};
         socklen_t localSize = sizeof local, peerSize = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
-            || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
             continue;
         if (PortOfName(local) == localPort && PortOfName(peer) == peerPort) {
             found = fd;

@@ -45,7 +45,7 @@ int MillisLeft(Clock::time_point deadline)
 bool WaitFor(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
-        pollfd p{fd, events, 0};
+        pollfd p {fd, events, 0};
         const int rc = ::poll(&p, 1, MillisLeft(deadline));
         if (rc > 0)
             return true;
@@ -58,7 +58,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
 
 int ConnectTo(const InetAddress& address, Clock::time_point deadline, std::string& why)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -133,7 +133,7 @@ bool ReceiveExactly(int fd, std::string& into, std::size_t count, Clock::time_po
     return true;
 }
 
-std::atomic<std::uint32_t> nextRequestId{1};
+std::atomic<std::uint32_t> nextRequestId {1};
 
 } // namespace
 
@@ -155,7 +155,7 @@ std::optional<InetAddress> ParseInetAddress(std::string_view address)
     if (host.empty() || port.empty() || ec != std::errc() || end != port.data() + port.size() || value == 0 ||
         value > 65535)
         return std::nullopt;
-    return InetAddress{std::string(host), std::string(port)};
+    return InetAddress {std::string(host), std::string(port)};
 }
 
 std::optional<GiopHeader> ReadGiopHeader(std::string_view bytes)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kDefaultBindAddress = "inet:localhost:61000";
 constexpr int kDefaultPort = 61000;
-constexpr std::chrono::milliseconds kRetryPause{1000};
+constexpr std::chrono::milliseconds kRetryPause {1000};
 constexpr const char* kPlainContentType = "application/x-www-form-urlencoded";
 constexpr std::size_t kKeptEnvelopeStorage = std::size_t(1) << 16;
 
@@ -51,10 +51,12 @@ std::string PortOfBindAddress(const std::string& address)
 
 } // namespace
 
-TBaseSOAPClient::TBaseSOAPClient(const TSOAPClientSettings& settings, const std::string& host,
-                                 const std::string& port, bool quiet)
-    : quiet_(quiet), port_(port.empty() ? settings.port : port), host_(host.empty() ? settings.host : host),
-      http_(std::make_unique<SOAPHttpLink>())
+TBaseSOAPClient::TBaseSOAPClient(const TSOAPClientSettings& settings, const std::string& host, const std::string& port,
+                                 bool quiet)
+    : quiet_(quiet)
+    , port_(port.empty() ? settings.port : port)
+    , host_(host.empty() ? settings.host : host)
+    , http_(std::make_unique<SOAPHttpLink>())
 {
     http_->SetProxy(settings.proxy);
     parser_ = std::make_unique<Te3SOAPParser>();
@@ -118,7 +120,7 @@ void TBaseSOAPClient::PostRequest()
             if (envelope.written.capacity() > kKeptEnvelopeStorage)
                 envelope.written = std::string();
         }
-    } forget{envelope_};
+    } forget {envelope_};
     std::string body;
     std::span<const std::string_view> pieces;
     std::string contentType = kPlainContentType;
@@ -249,7 +251,7 @@ std::string Te3SOAPClient::Send(const char* operation,
     struct Release {
         Te3SOAPParser& parser;
         ~Release() { parser.ReleaseBorrowedParams(); }
-    } release{*parser_};
+    } release {*parser_};
     return Call();
 }
 
@@ -260,21 +262,20 @@ std::string Te3SOAPClient::ExecuteEvent(const std::string& senderClass, const st
     // The server goes away after this event; losing it then is no news.
     if (u3::SameText(eventName, "Client.OnClientDone"))
         quiet_ = true;
-    return Send("ExecuteEvent", {{"SenderClass", &senderClass},
-                                 {"SenderName", &senderName},
-                                 {"SenderType", &senderType},
-                                 {"EventName", &eventName},
-                                 {"EventValues", &eventValues}});
+    return Send("ExecuteEvent",
+                {{"SenderClass", &senderClass},
+                 {"SenderName", &senderName},
+                 {"SenderType", &senderType},
+                 {"EventName", &eventName},
+                 {"EventValues", &eventValues}});
 }
 
-std::string Te3SOAPClient::GetFile(const std::string& fileName, const std::string& fileType,
-                                   const std::string& path)
+std::string Te3SOAPClient::GetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     return Send("GetFile", {{"FileName", &fileName}, {"FileType", &fileType}, {"Path", &path}});
 }
 
-std::string Te3SOAPClient::SetFile(const std::string& fileName, const std::string& fileType,
-                                   const std::string& path)
+std::string Te3SOAPClient::SetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     return Send("SetFile", {{"FileName", &fileName}, {"FileType", &fileType}, {"Path", &path}});
 }
@@ -299,10 +300,9 @@ std::string Te3SOAPClient::SetGUIEngine(const std::string&, const std::string&, 
 std::string Te3SOAPClient::CommandGUIEngine(const std::string& engineName, const std::string& paramString,
                                             const std::string& idEngine, const std::string& command)
 {
-    return Send("CommandGUIEngine", {{"EngineName", &engineName},
-                                     {"ParamString", &paramString},
-                                     {"IDEngine", &idEngine},
-                                     {"Command", &command}});
+    return Send(
+        "CommandGUIEngine",
+        {{"EngineName", &engineName}, {"ParamString", &paramString}, {"IDEngine", &idEngine}, {"Command", &command}});
 }
 
 bool Te3SOAPClient::Connect()

@@ -26,8 +26,7 @@ class TBaseSOAPClient {
 public:
     // Each client reads its own settings and hands them in (a base constructor
     // cannot reach an override); a non-empty host or port replaces the value read.
-    TBaseSOAPClient(const TSOAPClientSettings& settings, const std::string& host, const std::string& port,
-                    bool quiet);
+    TBaseSOAPClient(const TSOAPClientSettings& settings, const std::string& host, const std::string& port, bool quiet);
     virtual ~TBaseSOAPClient();
 
     TBaseSOAPClient(const TBaseSOAPClient&) = delete;
@@ -91,10 +90,8 @@ public:
     std::string ExecuteEvent(const std::string& senderClass, const std::string& senderName,
                              const std::string& senderType, const std::string& eventName,
                              const std::string& eventValues) override;
-    std::string GetFile(const std::string& fileName, const std::string& fileType,
-                        const std::string& path) override;
-    std::string SetFile(const std::string& fileName, const std::string& fileType,
-                        const std::string& path) override;
+    std::string GetFile(const std::string& fileName, const std::string& fileType, const std::string& path) override;
+    std::string SetFile(const std::string& fileName, const std::string& fileType, const std::string& path) override;
     std::string OnMessage(const std::string& messageType, const std::string& paramString) override;
     std::string GetGUIEngine(const std::string& first, const std::string& second, std::string& third,
                              std::shared_ptr<client::IGUIEngine>& engine) override;
@@ -110,8 +107,7 @@ protected:
 
 private:
     // The common course of every operation that sends a request.
-    std::string Send(const char* operation,
-                     std::initializer_list<std::pair<const char*, const std::string*>> params);
+    std::string Send(const char* operation, std::initializer_list<std::pair<const char*, const std::string*>> params);
 
     bool inConnect_ = false;
 };

@@ -240,7 +240,7 @@ HttpReply SOAPHttpLink::Post(const std::string& url, const std::string& host, co
     PrepareHeaders(host, contentType, bodySize);
 
     HttpReply reply;
-    ReceiveState state{curl_, &reply};
+    ReceiveState state {curl_, &reply};
 
     CURL* c = curl_;
     if (url != lastUrl_) {
@@ -259,7 +259,7 @@ HttpReply SOAPHttpLink::Post(const std::string& url, const std::string& host, co
     }
     // A body of one piece goes out with the request head; one of several is
     // read from the pieces where they are, not copied into one.
-    SendState sending{pieces};
+    SendState sending {pieces};
     if (pieces.size() == 1)
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, pieces[0].data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));

@@ -17,7 +17,7 @@ namespace {
 bool IsBinaryType(const std::string& type)
 {
     return type == "application/binary" || type == "application/zip" || type == "application/octet-stream" ||
-           type == "image/tiff" || type == "image/jpeg";
+        type == "image/tiff" || type == "image/jpeg";
 }
 
 } // namespace

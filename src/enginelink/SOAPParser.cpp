@@ -34,7 +34,6 @@ constexpr const char* kSchemaInstanceNS = "http://www.w3.org/2001/XMLSchema-inst
 constexpr const char* kEncodingNS = "http://schemas.xmlsoap.org/soap/encoding/";
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-
 // The file's name without folder ("/" or "\") and without extension.
 std::string BareFileName(const std::string& fileName)
 {
@@ -45,7 +44,6 @@ std::string BareFileName(const std::string& fileName)
         name.erase(dot);
     return name;
 }
-
 
 // A name as the XML model writes it back: split at the first colon into
 // prefix and local name, and an empty prefix goes with its colon.
@@ -312,7 +310,7 @@ public:
     {
         const auto [it, added] = index_.try_emplace(u3::LowerCase(name), slots_.size());
         if (added)
-            slots_.push_back(Slot{std::string(name), V{}, true});
+            slots_.push_back(Slot {std::string(name), V {}, true});
         return slots_[it->second].value;
     }
     // Removes name when present; true when it was.
@@ -397,7 +395,7 @@ void Te3SOAPParamList::SetParam(const std::string& name, const std::string& valu
     const std::size_t at = Find(name);
     if (at == npos) {
         index_.emplace(u3::LowerCase(name), entries_.size());
-        entries_.push_back(Entry{name, value, {}});
+        entries_.push_back(Entry {name, value, {}});
         attrIndex_.emplace_back();
     } else if (value.empty()) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -416,7 +414,7 @@ bool Te3SOAPParamList::SetParamBorrowed(const std::string& name, const std::stri
     if (at == npos) {
         at = entries_.size();
         index_.emplace(u3::LowerCase(name), at);
-        entries_.push_back(Entry{name, {}, {}});
+        entries_.push_back(Entry {name, {}, {}});
         attrIndex_.emplace_back();
     }
     entries_[at].value.clear();
@@ -430,7 +428,7 @@ void Te3SOAPParamList::SetParamAttribute(const std::string& param, const std::st
     if (at == npos) {
         at = entries_.size();
         index_.emplace(u3::LowerCase(param), at);
-        entries_.push_back(Entry{param, {}, {}});
+        entries_.push_back(Entry {param, {}, {}});
         attrIndex_.emplace_back();
     }
     auto& attributes = entries_[at].attributes;
@@ -585,8 +583,8 @@ void Te3SOAPParser::WriteEnvelope(std::string& text)
         for (int i = 0; i < params_.Count(); ++i)
             CheckAttributeNames(params_.At(i).attributes, !pms);
     }
-    const EnvelopeParts parts{pms,          pmsTypesNamespace_, operation_,   urn_,   serverUserID_,
-                              requestID_,   faultString_,       responseMode_, returnValue_, params_};
+    const EnvelopeParts parts {pms,        pmsTypesNamespace_, operation_,    urn_,         serverUserID_,
+                               requestID_, faultString_,       responseMode_, returnValue_, params_};
     SizeSink size;
     EmitEnvelope(size, parts);
     // Written in one piece of exactly its size; the caller's storage is
@@ -596,7 +594,7 @@ void Te3SOAPParser::WriteEnvelope(std::string& text)
         out.swap(text);
     out.clear();
     out.reserve(size.size);
-    TextSink sink{out};
+    TextSink sink {out};
     EmitEnvelope(sink, parts);
     text.swap(out);
 }
@@ -608,8 +606,8 @@ void Te3SOAPParser::WriteEnvelopePieces(EnvelopePieces& out)
         for (int i = 0; i < params_.Count(); ++i)
             CheckAttributeNames(params_.At(i).attributes, !pms);
     }
-    const EnvelopeParts parts{pms,          pmsTypesNamespace_, operation_,   urn_,   serverUserID_,
-                              requestID_,   faultString_,       responseMode_, returnValue_, params_};
+    const EnvelopeParts parts {pms,        pmsTypesNamespace_, operation_,    urn_,         serverUserID_,
+                               requestID_, faultString_,       responseMode_, returnValue_, params_};
     out.written.clear();
     out.pieces.clear();
     // Without a caller's text to refer to, the envelope is one piece.
@@ -617,13 +615,13 @@ void Te3SOAPParser::WriteEnvelopePieces(EnvelopePieces& out)
     for (int i = 0; i < params_.Count() && !referring; ++i)
         referring = params_.At(i).borrowed != nullptr;
     if (!referring) {
-        TextSink text{out.written};
+        TextSink text {out.written};
         EmitEnvelope(text, parts);
         out.pieces.emplace_back(out.written);
         out.size = out.written.size();
         return;
     }
-    PieceSink sink{out.written, {}, {}};
+    PieceSink sink {out.written, {}, {}};
     EmitEnvelope(sink, parts);
     out.size = 0;
     for (const auto& [offset, length] : sink.spans) {
@@ -798,7 +796,7 @@ void Te3SOAPParser::ReadEnvelope(const std::string& text)
     {
         EnvelopeScan scan;
         if (named && scan.Read(text) && scan.Elements().front().name == "Envelope") {
-            ScanTree tree{scan};
+            ScanTree tree {scan};
             const int body = tree.FindChild(0, "Body");
             if (body != ScanTree::kNone)
                 ReadBody(tree, body);
@@ -889,8 +887,8 @@ void Te3SOAPParser::ReadEnvelope(std::string&& text)
     // The run is the return value when the envelope without it, read by a
     // scratch parser, has the stand-in (found nowhere else) as its return
     // value: then the rest of it reads the same with the run or the stand-in.
-    bool runIsReturn = shortened.find(kStandIn) == runBegin &&
-                       shortened.find(kStandIn, runBegin + 1) == std::string::npos;
+    bool runIsReturn =
+        shortened.find(kStandIn) == runBegin && shortened.find(kStandIn, runBegin + 1) == std::string::npos;
     if (runIsReturn) {
         Te3SOAPParser probe;
         try {

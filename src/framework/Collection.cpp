@@ -22,10 +22,7 @@ const TClassInfo& TCollection::StaticClass()
     return info;
 }
 
-TCollection::TCollection(std::function<std::unique_ptr<TCollectionItem>()> makeItem)
-    : makeItem_(std::move(makeItem))
-{
-}
+TCollection::TCollection(std::function<std::unique_ptr<TCollectionItem>()> makeItem) : makeItem_(std::move(makeItem)) {}
 
 TCollection::~TCollection() = default;
 

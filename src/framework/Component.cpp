@@ -294,13 +294,10 @@ void TComponent::RemoveFreeNotification(TComponent* c)
     if (!c)
         return;
     freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), c), freeNotifies_.end());
-    c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this),
-                           c->freeNotifies_.end());
+    c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this), c->freeNotifies_.end());
 }
 
-void TComponent::Notification(TComponent*, TOperation)
-{
-}
+void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::Release()
 {

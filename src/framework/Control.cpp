@@ -17,8 +17,8 @@ namespace fw {
 
 const TEnumType AlignType {"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}};
 const TEnumType AnchorKindType {"TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"}};
-const TEnumType BiDiModeType {
-    "TBiDiMode", {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
+const TEnumType BiDiModeType {"TBiDiMode",
+                              {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
 const TEnumType DragModeType {"TDragMode", {"dmManual", "dmAutomatic"}};
 const TEnumType DragKindType {"TDragKind", {"dkDrag", "dkDock"}};
 const TEnumType ImeModeType {"TImeMode",
@@ -33,46 +33,27 @@ Qt::LayoutDirection LayoutDirectionOf(TBiDiMode mode)
 Qt::CursorShape CursorShapeOf(TCursor cursor)
 {
     switch (cursor) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    case crUpArrow:
-        return Qt::UpArrowCursor;
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
     case crHourGlass:
-    case crSQLWait:
-        return Qt::WaitCursor;
-    case crAppStart:
-        return Qt::BusyCursor;
-    case crDrag:
-        return Qt::DragMoveCursor;
-    case crMultiDrag:
-        return Qt::DragCopyCursor;
+    case crSQLWait: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crDrag: return Qt::DragMoveCursor;
+    case crMultiDrag: return Qt::DragCopyCursor;
     case crNoDrop:
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crHSplit:
-        return Qt::SplitHCursor;
-    case crVSplit:
-        return Qt::SplitVCursor;
-    case crHelp:
-        return Qt::WhatsThisCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::ArrowCursor;
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
     }
 }
 
@@ -306,8 +287,8 @@ void TControl::SetParent(TWinControl* parent)
     // Counted by our own controls: the client widget's Qt children also hold
     // helper objects, which would refuse a form of exactly the limit.
     if (parent && widget_ && parent->ControlCount() >= kMaxChildWindows)
-        throw ETooManyControls("'" + parent->GetName() + "' cannot hold more than "
-                               + std::to_string(kMaxChildWindows) + " controls");
+        throw ETooManyControls("'" + parent->GetName() + "' cannot hold more than " + std::to_string(kMaxChildWindows) +
+                               " controls");
     NameIndex::BumpTree(this);
     if (parent_) {
         TWinControl* old = parent_;
@@ -568,8 +549,8 @@ bool SetsControlRoles(const QPalette& palette)
                 return false;
         return true;
     };
-    return std::all_of(std::begin(kColorRoles), std::end(kColorRoles), sets)
-        && std::all_of(std::begin(kFontColorRoles), std::end(kFontColorRoles), sets);
+    return std::all_of(std::begin(kColorRoles), std::end(kColorRoles), sets) &&
+        std::all_of(std::begin(kFontColorRoles), std::end(kFontColorRoles), sets);
 }
 
 // The widget's palette with the control's colour and/or its font's colour.
@@ -600,8 +581,8 @@ QPalette ControlPalette(const QPalette& base, const QColor* color, const QColor*
         return given ? kept && *kept == *given : !kept;
     };
     for (const auto& e : recent)
-        if (e && e->mask == base.resolveMask() && same(e->color, color) && same(e->fontColor, fontColor)
-            && e->base == base)
+        if (e && e->mask == base.resolveMask() && same(e->color, color) && same(e->fontColor, fontColor) &&
+            e->base == base)
             return e->result;
     QPalette palette = base;
     if (color)

@@ -29,9 +29,9 @@ void AxisLine(QPainter& painter, const QPoint& a, const QPoint& b)
 bool IsPlainPen(const QPainter& painter)
 {
     const QPen& pen = painter.pen();
-    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern
-           && !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity()
-           && painter.device()->devicePixelRatio() == 1.0;
+    return pen.style() == Qt::SolidLine && pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern &&
+        !painter.renderHints().testFlag(QPainter::Antialiasing) && painter.transform().isIdentity() &&
+        painter.device()->devicePixelRatio() == 1.0;
 }
 
 void DrawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight,
@@ -50,8 +50,7 @@ void DrawEdgeLines(QPainter& painter, const QRect& r, const QColor& topLeft, con
         AxisLine(painter, r.topRight(), r.bottomRight());
 }
 
-BevelOverlay::BevelOverlay(QWidget* host)
-    : QWidget(host)
+BevelOverlay::BevelOverlay(QWidget* host) : QWidget(host)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -96,8 +95,7 @@ void BevelOverlay::paintEvent(QPaintEvent*)
                 bottomRight = kind == bvLowered ? clBtnHighlight : cl3DDkShadow;
             } else {
                 topLeft = kind == bvLowered ? cl3DDkShadow : clBtnHighlight;
-                bottomRight = kind == bvLowered ? (settings_.kind == bkSoft ? clBtnHighlight : cl3DLight)
-                                                : clBtnShadow;
+                bottomRight = kind == bvLowered ? (settings_.kind == bkSoft ? clBtnHighlight : cl3DLight) : clBtnShadow;
             }
             DrawEdgeLines(painter, r, ToQColor(topLeft), ToQColor(bottomRight), edges);
         }

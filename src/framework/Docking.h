@@ -97,7 +97,6 @@ TWinControl* DockSiteAt(QPoint global, const TControl& dragged);
 // Docks control into site at a point of its client area: out of the dock site
 // it is in first, unless that is site itself. False when that site refused to
 // let it go or a handler freed the control.
-bool DockInto(TControl& control, TWinControl& site, int32_t x, int32_t y, TAlign insertAt,
-              TControl* dropOnControl);
+bool DockInto(TControl& control, TWinControl& site, int32_t x, int32_t y, TAlign insertAt, TControl* dropOnControl);
 
 } // namespace fw

@@ -35,7 +35,8 @@ const TEventType MaxValueEventType {"TMaxValueEvent", typeid(TMaxValueEvent)};
 const TEventType ShortCutEventType {"TShortCutEvent", typeid(TShortCutEvent)};
 
 const TEnumType MouseButtonType {"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
-const TEnumType ShiftStateType {"TShiftState", {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"}};
+const TEnumType ShiftStateType {"TShiftState",
+                                {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"}};
 const TEnumType CloseActionType {"TCloseAction", {"caNone", "caHide", "caFree", "caMinimize"}};
 const TEnumType DragStateType {"TDragState", {"dsDragEnter", "dsDragLeave", "dsDragMove"}};
 

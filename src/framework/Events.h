@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 #include "framework/Rtti.h"
 
 namespace fw {
@@ -41,23 +40,23 @@ using TProgressEvent = std::function<void(TObject* sender, int32_t stage, int32_
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 // Drag and dock: the source, target or docked control, null for none.
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int32_t x, int32_t y)>;
-using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int32_t x, int32_t y, TDragState state,
-                                          bool& accept)>;
+using TDragOverEvent =
+    std::function<void(TObject* sender, TObject* source, int32_t x, int32_t y, TDragState state, bool& accept)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int32_t x, int32_t y)>;
 using TStartDragEvent = std::function<void(TObject* sender, TObject*& dragObject)>;
 using TUnDockEvent = std::function<void(TObject* sender, TObject* client, TObject* newTarget, bool& allow)>;
 // A dock site asked where and whether client may dock (screen coordinates).
-using TGetSiteInfoEvent = std::function<void(TObject* sender, TObject* dockClient, TRect& influenceRect,
-                                             TPoint mousePos, bool& canDock)>;
+using TGetSiteInfoEvent =
+    std::function<void(TObject* sender, TObject* dockClient, TRect& influenceRect, TPoint mousePos, bool& canDock)>;
 // The wheel turned by delta (120 a notch, positive away from the user); the
 // position is in screen coordinates. A handler that sets handled keeps the
 // turn from scrolling anything.
-using TMouseWheelEvent = std::function<void(TObject* sender, TShiftState shift, int32_t wheelDelta, TPoint mousePos,
-                                            bool& handled)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* sender, TShiftState shift, int32_t wheelDelta, TPoint mousePos, bool& handled)>;
 using TMouseWheelUpDownEvent = std::function<void(TObject* sender, TShiftState shift, TPoint mousePos, bool& handled)>;
 using TCanResizeEvent = std::function<void(TObject* sender, int32_t& newWidth, int32_t& newHeight, bool& resize)>;
-using TConstrainedResizeEvent = std::function<void(TObject* sender, int32_t& minWidth, int32_t& minHeight,
-                                                   int32_t& maxWidth, int32_t& maxHeight)>;
+using TConstrainedResizeEvent =
+    std::function<void(TObject* sender, int32_t& minWidth, int32_t& minHeight, int32_t& maxWidth, int32_t& maxHeight)>;
 using TMovedEvent = std::function<void(TObject* sender, int32_t fromIndex, int32_t toIndex)>;
 using TChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
 using TSelectCellEvent = std::function<void(TObject* sender, int32_t col, int32_t row, bool& canSelect)>;
@@ -68,8 +67,8 @@ using TInvalidRegNoEvent = std::function<void(TObject* sender, int32_t error, bo
 // keeps the system help away.
 using THelpEvent = std::function<bool(uint16_t command, int32_t data, bool& callHelp)>;
 using TSectionClickEvent = std::function<void(TObject* sender, int32_t sectionIndex)>;
-using TCollButtonClickEvent = std::function<void(TObject* sender, const std::string& functionName,
-                                                 int32_t buttonIndex, int32_t menuItemIndex)>;
+using TCollButtonClickEvent =
+    std::function<void(TObject* sender, const std::string& functionName, int32_t buttonIndex, int32_t menuItemIndex)>;
 using TMaxValueEvent = std::function<void(TObject* sender, bool& cancel)>;
 // A key went down in a form, before its menus' shortcuts: a handler that sets
 // handled takes the key, so that no shortcut and no control sees it.

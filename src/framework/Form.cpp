@@ -114,8 +114,7 @@ const TClassInfo& TCustomForm::StaticClass()
     return info;
 }
 
-TCustomForm::TCustomForm(TComponent* owner)
-    : TWinControl(owner)
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
 {
     auto* window = new Window(this);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -205,7 +204,8 @@ int32_t TCustomForm::FrameWidth() const
     // laid out by outer size keep their client areas.
     switch (borderStyle_) {
     case bsNone: return 0;
-    case bsSizeable: case bsSizeToolWin: return 8;
+    case bsSizeable:
+    case bsSizeToolWin: return 8;
     default: return 6;
     }
 }
@@ -412,9 +412,9 @@ void TCustomForm::SetWindowState(TWindowState state)
     QWidget* w = Widget();
     if (!w || !w->isWindow())
         return;
-    const Qt::WindowState flag = state == wsMinimized   ? Qt::WindowMinimized
-                                 : state == wsMaximized ? Qt::WindowMaximized
-                                                        : Qt::WindowNoState;
+    const Qt::WindowState flag = state == wsMinimized ? Qt::WindowMinimized
+        : state == wsMaximized                        ? Qt::WindowMaximized
+                                                      : Qt::WindowNoState;
     // A hidden window takes the state when it shows.
     w->setWindowState((w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | flag);
 }

@@ -22,16 +22,29 @@ bool IsSystemColor(TColor color)
 int SystemColorRole(TColor color)
 {
     switch (static_cast<uint32_t>(color) & 0xFFu) {
-    case 1: case 12: return QPalette::Dark;
-    case 2: case 13: case 26: case 27: case 29: return QPalette::Highlight;
-    case 3: case 11: case 28: return QPalette::Mid;
-    case 4: case 15: case 30: return QPalette::Button;
+    case 1:
+    case 12: return QPalette::Dark;
+    case 2:
+    case 13:
+    case 26:
+    case 27:
+    case 29: return QPalette::Highlight;
+    case 3:
+    case 11:
+    case 28: return QPalette::Mid;
+    case 4:
+    case 15:
+    case 30: return QPalette::Button;
     case 5: return QPalette::Base;
-    case 6: case 21: return QPalette::Shadow;
-    case 7: case 18: return QPalette::ButtonText;
+    case 6:
+    case 21: return QPalette::Shadow;
+    case 7:
+    case 18: return QPalette::ButtonText;
     case 8: return QPalette::Text;
-    case 9: case 14: return QPalette::HighlightedText;
-    case 10: case 0: return QPalette::Window;
+    case 9:
+    case 14: return QPalette::HighlightedText;
+    case 10:
+    case 0: return QPalette::Window;
     case 16: return QPalette::Dark;
     case 17: return QPalette::PlaceholderText;
     case 19: return QPalette::WindowText;
@@ -157,8 +170,8 @@ void TFont::SetCharset(int32_t charset)
 void TFont::Assign(const TFont& other)
 {
     // Like the setters, an assignment that changes nothing is no change.
-    if (name_ == other.name_ && height_ == other.height_ && style_ == other.style_ && color_ == other.color_
-        && charset_ == other.charset_)
+    if (name_ == other.name_ && height_ == other.height_ && style_ == other.style_ && color_ == other.color_ &&
+        charset_ == other.charset_)
         return;
     name_ = other.name_;
     height_ = other.height_;

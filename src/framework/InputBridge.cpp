@@ -141,12 +141,9 @@ PointerEventSeen& LastPointerEvent()
 QPointF GlobalPointOf(const QEvent& event)
 {
     switch (event.type()) {
-    case QEvent::ContextMenu:
-        return static_cast<const QContextMenuEvent&>(event).globalPos();
-    case QEvent::Wheel:
-        return static_cast<const QWheelEvent&>(event).globalPosition();
-    default:
-        return static_cast<const QMouseEvent&>(event).globalPosition();
+    case QEvent::ContextMenu: return static_cast<const QContextMenuEvent&>(event).globalPos();
+    case QEvent::Wheel: return static_cast<const QWheelEvent&>(event).globalPosition();
+    default: return static_cast<const QMouseEvent&>(event).globalPosition();
     }
 }
 
@@ -168,20 +165,14 @@ bool AlreadyBridged(const TControl* control, const QWidget* widget, const QInput
 char32_t TypedCharacter(const QKeyEvent& event)
 {
     switch (event.key()) {
-    case Qt::Key_Delete:
-        return 0;
+    case Qt::Key_Delete: return 0;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Backspace:
-        return 8;
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return event.modifiers().testFlag(Qt::AltModifier) ? 0 : 9;
-    default:
-        break;
+    case Qt::Key_Backtab: return event.modifiers().testFlag(Qt::AltModifier) ? 0 : 9;
+    default: break;
     }
     const QList<uint> ucs4 = event.text().toUcs4();
     return ucs4.isEmpty() ? 0 : static_cast<char32_t>(ucs4.front());
@@ -214,7 +205,8 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease && widget_ &&
             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             // After the release has been handled everywhere.
-            QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Deliver(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -240,10 +232,7 @@ private:
 
 class InputBridge final : public QObject {
 public:
-    InputBridge(TControl* control, QWidget* widget)
-        : QObject(widget)
-        , control_(control)
-        , widget_(widget)
+    InputBridge(TControl* control, QWidget* widget) : QObject(widget), control_(control), widget_(widget)
     {
         Bridges()[widget] = this;
     }
@@ -306,20 +295,15 @@ protected:
                 return false;
             RunFromEventLoop([&] { Mouse(*static_cast<QMouseEvent*>(event)); });
             break;
-        case QEvent::KeyRelease:
-            RunFromEventLoop([&] { swallow = Key(*static_cast<QKeyEvent*>(event)); });
-            break;
+        case QEvent::KeyRelease: RunFromEventLoop([&] { swallow = Key(*static_cast<QKeyEvent*>(event)); }); break;
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            RunFromEventLoop([&] { Focus(*static_cast<QFocusEvent*>(event)); });
-            break;
+        case QEvent::FocusOut: RunFromEventLoop([&] { Focus(*static_cast<QFocusEvent*>(event)); }); break;
         case QEvent::Wheel:
             if (AlreadyBridged(control_.get(), widget_, *static_cast<QInputEvent*>(event)))
                 return false;
             RunFromEventLoop([&] { swallow = Wheel(*static_cast<QWheelEvent*>(event)); });
             break;
-        default:
-            break;
+        default: break;
         }
         return swallow;
     }
@@ -445,8 +429,7 @@ private:
                 if (!control)
                     return;
             }
-            control->DoMouseDown(button, ShiftStateFromQt(event.modifiers(), event.buttons(), true), pos.x(),
-                                 pos.y());
+            control->DoMouseDown(button, ShiftStateFromQt(event.modifiers(), event.buttons(), true), pos.x(), pos.y());
             break;
         }
         case QEvent::MouseButtonRelease: {
@@ -467,9 +450,7 @@ private:
             control->DoMouseUp(button, shift, pos.x(), pos.y());
             break;
         }
-        default:
-            control->DoMouseMove(ShiftStateFromQt(event.modifiers(), event.buttons()), pos.x(), pos.y());
-            break;
+        default: control->DoMouseMove(ShiftStateFromQt(event.modifiers(), event.buttons()), pos.x(), pos.y()); break;
         }
     }
 
@@ -651,8 +632,7 @@ TControl* ControlOfWidget(QWidget* widget)
 
 bool FocusComesBack(Qt::FocusReason reason)
 {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-           reason == Qt::MenuBarFocusReason;
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
 }
 
 void InstallInputBridge(TControl* control, QWidget* widget)

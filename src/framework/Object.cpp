@@ -2,10 +2,7 @@
 
 namespace fw {
 
-TObject::TObject()
-    : alive_(std::make_shared<bool>(true))
-{
-}
+TObject::TObject() : alive_(std::make_shared<bool>(true)) {}
 
 TObject::~TObject()
 {

@@ -7,11 +7,14 @@ namespace fw {
 
 // Declares a class's published-property table; the table itself is defined in
 // the class's .cpp with FW_CLASS_INFO.
-#define FW_CLASS()                                                                  \
-public:                                                                             \
-    static const ::fw::TClassInfo& StaticClass();                                   \
-    const ::fw::TClassInfo& ClassType() const override { return StaticClass(); }   \
-                                                                                    \
+#define FW_CLASS()                                                                                                     \
+public:                                                                                                                \
+    static const ::fw::TClassInfo& StaticClass();                                                                      \
+    const ::fw::TClassInfo& ClassType() const override                                                                 \
+    {                                                                                                                  \
+        return StaticClass();                                                                                          \
+    }                                                                                                                  \
+                                                                                                                       \
 private:
 
 class TComponent;

@@ -24,7 +24,7 @@ class TComponent;
 class TClassInfo;
 
 enum class TypeKind {
-    Integer,     // 32-bit signed
+    Integer, // 32-bit signed
     Int64,
     Float,
     String,
@@ -59,9 +59,9 @@ using PropValue = std::variant<std::monostate, int64_t, double, std::string, TOb
 struct TPropInfo {
     std::string name;
     TypeKind kind = TypeKind::Integer;
-    const TEnumType* enumType = nullptr;     // Enumeration, Set
-    const TClassInfo* classType = nullptr;   // Class
-    const TEventType* eventType = nullptr;   // Method
+    const TEnumType* enumType = nullptr;   // Enumeration, Set
+    const TClassInfo* classType = nullptr; // Class
+    const TEventType* eventType = nullptr; // Method
     // Empty getter: write-only; empty setter: read-only.
     std::function<PropValue(TObject&)> get;
     std::function<void(TObject&, const PropValue&)> set;
@@ -111,13 +111,15 @@ public:
         template <class B>
         Entry(TRow<B> row)
         {
-            static_assert(std::is_base_of_v<B, C>, "this row belongs to a class that is not a base of the table's class");
+            static_assert(std::is_base_of_v<B, C>,
+                          "this row belongs to a class that is not a base of the table's class");
             rows_.push_back(std::move(row.info));
         }
         template <class B>
         Entry(TRows<B> run)
         {
-            static_assert(std::is_base_of_v<B, C>, "this run belongs to a class that is not a base of the table's class");
+            static_assert(std::is_base_of_v<B, C>,
+                          "this run belongs to a class that is not a base of the table's class");
             rows_ = std::move(run.rows_);
         }
 
@@ -195,7 +197,7 @@ namespace prop {
 
 template <class C, class V>
 TRow<C> Ordinal(std::string name, TypeKind kind, V (C::*getter)() const, std::type_identity_t<void (C::*)(V)> setter,
-                  const TEnumType* enumType = nullptr)
+                const TEnumType* enumType = nullptr)
 {
     TPropInfo p;
     p.name = std::move(name);
@@ -223,13 +225,15 @@ TRow<C> Boolean(std::string name, bool (C::*getter)() const, std::type_identity_
 }
 
 template <class C, class E>
-TRow<C> Enum(std::string name, const TEnumType& type, E (C::*getter)() const, std::type_identity_t<void (C::*)(E)> setter)
+TRow<C> Enum(std::string name, const TEnumType& type, E (C::*getter)() const,
+             std::type_identity_t<void (C::*)(E)> setter)
 {
     return Ordinal<C, E>(std::move(name), TypeKind::Enumeration, getter, setter, &type);
 }
 
 template <class C, class S>
-TRow<C> Set(std::string name, const TEnumType& elementType, S (C::*getter)() const, std::type_identity_t<void (C::*)(S)> setter)
+TRow<C> Set(std::string name, const TEnumType& elementType, S (C::*getter)() const,
+            std::type_identity_t<void (C::*)(S)> setter)
 {
     return Ordinal<C, S>(std::move(name), TypeKind::Set, getter, setter, &elementType);
 }
@@ -248,7 +252,8 @@ TRow<C> Float(std::string name, double (C::*getter)() const, std::type_identity_
 }
 
 template <class C>
-TRow<C> String(std::string name, std::string (C::*getter)() const, std::type_identity_t<void (C::*)(const std::string&)> setter)
+TRow<C> String(std::string name, std::string (C::*getter)() const,
+               std::type_identity_t<void (C::*)(const std::string&)> setter)
 {
     TPropInfo p;
     p.name = std::move(name);
@@ -256,9 +261,7 @@ TRow<C> String(std::string name, std::string (C::*getter)() const, std::type_ide
     if (getter)
         p.get = [getter](TObject& o) -> PropValue { return (static_cast<C&>(o).*getter)(); };
     if (setter)
-        p.set = [setter](TObject& o, const PropValue& v) {
-            (static_cast<C&>(o).*setter)(std::get<std::string>(v));
-        };
+        p.set = [setter](TObject& o, const PropValue& v) { (static_cast<C&>(o).*setter)(std::get<std::string>(v)); };
     return TRow<C>(std::move(p));
 }
 
@@ -288,7 +291,8 @@ TRow<C> StringAction(std::string name, void (C::*action)(const std::string&))
 
 // An object-valued property: a sub-object or a component reference of class T.
 template <class C, class T>
-TRow<C> Object(std::string name, const TClassInfo& classType, T* (C::*getter)() const, std::type_identity_t<void (C::*)(T*)> setter)
+TRow<C> Object(std::string name, const TClassInfo& classType, T* (C::*getter)() const,
+               std::type_identity_t<void (C::*)(T*)> setter)
 {
     TPropInfo p;
     p.name = std::move(name);

@@ -2,6 +2,7 @@
 
 #include "framework/Actions.h"
 
+// clang-format off
 namespace fw::std_props {
 
 TRow<TControl> Align() { return prop::Enum("Align", AlignType, &TControl::GetAlign, &TControl::SetAlign); }
@@ -160,3 +161,4 @@ TRow<TWinControl> ParentBackground()
 }
 
 } // namespace fw::std_props
+// clang-format on

@@ -14,10 +14,7 @@ const TClassInfo& TWinControl::StaticClass()
     return info;
 }
 
-TWinControl::TWinControl(TComponent* owner)
-    : TControl(owner)
-{
-}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
@@ -277,9 +274,7 @@ void TWinControl::AlignControls()
                 c->SetBounds(right - c->width_, top, c->width_, h);
                 right -= c->width_;
                 break;
-            default:
-                c->SetBounds(left, top, w, h);
-                break;
+            default: c->SetBounds(left, top, w, h); break;
             }
         }
     }

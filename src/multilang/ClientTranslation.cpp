@@ -120,22 +120,20 @@ std::string TranslateKey(const std::string& key, const std::string& defaultText)
     return TranslateKeyBetween(key, defaultText, MainLanguage, CurrentLanguage);
 }
 
-std::string TranslateKeyBetween(const std::string& key, const std::string& defaultText, int fromNumber,
-                                int toNumber)
+std::string TranslateKeyBetween(const std::string& key, const std::string& defaultText, int fromNumber, int toNumber)
 {
     e3::TStatusTranslate status = e3::TStatusTranslate::stNo;
     return TranslateKeyByNumbers(key, defaultText, status, fromNumber, toNumber);
 }
 
-std::string TranslateKeyByNumbers(const std::string& key, const std::string& defaultText,
-                                  e3::TStatusTranslate& status, int fromNumber, int toNumber)
+std::string TranslateKeyByNumbers(const std::string& key, const std::string& defaultText, e3::TStatusTranslate& status,
+                                  int fromNumber, int toNumber)
 {
     return TranslateKeyByNames(key, defaultText, status, Caption(fromNumber), Caption(toNumber));
 }
 
-std::string TranslateKeyByNames(const std::string& key, const std::string& defaultText,
-                                e3::TStatusTranslate& status, const std::string& fromName,
-                                const std::string& toName)
+std::string TranslateKeyByNames(const std::string& key, const std::string& defaultText, e3::TStatusTranslate& status,
+                                const std::string& fromName, const std::string& toName)
 {
     std::string result = defaultText;
     e3::TMultiLanguage* ml = MultiLanguage();

@@ -34,14 +34,12 @@ std::string SetUpLocalTranslation();
 
 std::string TranslateSrc(const std::string& key, const std::string& defaultText);
 std::string TranslateKey(const std::string& key, const std::string& defaultText);
-std::string TranslateKeyBetween(const std::string& key, const std::string& defaultText, int fromNumber,
-                                int toNumber);
-std::string TranslateKeyByNumbers(const std::string& key, const std::string& defaultText,
-                                  e3::TStatusTranslate& status, int fromNumber, int toNumber);
+std::string TranslateKeyBetween(const std::string& key, const std::string& defaultText, int fromNumber, int toNumber);
+std::string TranslateKeyByNumbers(const std::string& key, const std::string& defaultText, e3::TStatusTranslate& status,
+                                  int fromNumber, int toNumber);
 // The dictionary's text, or the fallback it chose marked as untranslated.
-std::string TranslateKeyByNames(const std::string& key, const std::string& defaultText,
-                                e3::TStatusTranslate& status, const std::string& fromName,
-                                const std::string& toName);
+std::string TranslateKeyByNames(const std::string& key, const std::string& defaultText, e3::TStatusTranslate& status,
+                                const std::string& fromName, const std::string& toName);
 
 // One word gets a leading "_", several words get "_" for every blank, so that
 // a tester sees at a glance what the dictionary lacks.

@@ -24,9 +24,8 @@ bool StartsOwnPath(const fw::TComponent& component)
 
 std::string QuotedElement(const std::string& name)
 {
-    const bool needsQuotes = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '.';
-    });
+    const bool needsQuotes = std::any_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '.'; });
     if (!needsQuotes)
         return name;
     std::string quoted = "\"";
@@ -78,7 +77,8 @@ std::string JoinKeyPath(const std::vector<std::string>& path)
 
 const fw::TClassInfo& TMLForm::StaticClass()
 {
-    static const fw::TClassInfo info {"TMLForm", &fw::TCustomForm::StaticClass(), fw::TRows<TMLForm> {fw::std_props::Caption()}};
+    static const fw::TClassInfo info {"TMLForm", &fw::TCustomForm::StaticClass(),
+                                      fw::TRows<TMLForm> {fw::std_props::Caption()}};
     return info;
 }
 

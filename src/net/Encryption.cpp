@@ -14,35 +14,56 @@ namespace e3net {
 
 namespace {
 
-uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); }
-uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+uint32_t Rotl(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+uint32_t F(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (~x & z);
+}
+uint32_t G(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (x & z) | (y & z);
+}
+uint32_t H(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
 
 void MD4Transform(std::array<uint32_t, 4>& state, const unsigned char* block)
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = uint32_t(block[i * 4]) | uint32_t(block[i * 4 + 1]) << 8 | uint32_t(block[i * 4 + 2]) << 16 |
-               uint32_t(block[i * 4 + 3]) << 24;
+            uint32_t(block[i * 4 + 3]) << 24;
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     static const int r1[4] = {3, 7, 11, 19};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rotl(a + F(b, c, d) + x[i], r1[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int r2[4] = {3, 5, 9, 13};
     static const int o2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rotl(a + G(b, c, d) + x[o2[i]] + 0x5A827999u, r2[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     static const int r3[4] = {3, 9, 11, 15};
     static const int o3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = Rotl(a + H(b, c, d) + x[o3[i]] + 0x6ED9EBA1u, r3[i % 4]);
-        a = d; d = c; c = b; b = t;
+        a = d;
+        d = c;
+        c = b;
+        b = t;
     }
     state[0] += a;
     state[1] += b;
@@ -96,9 +117,15 @@ void TEncryption::MD4Final(TMD4Context& context, TMD4Digest& digest)
     MD4Init(context);
 }
 
-std::string TEncryption::Base64Encode(std::string_view text) { return u3::StringToBase64(text); }
+std::string TEncryption::Base64Encode(std::string_view text)
+{
+    return u3::StringToBase64(text);
+}
 
-std::string TEncryption::Base64Decode(std::string_view text) { return u3::Base64ToString(text); }
+std::string TEncryption::Base64Decode(std::string_view text)
+{
+    return u3::Base64ToString(text);
+}
 
 TDESBlock TEncryption::DESEncrypt(const unsigned char* key7, const unsigned char* block8)
 {

@@ -10,9 +10,9 @@ namespace e3net {
 
 // MD4 running state, owned by the caller between Init, Update and Final.
 struct TMD4Context {
-    std::array<uint32_t, 4> state{};
+    std::array<uint32_t, 4> state {};
     uint64_t length = 0; // bytes processed so far
-    std::array<unsigned char, 64> buffer{};
+    std::array<unsigned char, 64> buffer {};
 };
 
 using TMD4Digest = std::array<unsigned char, 16>;

@@ -124,9 +124,15 @@ void THttpCli::Display(const std::string& text)
         OnDisplay(*this, text);
 }
 
-void THttpCli::PostASync() { Start(httpPOST); }
+void THttpCli::PostASync()
+{
+    Start(httpPOST);
+}
 
-void THttpCli::GetASync() { Start(httpGET); }
+void THttpCli::GetASync()
+{
+    Start(httpGET);
+}
 
 void THttpCli::Start(THttpRequest request)
 {

@@ -123,7 +123,8 @@ std::string TNTLM::ToUnicode(std::string_view s)
             else
                 cp = cp << 6 | (cc & 0x3F);
         }
-        if (valid && ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (valid &&
+            ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             valid = false;
         if (!valid) {
             cp = c; // not UTF-8: the byte as Latin-1
@@ -175,9 +176,9 @@ std::string TNTLM::NTResponse(const std::string& password, const std::array<unsi
     return DESL(hash.data(), nonce);
 }
 
-void TNTLM::BuildAuthenticateMessage(const std::string& domain, const std::string& workstation,
-                                     const std::string& user, const std::string& password,
-                                     const std::array<unsigned char, 8>& nonce, std::string& text)
+void TNTLM::BuildAuthenticateMessage(const std::string& domain, const std::string& workstation, const std::string& user,
+                                     const std::string& password, const std::array<unsigned char, 8>& nonce,
+                                     std::string& text)
 {
     const std::string dom = ToUnicode(u3::UpperCase(domain));
     const std::string usr = ToUnicode(user);

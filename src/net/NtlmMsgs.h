@@ -11,7 +11,7 @@ namespace e3net {
 // The first 40 bytes of a challenge message; the 8-byte server challenge sits
 // at offset 24.
 struct TNTLMChallenge {
-    std::array<unsigned char, 40> bytes{};
+    std::array<unsigned char, 40> bytes {};
     std::array<unsigned char, 8> Nonce() const;
     uint32_t MessageType() const;
 };
@@ -43,9 +43,9 @@ public:
     void ParseChallengeMessage(std::string_view text, TNTLMChallenge& challenge) override;
     // The Base64 text of a type 3 message. Texts are UTF-8; domain and
     // workstation are upper-cased, the user keeps its case.
-    void BuildAuthenticateMessage(const std::string& domain, const std::string& workstation,
-                                  const std::string& user, const std::string& password,
-                                  const std::array<unsigned char, 8>& nonce, std::string& text) override;
+    void BuildAuthenticateMessage(const std::string& domain, const std::string& workstation, const std::string& user,
+                                  const std::string& password, const std::array<unsigned char, 8>& nonce,
+                                  std::string& text) override;
 
     // The password is UTF-8: the LM response hashes its Windows-1252 bytes,
     // the NT response its UTF-16LE form.

@@ -159,9 +159,8 @@ void TTunnelProxySocket::Connect()
     AssignDefaultValue();
     resolvedAddr_.clear();
     if (TunnelResolveHost) {
-        const std::string target = Addr.size() > 1 && Addr.front() == '[' && Addr.back() == ']'
-                                       ? Addr.substr(1, Addr.size() - 2)
-                                       : Addr;
+        const std::string target =
+            Addr.size() > 1 && Addr.front() == '[' && Addr.back() == ']' ? Addr.substr(1, Addr.size() - 2) : Addr;
         resolvedAddr_ = ResolveNumericHost(target);
         if (resolvedAddr_.empty()) {
             LastError = WSAHOST_NOT_FOUND;
@@ -251,7 +250,7 @@ void TTunnelProxySocket::TriggerSessionConnected(int error)
         if (authStep_ == 1) {
             if (!TunnelProxyUsercode.empty())
                 request += "Proxy-Authorization: Basic " +
-                           u3::StringToBase64(TunnelProxyUsercode + ":" + TunnelProxyPassword) + "\r\n";
+                    u3::StringToBase64(TunnelProxyUsercode + ":" + TunnelProxyPassword) + "\r\n";
             if (!TunnelUserName.empty())
                 request += "Authorization: Basic " + u3::StringToBase64(TunnelUserName + ":" + TunnelPassWord) + "\r\n";
         }
@@ -315,7 +314,8 @@ void TTunnelProxySocket::JudgeReply(const std::string& all, size_t headEnd)
     const std::string received = all;
     std::string rest = all.substr(headEnd + bodyLength);
     const auto alive = alive_;
-    TriggerDisplay("<Response from ProxyServer:>\r\n" + all.substr(0, headEnd + bodyLength) + "</Response from ProxyServer:>\r\n");
+    TriggerDisplay("<Response from ProxyServer:>\r\n" + all.substr(0, headEnd + bodyLength) +
+                   "</Response from ProxyServer:>\r\n");
     if (!*alive)
         return;
     reply_.clear();
@@ -351,7 +351,8 @@ void TTunnelProxySocket::JudgeReply(const std::string& all, size_t headEnd)
         if (!*alive)
             return;
         const std::string request = BuildNTLMConnectRequest(3, reply.ntlmChallenge) + "\r\n";
-        TriggerDisplay("<Send to ProxyServer (NTLM3):>\r\n" + MaskCredentials(request) + "\r\n</Send to ProxyServer (NTLM3):>\r\n");
+        TriggerDisplay("<Send to ProxyServer (NTLM3):>\r\n" + MaskCredentials(request) +
+                       "\r\n</Send to ProxyServer (NTLM3):>\r\n");
         if (!*alive)
             return;
         if (!rest.empty())

@@ -69,7 +69,7 @@ std::string ResolveNumericHost(const std::string& host)
 {
     if (host.empty())
         return {};
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
@@ -98,7 +98,8 @@ std::string MaskCredentials(std::string_view text)
             while (at < line.size() && line[at] == ' ')
                 ++at;
             size_t schemeEnd = at;
-            while (schemeEnd < line.size() && line[schemeEnd] != ' ' && line[schemeEnd] != '\r' && line[schemeEnd] != '\n')
+            while (schemeEnd < line.size() && line[schemeEnd] != ' ' && line[schemeEnd] != '\r' &&
+                   line[schemeEnd] != '\n')
                 ++schemeEnd;
             size_t lineEnd = line.size();
             while (lineEnd > 0 && (line[lineEnd - 1] == '\r' || line[lineEnd - 1] == '\n'))
@@ -154,7 +155,7 @@ void TCustomWSocket::ConnectTo(const std::string& host, const std::string& port)
         throw ESocketException("connect: no host given");
     if (port.empty())
         throw ESocketException("connect: no port given");
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
@@ -247,9 +248,15 @@ long TCustomWSocket::RawWrite(const void* data, size_t length)
     }
 }
 
-long TCustomWSocket::ReadSome(void* buffer, size_t length) { return RawRead(buffer, length); }
+long TCustomWSocket::ReadSome(void* buffer, size_t length)
+{
+    return RawRead(buffer, length);
+}
 
-long TCustomWSocket::WriteSome(const void* data, size_t length) { return RawWrite(data, length); }
+long TCustomWSocket::WriteSome(const void* data, size_t length)
+{
+    return RawWrite(data, length);
+}
 
 int TCustomWSocket::Receive(void* buffer, size_t length)
 {
@@ -460,7 +467,7 @@ int WSocketProcessMessages(int waitMs)
         if (!interest)
             continue;
         sockets.push_back(s);
-        fds.push_back(pollfd{s->Handle(), interest, 0});
+        fds.push_back(pollfd {s->Handle(), interest, 0});
         if (s->State() == wsConnected && s->HasBufferedInput())
             buffered = true;
     }

@@ -37,7 +37,17 @@ public:
     using Exception::Exception;
 };
 
-enum TSocketState { wsInvalidState, wsOpened, wsBound, wsConnecting, wsSocksConnected, wsConnected, wsAccepting, wsListening, wsClosed };
+enum TSocketState {
+    wsInvalidState,
+    wsOpened,
+    wsBound,
+    wsConnecting,
+    wsSocksConnected,
+    wsConnected,
+    wsAccepting,
+    wsListening,
+    wsClosed
+};
 
 class TCustomWSocket {
 public:

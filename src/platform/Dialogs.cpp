@@ -15,12 +15,11 @@ DialogSeam* installed = nullptr;
 
 } // namespace
 
-std::optional<std::string> QtDialogs::ChooseFolder(const std::string& initialDir,
-                                                   const std::string& title, QWidget* owner)
+std::optional<std::string> QtDialogs::ChooseFolder(const std::string& initialDir, const std::string& title,
+                                                   QWidget* owner)
 {
     const QString chosen = QFileDialog::getExistingDirectory(
-        owner, QString::fromStdString(title), QString::fromStdString(initialDir),
-        QFileDialog::ShowDirsOnly);
+        owner, QString::fromStdString(title), QString::fromStdString(initialDir), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();
@@ -28,14 +27,14 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& initialDir
 
 void QtDialogs::ShowInformation(const std::string& text)
 {
-    QMessageBox::information(nullptr, QString::fromStdString(fw::ApplicationTitle()),
-                             QString::fromStdString(text), QMessageBox::Cancel);
+    QMessageBox::information(nullptr, QString::fromStdString(fw::ApplicationTitle()), QString::fromStdString(text),
+                             QMessageBox::Cancel);
 }
 
 void QtDialogs::ShowMessage(const std::string& text)
 {
-    QMessageBox::information(nullptr, QString::fromStdString(fw::ApplicationTitle()),
-                             QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox::information(nullptr, QString::fromStdString(fw::ApplicationTitle()), QString::fromStdString(text),
+                             QMessageBox::Ok);
 }
 
 void QtDialogs::ShowError(const std::string& text)

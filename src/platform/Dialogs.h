@@ -16,8 +16,7 @@ public:
     virtual ~DialogSeam() = default;
     // The folder the user confirmed, or nothing when cancelled. initialDir is
     // preselected when not empty; title is the dialog's caption.
-    virtual std::optional<std::string> ChooseFolder(const std::string& initialDir,
-                                                    const std::string& title,
+    virtual std::optional<std::string> ChooseFolder(const std::string& initialDir, const std::string& title,
                                                     QWidget* owner = nullptr) = 0;
 };
 

@@ -77,10 +77,9 @@ public:
         // The bus takes a connection's messages in order: once it answered this,
         // it has our listening rule too, so no broadcast sent after the
         // registration returns is missed.
-        connection_.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                        QStringLiteral("/org/freedesktop/DBus"),
-                                                        QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                        QStringLiteral("Ping")),
+        connection_.call(QDBusMessage::createMethodCall(
+                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
                          QDBus::Block, 10000);
         return number_;
     }
@@ -92,9 +91,9 @@ public:
         // them: the loss must show as a failure, not as a sent message.
         if (!connection_.isConnected())
             throw EClientLinkError("Cannot broadcast a client message: the session bus is gone");
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kClientLinkPath),
-                                                         QString::fromLatin1(kClientLinkInterface),
-                                                         QString::fromLatin1(kClientLinkMember));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QString::fromLatin1(kClientLinkPath), QString::fromLatin1(kClientLinkInterface),
+                                       QString::fromLatin1(kClientLinkMember));
         signal << QString::fromStdString(nameEngine) << QString::fromStdString(uid) << localID
                << QString::fromStdString(mid) << QString::fromStdString(mString) << QString::fromStdString(mType);
         if (!connection_.send(signal))

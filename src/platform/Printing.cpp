@@ -30,15 +30,11 @@ std::function<bool(std::string&)>& Chooser()
 uint32_t StatusOf(ipp_jstate_t state, bool incoming)
 {
     switch (state) {
-    case IPP_JSTATE_COMPLETED:
-        return 0;
-    case IPP_JSTATE_HELD:
-        return incoming ? kJobStatusSpooling : kJobStatusPaused;
+    case IPP_JSTATE_COMPLETED: return 0;
+    case IPP_JSTATE_HELD: return incoming ? kJobStatusSpooling : kJobStatusPaused;
     case IPP_JSTATE_PENDING:
-    case IPP_JSTATE_PROCESSING:
-        return kJobStatusPrinting;
-    default:
-        return kJobStatusError;
+    case IPP_JSTATE_PROCESSING: return kJobStatusPrinting;
+    default: return kJobStatusError;
     }
 }
 

@@ -39,8 +39,8 @@ int OpenLocal(const std::string& path)
 
 } // namespace
 
-int ShellExecuteFile(const std::string& fileName, const std::string& /*params*/,
-                     const std::string& /*dir*/, ShowState /*showState*/)
+int ShellExecuteFile(const std::string& fileName, const std::string& /*params*/, const std::string& /*dir*/,
+                     ShowState /*showState*/)
 {
     const std::string local = u3::ToLocalPath(fileName);
     if (LocalFileExists(local))

@@ -23,8 +23,8 @@ constexpr int kShellNoAssociation = 31;
 // for a missing file, or kShellNoAssociation when the desktop could not open
 // it. params and dir are ignored: callers pass them empty, and the desktop's
 // handler takes neither arguments nor a working folder.
-int ShellExecuteFile(const std::string& fileName, const std::string& params,
-                     const std::string& dir, ShowState showState = ShowState::Normal);
+int ShellExecuteFile(const std::string& fileName, const std::string& params, const std::string& dir,
+                     ShowState showState = ShowState::Normal);
 
 // The folder dialog with title as its caption, starting at dir when dir is not
 // empty; true and dir set to the chosen folder when the user confirms.

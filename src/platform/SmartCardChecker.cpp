@@ -34,19 +34,13 @@ SmartCardCheckerTimeouts timeouts;
 
 class Socket {
 public:
-    explicit Socket(int fd = -1)
-        : fd_(fd)
-    {
-    }
+    explicit Socket(int fd = -1) : fd_(fd) {}
     ~Socket()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    Socket(Socket&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-    {
-    }
+    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     Socket& operator=(Socket&&) = delete;
@@ -311,8 +305,8 @@ bool SendToSmartCardChecker(const std::string& text)
             ScardFrame request {kScardCopyDataMessage, kScardSignData, text};
             request.data.push_back('\0');
             ScardFrame reply;
-            return Exchange(s.fd(), request, kScardCopyDataMessage, GetSmartCardCheckerTimeouts().signReply, reply)
-                && reply.value > 0;
+            return Exchange(s.fd(), request, kScardCopyDataMessage, GetSmartCardCheckerTimeouts().signReply, reply) &&
+                reply.value > 0;
         }
         clock.Sleep(kFindInterval);
     }

@@ -232,15 +232,15 @@ bool SystemdServiceManager::QueryStatus(const std::string& name, u3::ServiceStat
 bool SystemdServiceManager::Start(const std::string& name, std::string& error)
 {
     std::string output;
-    return CheckName(name, error)
-        && Systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), UnitName(name)}, output, error);
+    return CheckName(name, error) &&
+        Systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), UnitName(name)}, output, error);
 }
 
 bool SystemdServiceManager::Stop(const std::string& name, std::string& error)
 {
     std::string output;
-    return CheckName(name, error)
-        && Systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), UnitName(name)}, output, error);
+    return CheckName(name, error) &&
+        Systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), UnitName(name)}, output, error);
 }
 
 bool SystemdServiceManager::SetFailureActions(const std::string& name, std::string& error)

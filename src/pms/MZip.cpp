@@ -87,7 +87,7 @@ std::string UnicodePathName(const std::vector<unsigned char>& extra, const std::
             break;
         if (id == kUnicodePathField && size >= 5 && extra[data] == 1) {
             const uLong stored = extra[data + 1] | (extra[data + 2] << 8) | (extra[data + 3] << 16) |
-                                 (static_cast<uLong>(extra[data + 4]) << 24);
+                (static_cast<uLong>(extra[data + 4]) << 24);
             const uLong actual =
                 crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size()));
             if (stored == actual)

@@ -27,9 +27,9 @@ enum class PrgsType { ptZip, ptUnzip, ptZipStart, ptZipping };
 using TPrgsEvent = std::function<void(TMiniZip& sender, PrgsType kind, int64_t bytes, const std::string& fileName)>;
 // Sender, the entry's last-write time, uncompressed size, compressed size,
 // destination file name, whether an existing file may be replaced.
-using TUnzipFileEvent = std::function<void(TMiniZip& sender, std::time_t lastWrite, uint64_t size,
-                                           uint64_t compressedSize, const std::string& destFileName,
-                                           bool& canOverwrite)>;
+using TUnzipFileEvent =
+    std::function<void(TMiniZip& sender, std::time_t lastWrite, uint64_t size, uint64_t compressedSize,
+                       const std::string& destFileName, bool& canOverwrite)>;
 
 class TMiniZip {
 public:

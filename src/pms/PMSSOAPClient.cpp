@@ -170,9 +170,8 @@ void TPMSSOAPClient::ParseCommandLine()
     {
         const std::string id = u3::Trim(Option("ApplID"));
         int64_t value = -1;
-        action.ApplicationID = u3::TryStrToInt64(id, value) && value >= INT32_MIN && value <= INT32_MAX
-            ? static_cast<int>(value)
-            : -1;
+        action.ApplicationID =
+            u3::TryStrToInt64(id, value) && value >= INT32_MIN && value <= INT32_MAX ? static_cast<int>(value) : -1;
     }
     action.ApplicationState = ApplicationStateByName(Option("ApplState"));
     action.Procedure = Option("Procedure");

@@ -30,8 +30,9 @@ const std::array<TPMSExceptionRec, 72> PMSErrorTable = {{
     {17, "The specified application was not found"},
     {18, "The application can only be processed manually in the File Manager"},
     {19, "The application is not in \"Ready to sign\" status"},
-    {20, "The information of the application validation is out of date. You must revalidate and reimport the "
-         "application"},
+    {20,
+     "The information of the application validation is out of date. You must revalidate and reimport the "
+     "application"},
     {21, "The %s procedure is not supported"},
     {22, "The application is not in \"Ready to send\" status"},
     {23, "Database initialization failed"},
@@ -57,8 +58,9 @@ const std::array<TPMSExceptionRec, 72> PMSErrorTable = {{
     {43, "User Management is not switched on the server side in %s mode"},
     {44, "Language %s is unknown"},
     {45, "File %s was not found"},
-    {46, "The selected application has sent status, but was not exported yet. Please first export before "
-         "removing."},
+    {46,
+     "The selected application has sent status, but was not exported yet. Please first export before "
+     "removing."},
     {47, "Signature record is incorrect. There must be only one signature record."},
     {48, "Application can not be imported with status %s. "},
     {49, "File %s for facsimile signature is not AnnexF compliant"},
@@ -67,10 +69,12 @@ const std::array<TPMSExceptionRec, 72> PMSErrorTable = {{
     {52, "%s command is only available for applications"},
     {53, "%s - not a user defined folder"},
     {54, "Invalid signature XML file"},
-    {55, "At least one alphabetical or facsimile signature must be present in the package in order to import into "
-         "the 'Ready to Send' state."},
-    {56, "No signatures can be present in the package when importing into the 'Drafts' or the 'Ready to Sign' "
-         "state."},
+    {55,
+     "At least one alphabetical or facsimile signature must be present in the package in order to import into "
+     "the 'Ready to Send' state."},
+    {56,
+     "No signatures can be present in the package when importing into the 'Drafts' or the 'Ready to Sign' "
+     "state."},
     {57, "No electronic signatures can be present in the package."},
     {58, "Non-standard and non-referenced files found in the package: %s"},
     {59, "Invalid application status requested: %s"},
@@ -85,8 +89,9 @@ const std::array<TPMSExceptionRec, 72> PMSErrorTable = {{
     {68, "%s file is not ZIP file."},
     {69, "File name %s is too long."},
     {70, "Import denied. Please first correct all issues resulting in severity 1 GUI validation messages"},
-    {71, "Processing of exactly the same application has been initiated by an earlier request. Please wait for the "
-         "processing to finish before resubmitting this request."},
+    {71,
+     "Processing of exactly the same application has been initiated by an earlier request. Please wait for the "
+     "processing to finish before resubmitting this request."},
     {72, "PDF Preview denied. Please first correct all issues resulting in severity 1 GUI validation messages: %s"},
 }};
 
@@ -205,8 +210,8 @@ std::string PMSFormat(std::string_view format, const std::vector<std::string>& a
 }
 
 EPMSException::EPMSException(int index)
-    : u3::Exception(PMSErrorTable.at(static_cast<std::size_t>(index)).message),
-      error_ID_(PMSErrorTable.at(static_cast<std::size_t>(index)).error_ID)
+    : u3::Exception(PMSErrorTable.at(static_cast<std::size_t>(index)).message)
+    , error_ID_(PMSErrorTable.at(static_cast<std::size_t>(index)).error_ID)
 {
 }
 
@@ -360,9 +365,8 @@ std::string BuildSignatoriesXML(const TPMSSignatory& signatory)
     u3::TXMLTag& entry = root.AddChild("signatory");
     u3::TXMLTag& name = entry.AddChild("name");
     name.SetValue(signatory.Name);
-    const int type = signatory.NameType >= 0 && signatory.NameType < static_cast<int>(PMSNameTypes.size())
-        ? signatory.NameType
-        : 0;
+    const int type =
+        signatory.NameType >= 0 && signatory.NameType < static_cast<int>(PMSNameTypes.size()) ? signatory.NameType : 0;
     name.AddAttribute("name-type", PMSNameTypes[static_cast<std::size_t>(type)]);
     u3::TXMLTag& signature = entry.AddChild("electronic-signature");
     signature.AddAttribute("date", signatory.Date);

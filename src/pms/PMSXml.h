@@ -18,7 +18,7 @@ class TXMLTag;
 
 namespace enginelink {
 
-inline constexpr std::array<const char*, 7> PMSCommands = {"-validate", "-import",    "-sign",       "-send",
+inline constexpr std::array<const char*, 7> PMSCommands = {"-validate",  "-import", "-sign",       "-send",
                                                            "-exportzip", "-remove", "-information"};
 inline constexpr std::array<const char*, 7> PMSOperations = {"validate", "import", "sign",       "send",
                                                              "export",   "remove", "information"};

@@ -43,8 +43,7 @@ const TClassInfo& TTestEventList::StaticClass()
     return info;
 }
 
-TTestEventList::TTestEventList()
-    : TComponent(nullptr)
+TTestEventList::TTestEventList() : TComponent(nullptr)
 {
     OnClick = [this](TObject* s) { DoClick(s); };
     OnChange = [this](TObject* s) { DoChange(s); };

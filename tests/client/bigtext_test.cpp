@@ -16,7 +16,6 @@
 
 using namespace e3test;
 
-
 #if defined(__SANITIZE_ADDRESS__)
 #define BIGTEXT_UNDER_ASAN 1
 #elif defined(__has_feature)

@@ -87,7 +87,8 @@ std::string MakeKeyFile(const e3test::TempDir& dir, const std::string& name, boo
     X509_gmtime_adj(X509_getm_notBefore(cert), expired ? -30L * 86400 : -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert), expired ? -86400 : 30L * 86400);
     X509_NAME* subject = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Signer"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Signer"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, subject);
     X509_set_pubkey(cert, key);
     X509_sign(cert, key, EVP_sha256());
@@ -115,8 +116,9 @@ TEST(FormPin, PasswordModeTriesThePasswordOnTheKeyFile)
     form.FormShow(&form);
     EXPECT_EQ(form.GetCaption(), "Please enter password");
     EXPECT_EQ(form.lblEnter->GetText(), "Enter password for: good.p12");
-    EXPECT_EQ(form.lblInfo->GetText(), "Ready to sign data using your password.\r\n\r\nIt will be used to establish a "
-                                       "secure session with the server and to submit the application.");
+    EXPECT_EQ(form.lblInfo->GetText(),
+              "Ready to sign data using your password.\r\n\r\nIt will be used to establish a "
+              "secure session with the server and to submit the application.");
     EXPECT_EQ(form.edtPin->GetPasswordChar(), "*");
 
     // A wrong password keeps the form for another try.

@@ -9,6 +9,7 @@
 
 namespace {
 
+// clang-format off
 // Every class the engine may create by name.
 const std::set<std::string> kEngineClasses = {
     "TMainMenu", "TMenuItem", "TDGDataListClient", "TDLColumn", "TDLColumnTitle", "Te3_Sign", "Te3_EFIPProtocol",
@@ -27,7 +28,9 @@ const std::set<std::string> kEngineClasses = {
     "Te3TreeView", "TOutLookItem", "Te3ColorSpeedButton", "Te3CheckScrollBox", "Te3UnicodeLabel",
     "Te3ProgressLabel",
 };
+// clang-format on
 
+// clang-format off
 // Those the control library builds today.
 const std::set<std::string> kBuiltControlClasses = {
     "Te3_Bevel", "Te3_CheckBox", "Te3_Edit", "Te3_Gauge", "Te3_GroupBox", "Te3_Image", "Te3_Label",
@@ -46,6 +49,7 @@ const std::set<std::string> kBuiltControlClasses = {
     "Te3_DBGrid", "Te3DBGrid", "Te3_HeaderControl", "Te3HeaderControl", "Te3_Collection", "Te3Collection",
     "Te3_OpenDialog", "Te3_SaveDialog", "Te3_BrowseDirectory", "TFormGauge",
 };
+// clang-format on
 
 TEST(ClassRegistry, TheControlLibraryListsExactlyItsEngineClasses)
 {
@@ -62,7 +66,8 @@ TEST(ClassRegistry, TheControlLibraryListsExactlyItsEngineClasses)
         ASSERT_TRUE(found) << name;
         EXPECT_EQ(found->Name(), name);
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return char(std::tolower(ch)); });
         EXPECT_EQ(client::FindClass(lower), found) << lower;
     }
     for (const char* name : {"Te3_ClientForm", "Te3_ClientFrame"})

@@ -68,7 +68,6 @@ public:
     }
 };
 
-
 // Answers each server address dialog as it opens (true: Connect, false: Cancel).
 class DialogAnswerer {
 public:
@@ -103,10 +102,12 @@ protected:
         client::Silent = false;
         services.makeCorbaTransport = [this](const std::string& engineName, const std::string& address, bool silent,
                                              int retries) {
-            made.push_back("CORBA " + engineName + " " + address + (silent ? " silent " : " ") + std::to_string(retries));
+            made.push_back("CORBA " + engineName + " " + address + (silent ? " silent " : " ") +
+                           std::to_string(retries));
             return NextEngine();
         };
-        services.makeSoapTransport = [this](const std::string& host, const std::string& port, bool silent, int retries) {
+        services.makeSoapTransport = [this](const std::string& host, const std::string& port, bool silent,
+                                            int retries) {
             made.push_back("SOAP " + host + " " + port + (silent ? " silent " : " ") + std::to_string(retries));
             return NextEngine();
         };
@@ -170,7 +171,7 @@ TEST_F(ClientMainTest, AConnectedPassSendsTheThreeClientEvents)
         if (event == "Client.OnClientDone") {
             QCoreApplication::processEvents();
             splashGone = client::FindComponentByName(nullptr, "FormSplash", false) == nullptr &&
-                         client::Client()->Forms().Find("FormSplash") == nullptr;
+                client::Client()->Forms().Find("FormSplash") == nullptr;
             return Lines("{ | ; | Client._Title | done | ; | }");
         }
         return Lines("{ | ; | Client._Title | destroyed | ; | }");
@@ -179,8 +180,9 @@ TEST_F(ClientMainTest, AConnectedPassSendsTheThreeClientEvents)
     EXPECT_EQ(client::ClientMain({first, "user=x y"}, services), 0);
 
     EXPECT_EQ(made, std::vector<std::string> {"CORBA GUIEngine inet:remote.example:11000 5"});
-    EXPECT_EQ(Operations(*engine), (std::vector<std::string> {"Connect", "CommandGUIEngine", "Client.OnClientInit",
-                                                               "Client.OnClientDone", "Client.OnDestroy"}));
+    EXPECT_EQ(Operations(*engine),
+              (std::vector<std::string> {"Connect", "CommandGUIEngine", "Client.OnClientInit", "Client.OnClientDone",
+                                         "Client.OnDestroy"}));
     EXPECT_EQ(engine->calls[1].args, (std::vector<std::string> {"GUIEngine", "user=x y", "", "InitStr"}));
     const auto events = engine->CallsOf("ExecuteEvent");
     ASSERT_EQ(events.size(), 3u);
@@ -191,8 +193,8 @@ TEST_F(ClientMainTest, AConnectedPassSendsTheThreeClientEvents)
     }
     const std::string init = events[0].args[4];
     EXPECT_EQ(init.rfind(Lines("{ | ; | Sender | Client | ; | IPAddress"), 0), 0u) << init;
-    const std::string tail = Lines("ClientDirectory | " + dir.str() + " | ; | CommandLine | " + dir.str() + "/front " + first
-                                   + " \"user=x y\" | ; | Language | de | ; | }");
+    const std::string tail = Lines("ClientDirectory | " + dir.str() + " | ; | CommandLine | " + dir.str() + "/front " +
+                                   first + " \"user=x y\" | ; | Language | de | ; | }");
     ASSERT_GE(init.size(), tail.size());
     EXPECT_EQ(init.substr(init.size() - tail.size()), tail) << init;
     EXPECT_EQ(events[1].args[4], "");
@@ -223,8 +225,7 @@ TEST_F(ClientMainTest, TheSplashIsNotTracedAsMissingWords)
         }
         return Lines("{ | ; | }");
     };
-    EXPECT_EQ(client::ClientMain({"GUIEngine=GUIEngine||ORBBINDADDR=inet:remote.example:11000", "-MLDEBUG"},
-                                 services),
+    EXPECT_EQ(client::ClientMain({"GUIEngine=GUIEngine||ORBBINDADDR=inet:remote.example:11000", "-MLDEBUG"}, services),
               0);
     ASSERT_TRUE(splashReachable);
 
@@ -246,8 +247,9 @@ TEST_F(ClientMainTest, AFailedConnectWithoutParametersOpensTheDialogAndItsAddres
     EXPECT_EQ(client::ClientMain({}, services), 0);
     EXPECT_EQ(answerer.shown, 1);
     // The transport chosen in the dialog waits for the next start.
-    EXPECT_EQ(made, (std::vector<std::string> {"CORBA GUIEngine inet:localhost:11000 5",
-                                               "CORBA GUIEngine inet:10.1.2.3:12345 5"}));
+    EXPECT_EQ(
+        made,
+        (std::vector<std::string> {"CORBA GUIEngine inet:localhost:11000 5", "CORBA GUIEngine inet:10.1.2.3:12345 5"}));
     EXPECT_EQ(u3::IniFile(dir.str() + "/front.ini").ReadString("Common", "CORBA", ""), "0");
     EXPECT_EQ(Operations(*second).front(), "Connect");
     EXPECT_EQ(Operations(*second).size(), 4u);
@@ -348,7 +350,8 @@ TEST_F(ClientMainTest, AnErrorWhileTheUserWorksEndsThePassWithItsMessage)
         std::vector<std::string> logged;
     };
     const Case cases[] = {
-        {[] { throw u3::Exception("Form Main not found"); }, {"Form Main not found"},
+        {[] { throw u3::Exception("Form Main not found"); },
+         {"Form Main not found"},
          {"L1 The session ended with an error: Form Main not found"}},
         {[] { throw u3::EAbort(); }, {}, {}},
     };
@@ -402,9 +405,9 @@ TEST_F(ClientMainTest, EngineCallsShowTheHourglassButTheSessionEventsDoNot)
         return {};
     };
     EXPECT_EQ(client::ClientMain({"-silent"}, services), 0);
-    EXPECT_EQ(seen, (std::vector<std::string> {"Client.OnClientInit idle", "Main.First busy", "Main.Nested busy",
-                                               "Main.Second busy", "Client.OnClientDone idle",
-                                               "Client.OnDestroy idle"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string> {"Client.OnClientInit idle", "Main.First busy", "Main.Nested busy",
+                                         "Main.Second busy", "Client.OnClientDone idle", "Client.OnDestroy idle"}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -439,9 +442,9 @@ TEST_F(ClientMainTest, AFailingReplyInsideAFormIsShownAndLogged)
     typist.start(5);
     EXPECT_EQ(client::ClientMain({"-silent"}, services), 0);
 
-    EXPECT_EQ(Operations(*engine), (std::vector<std::string> {"Connect", "Client.OnClientInit", "GetFile",
-                                                               "Main.EditChanged", "Client.OnClientDone",
-                                                               "Client.OnDestroy"}));
+    EXPECT_EQ(Operations(*engine),
+              (std::vector<std::string> {"Connect", "Client.OnClientInit", "GetFile", "Main.EditChanged",
+                                         "Client.OnClientDone", "Client.OnDestroy"}));
     ASSERT_EQ(messages.errors.size(), 1u);
     EXPECT_NE(messages.errors[0].find("ONNOSUCHEVENT"), std::string::npos) << messages.errors[0];
     EXPECT_EQ(messages.errors[0].back(), '.');

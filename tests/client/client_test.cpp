@@ -345,7 +345,9 @@ TEST_F(TempFolderTest, FoldersArePrivateAndEmptiedOnlyByAnInstanceThatIsAlone)
             EXPECT_TRUE(fs::exists(f)) << f;
     }
     // An instance of another engine name empties nothing either.
-    { TClient other("Other"); }
+    {
+        TClient other("Other");
+    }
     for (const auto& f : planted)
         EXPECT_TRUE(fs::exists(f)) << f;
 

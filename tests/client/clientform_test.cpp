@@ -171,10 +171,9 @@ TEST_F(ClientFormTest, GroupFocusMovesSkipTheFocusedControlsGroup)
         fw::TWinControl* to;
     };
     const Case cases[] = {
-        {c, true, b},  // Ctrl+Tab: back to the nearest control before the group
-        {d, true, b},
-        {c, false, e}, // Ctrl+Shift+Tab: forwards
-        {a, true, d},  // wraps round, past E that shares A's parent
+        {c, true, b},                 // Ctrl+Tab: back to the nearest control before the group
+        {d, true, b},  {c, false, e}, // Ctrl+Shift+Tab: forwards
+        {a, true, d},                 // wraps round, past E that shares A's parent
         {e, false, c},
     };
     for (const Case& k : cases)
@@ -375,8 +374,8 @@ TEST_F(ClientFormTest, RenamingRewritesTheEventMapKeysOfTheOldName)
     Te3_ClientForm* form = NewForm("Form1");
     auto* frame = new Te3_ClientFrame(mainForm);
     frame->SetName("Form1");
-    for (const Target& t : {Target {form, &form->EventMap, &form->EventParams},
-                            Target {frame, &frame->EventMap, &frame->EventParams}}) {
+    for (const Target& t :
+         {Target {form, &form->EventMap, &form->EventParams}, Target {frame, &frame->EventMap, &frame->EventParams}}) {
         t.map->Add("FORM1.btnOK.OnClick", "Engine.Ok");
         t.map->Add("Form12.btnOK.OnClick", "Engine.Other");
         t.map->Add("form1.OnShow", "Engine.Show");
@@ -386,8 +385,9 @@ TEST_F(ClientFormTest, RenamingRewritesTheEventMapKeysOfTheOldName)
         std::vector<std::string> keys;
         for (const auto& line : t.map->Lines())
             keys.push_back(line.name + "=" + line.value);
-        EXPECT_EQ(keys, (std::vector<std::string> {"Main.btnOK.OnClick=Engine.Ok", "Form12.btnOK.OnClick=Engine.Other",
-                                                   "Main.OnShow=Engine.Show", "Form1=Engine.Bare"}))
+        EXPECT_EQ(keys,
+                  (std::vector<std::string> {"Main.btnOK.OnClick=Engine.Ok", "Form12.btnOK.OnClick=Engine.Other",
+                                             "Main.OnShow=Engine.Show", "Form1=Engine.Bare"}))
             << t.component->ClassType().Name();
         EXPECT_EQ(t.map->Value("main.btnok.onclick"), "Engine.Ok");
         EXPECT_EQ(t.params->Value("Engine.Ok"), "Form1.Edit1.Text") << "parameters keep their keys";
@@ -692,7 +692,13 @@ TEST_F(EditMenuTest, ItemsFollowTheFocusedEdit)
              memo->SetSelLength(3);
          },
          "--++-++"},
-        {"memo, all selected", [&] { Focus(memo); memo->SetText("one\r\ntwo"); memo->SelectAll(); }, "--++-+-"},
+        {"memo, all selected",
+         [&] {
+             Focus(memo);
+             memo->SetText("one\r\ntwo");
+             memo->SelectAll();
+         },
+         "--++-+-"},
         {"no edit focused", [&] { Focus(other); }, "......."},
         {"edit with a pop-up menu of its own",
          [&] {
@@ -876,7 +882,7 @@ TEST_F(EditMenuTest, ATreeViewIsATargetWhileItEditsANodeEvenWithItsOwnPopupMenu)
     EXPECT_EQ(tree->NodeLineEditor()->text(), "node text");
     OpenEditMenu();
     EXPECT_EQ(Items().substr(0, 2), "-+"); // the undo is taken back by Redo
-    Choose(6); // select all
+    Choose(6);                             // select all
     EXPECT_EQ(tree->NodeLineEditor()->selectedText(), "node text");
     tree->NodeLineEditor()->setSelection(5, 4);
     OpenEditMenu();

@@ -41,8 +41,8 @@ public:
     void BroadcastMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
                           const std::string& mid, const std::string& mString, const std::string& mType) override
     {
-        log_->calls.push_back("broadcast " + nameEngine + "|" + uid + "|" + std::to_string(localID) + "|" + mid +
-                              "|" + mString + "|" + mType);
+        log_->calls.push_back("broadcast " + nameEngine + "|" + uid + "|" + std::to_string(localID) + "|" + mid + "|" +
+                              mString + "|" + mType);
         if (log_->failBroadcast)
             throw platform::EClientLinkError("bus gone");
     }
@@ -139,9 +139,9 @@ TEST_F(ClientLinkTest, SinkClosesTheViewerOnlyForAnotherClientsClosePreview)
         } else {
             ASSERT_EQ(Events(), std::vector<std::string> {"Client.OnMessage"});
             const std::string request = engine->calls.back().args[4];
-            EXPECT_NE(request.find(Lines("NameEngine | Eng | ; | UID | U | ; | LocalID | " +
-                                         std::to_string(c.localID) + " | ; | MID | M | ; | MString | " + c.mString +
-                                         " | ; | MType | " + c.mType + " | ;")),
+            EXPECT_NE(request.find(Lines("NameEngine | Eng | ; | UID | U | ; | LocalID | " + std::to_string(c.localID) +
+                                         " | ; | MID | M | ; | MString | " + c.mString + " | ; | MType | " + c.mType +
+                                         " | ;")),
                       std::string::npos)
                 << request;
         }
@@ -208,8 +208,16 @@ TEST_F(ClientLinkTest, BroadcastsDuringAFileTransferWaitForItsLastPart)
         std::function<int32_t()> run;
     };
     const Step steps[] = {
-        {"download in parts", [&] { parts = 0; return theClient->ReceiveFileFromServer(dir.str() + "/a", "srv/a"); }},
-        {"whole download", [&] { parts = 0; return theClient->ReceiveWholeFile(dir.str() + "/b", "srv/b"); }},
+        {"download in parts",
+         [&] {
+             parts = 0;
+             return theClient->ReceiveFileFromServer(dir.str() + "/a", "srv/a");
+         }},
+        {"whole download",
+         [&] {
+             parts = 0;
+             return theClient->ReceiveWholeFile(dir.str() + "/b", "srv/b");
+         }},
         {"upload", [&] { return theClient->SendFileToServer(dir.write("c", "data"), "srv/c"); }},
     };
     for (const Step& step : steps) {

@@ -159,13 +159,14 @@ TEST_F(CommandTest, FileListByMaskAndAttributes)
     };
     for (const Case& c : cases) {
         Run("_GetFileList", c.mask + "<|>" + std::to_string(c.attributes) + "<|>Main.List");
-        EXPECT_EQ(LastRequest(), "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + c.files +
-                                     " ; FilterIndex 0 ; FileSize " + std::to_string(c.size) + " ; }")
+        EXPECT_EQ(LastRequest(),
+                  "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + c.files + " ; FilterIndex 0 ; FileSize " +
+                      std::to_string(c.size) + " ; }")
             << c.mask << " " << c.attributes;
     }
     Run("_GetFileList", d + "/B.TXT<|>not a number<|>Main.List");
-    EXPECT_EQ(LastRequest(), "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + d +
-                                 "/b.txt ; FilterIndex 0 ; FileSize 3 ; }");
+    EXPECT_EQ(LastRequest(),
+              "Main.List: { ; Sender Main ; ModalResult 1 ; Files " + d + "/b.txt ; FilterIndex 0 ; FileSize 3 ; }");
 
     // The attributes are read as every other integer field of the commands:
     // a sign, "$" or "0x" hexadecimal; text or a number beyond 32 bits is 0.
@@ -250,14 +251,10 @@ TEST_F(CommandTest, IniFileReadsOnlyBoundedRegularFiles)
     // A FIFO without a writer and an endless device read as missing files; a
     // file over the limit gives the default text, never a part of the file.
     const Case cases[] = {
-        {fifo + "<|><|><|>dflt", "snil"},
-        {zero + "<|><|><|>dflt", "snil"},
-        {fifo + "<|>Common<|>Key<|>dflt", "dflt"},
-        {zero + "<|>Common<|>Key<|>dflt", "dflt"},
-        {zero + "<|>Common<|><|>dflt", "snil"},
-        {big + "<|><|><|>dflt", "dflt"},
-        {big + "<|>Common<|><|>dflt", "dflt"},
-        {big + "<|>Common<|>Key<|>dflt", "dflt"},
+        {fifo + "<|><|><|>dflt", "snil"},          {zero + "<|><|><|>dflt", "snil"},
+        {fifo + "<|>Common<|>Key<|>dflt", "dflt"}, {zero + "<|>Common<|>Key<|>dflt", "dflt"},
+        {zero + "<|>Common<|><|>dflt", "snil"},    {big + "<|><|><|>dflt", "dflt"},
+        {big + "<|>Common<|><|>dflt", "dflt"},     {big + "<|>Common<|>Key<|>dflt", "dflt"},
     };
     for (const Case& c : cases) {
         Run("_GetIniFile", c.value + "<|>Main.Ini");
@@ -480,9 +477,15 @@ TEST(FileMaskTest, WildcardsIgnoreCase)
         bool match;
     };
     const Case cases[] = {
-        {"Report.PDF", "*.pdf", true},  {"report", "*.*", true},      {"a.b.c", "*.c", true},
-        {"ab", "?", false},             {"ab", "a?", true},           {"abc", "a*c*", true},
-        {"abd", "a*c", false},          {"x.txt", "*.txt.bak", false}, {"aaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*c", false},
+        {"Report.PDF", "*.pdf", true},
+        {"report", "*.*", true},
+        {"a.b.c", "*.c", true},
+        {"ab", "?", false},
+        {"ab", "a?", true},
+        {"abc", "a*c*", true},
+        {"abd", "a*c", false},
+        {"x.txt", "*.txt.bak", false},
+        {"aaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*c", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(client::MatchesFileMask(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
@@ -490,9 +493,9 @@ TEST(FileMaskTest, WildcardsIgnoreCase)
 
 TEST_F(CommandTest, CommandsWithoutEffectAreAccepted)
 {
-    for (const char* name : {"_AbstractCountWords", "_CurrentForm", "_DirectoryExists", "_EditAbstract", "_GetGUIEngine",
-                             "_InitPKCS11", "_PreviewAbstract", "_PrintAbstract", "_PrintRTF", "_SetAbstractParams",
-                             "_ShowMessageImage", "_ViewRTFList"})
+    for (const char* name :
+         {"_AbstractCountWords", "_CurrentForm", "_DirectoryExists", "_EditAbstract", "_GetGUIEngine", "_InitPKCS11",
+          "_PreviewAbstract", "_PrintAbstract", "_PrintRTF", "_SetAbstractParams", "_ShowMessageImage", "_ViewRTFList"})
         Run(name, "a<|>b<|>c");
     EXPECT_TRUE(engine->calls.empty());
     EXPECT_TRUE(ClientErrors().empty());

@@ -23,8 +23,8 @@ std::string CrowdedForm(int edits)
     std::string text = "desc\r\n[\r\n0\r\nTe3_ClientForm\r\nParent\r\nNIL\r\nNAME\r\nFormMain\r\n"
                        "WIDTH\r\n600\r\nHEIGHT\r\n400\r\n]\r\n";
     for (int i = 0; i < edits; ++i)
-        text += "[\r\n1\r\nTe3_Edit\r\nParent\r\nFormMain\r\nNAME\r\nE" + std::to_string(i) + "\r\nLEFT\r\n"
-                + std::to_string(i % 500) + "\r\nTOP\r\n" + std::to_string(i % 380) + "\r\n]\r\n";
+        text += "[\r\n1\r\nTe3_Edit\r\nParent\r\nFormMain\r\nNAME\r\nE" + std::to_string(i) + "\r\nLEFT\r\n" +
+            std::to_string(i % 500) + "\r\nTOP\r\n" + std::to_string(i % 380) + "\r\n]\r\n";
     return text + "}\r\nx\r\n{\r\n}\r\nx\r\n{\r\n}\r\n";
 }
 
@@ -48,8 +48,9 @@ TEST_F(CrowdedFormTest, FiftyThousandEditsUnderOneParentAreRefusedWithAMessageAn
     EXPECT_EQ(theClient->Forms().Find("FormMain"), nullptr);
     EXPECT_EQ(fw::TCustomForm::MainForm(), nullptr);
     ASSERT_EQ(messages.plain.size(), 1u);
-    EXPECT_EQ(messages.plain[0], "The form FormMain cannot be shown. 'FormMain' cannot hold more than "
-                                     + std::to_string(fw::kMaxChildWindows) + " controls.");
+    EXPECT_EQ(messages.plain[0],
+              "The form FormMain cannot be shown. 'FormMain' cannot hold more than " +
+                  std::to_string(fw::kMaxChildWindows) + " controls.");
     EXPECT_EQ(log.Entries(), std::vector<std::string> {"L1 " + messages.plain[0]});
 }
 

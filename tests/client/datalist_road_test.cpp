@@ -93,8 +93,9 @@ TEST_F(DataListRoadTest, EventsOfACreatedDataListGoOutUnderItsNameAndItsRowsCome
                        Lines("{ | ; | List1.TempData | Smith>|<12^^1^^255>|<Jones>|<7>|<Brown | ; | }"));
     dataList->EnsureVisibleRows();
     ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(Sent().at(0), "List1 / TDGDataListClient / Main.GetRows / "
-                            "{ ; Sender List1 ; BeginRow 0 ; Count 4 ; Col 2 ; } ");
+    EXPECT_EQ(Sent().at(0),
+              "List1 / TDGDataListClient / Main.GetRows / "
+              "{ ; Sender List1 ; BeginRow 0 ; Count 4 ; Col 2 ; } ");
     EXPECT_EQ(dataList->GetCell(0, 0).cell, "Smith");
     EXPECT_EQ(dataList->GetCell(1, 0).cell, "12^^1^^255");
     EXPECT_EQ(dataList->GetCell(0, 1).cell, "Jones");
@@ -103,13 +104,15 @@ TEST_F(DataListRoadTest, EventsOfACreatedDataListGoOutUnderItsNameAndItsRowsCome
     engine->QueueReply("Main.Sort", Lines("{ | ; | Sort |  1  | ; | }"));
     EXPECT_TRUE(dataList->Sort(1, U'D'));
     EXPECT_FALSE(dataList->Sort(0, U'A')) << "a reply without Sort refuses";
-    EXPECT_EQ(Sent().at(2), "List1 / TDGDataListClient / Main.Sort / "
-                            "{ ; Sender List1 ; Col 0 ; SortType A ; } ");
+    EXPECT_EQ(Sent().at(2),
+              "List1 / TDGDataListClient / Main.Sort / "
+              "{ ; Sender List1 ; Col 0 ; SortType A ; } ");
 
     // The double click names the data row: the title row is not counted.
     dataList->DblClick();
-    EXPECT_EQ(Sent().at(3), "List1 / TDGDataListClient / Main.Open / "
-                            "{ ; Sender List1 ; Client.Title snil ; Col 1 ; Row 2 ; } ");
+    EXPECT_EQ(Sent().at(3),
+              "List1 / TDGDataListClient / Main.Open / "
+              "{ ; Sender List1 ; Client.Title snil ; Col 1 ; Row 2 ; } ");
     // Made without an owner: freed here as the engine's _FREE would free it,
     // which takes it off the client's list.
     delete dataList;

@@ -37,8 +37,9 @@ class DemoFormsTest : public ClientFixture {};
 TEST_F(DemoFormsTest, LabelsShowingUserDataShowAnAmpersandAsTyped)
 {
     const std::pair<const char*, const char*> labels[] = {
-        {"FormSummary", "lblApplicant"}, {"FormSummary", "lblKind"},          {"FormSummary", "lblOptions"},
-        {"FormApplicant", "lblStatus"},  {"FormApplication", "lblDetailsStatus"},
+        {"FormSummary", "lblApplicant"},         {"FormSummary", "lblKind"},
+        {"FormSummary", "lblOptions"},           {"FormApplicant", "lblStatus"},
+        {"FormApplication", "lblDetailsStatus"},
     };
     for (const char* name : {"FormApplicant", "FormSummary", "FormApplication"})
         engine->ServeFile("Form", name, ReadWholeFile(kDemoForms + "/" + name + ".txt"));
@@ -143,7 +144,8 @@ TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)
             fw::TComponent* dialog = form->FindComponent("odDrawings");
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->ClassName(), "Te3_OpenDialog");
-            EXPECT_EQ(client::GetPropertyText("", "Filter", dialog), "Drawings (*.pdf;*.tif)|*.pdf;*.tif|All files|*.*");
+            EXPECT_EQ(client::GetPropertyText("", "Filter", dialog),
+                      "Drawings (*.pdf;*.tif)|*.pdf;*.tif|All files|*.*");
             EXPECT_EQ(form->EventMap.Value("FormApplication.btnAttach.OnClick"), "Main.Attach");
         }
         if (std::string(name) == "FormApplications") {

@@ -145,8 +145,7 @@ TEST_F(DialogsRoadTest, OpenDialogAnswersUnderItsCallbackWithTheWholeFileSize)
     EXPECT_EQ(form->EventMap.Value("Main.Picked"), "Main.Picked");
     const std::vector<std::string> expected = {
         "Main.Picked / { ; Sender Main ; ModalResult 1 ; Files " + small + " ; FilterIndex 1 ; FileSize 1000 ; } ",
-        "Main.Picked / { ; Sender Main ; ModalResult 1 ; Files " + big +
-            " ; FilterIndex 2 ; FileSize 4294968296 ; } ",
+        "Main.Picked / { ; Sender Main ; ModalResult 1 ; Files " + big + " ; FilterIndex 2 ; FileSize 4294968296 ; } ",
     };
     EXPECT_EQ(Sent(), expected);
 }
@@ -195,22 +194,22 @@ TEST_F(DialogsRoadTest, VerifiedOpenRepeatsUntilTheFilePasses)
     ApplyLines("{ | ; | Open1.Filter | Archives|*.zip | ; | Open1.InitialDir | " + folder + " | ; | }");
     Verdicts verdicts;
     DialogScript script({[](QFileDialog& d) { Choose(d, {"bad.zip"}); },
-                         [](QFileDialog& d) { Choose(d, {"good.zip"}); },
-                         [](QFileDialog& d) { d.reject(); }});
+                         [](QFileDialog& d) { Choose(d, {"good.zip"}); }, [](QFileDialog& d) { d.reject(); }});
     ApplyLines("{ | ; | Open1._ExecuteVerify | Main.Attach | ; | }");
     EXPECT_EQ(script.Runs(), 2);
-    EXPECT_EQ(verdicts.shown, std::vector<std::string> {"Error: Chosen " + folder +
-                                                        "/bad.zip file is not ZIP file. Please choose another file."});
+    EXPECT_EQ(verdicts.shown,
+              std::vector<std::string> {"Error: Chosen " + folder +
+                                        "/bad.zip file is not ZIP file. Please choose another file."});
     ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(Sent()[0], "Main.Attach / { ; Sender Main ; ModalResult 1 ; Files " + good +
-                             " ; FilterIndex 1 ; FileSize 8 ; } ");
+    EXPECT_EQ(Sent()[0],
+              "Main.Attach / { ; Sender Main ; ModalResult 1 ; Files " + good + " ; FilterIndex 1 ; FileSize 8 ; } ");
 
     // Cancelled: no check, and the answer says so.
     ApplyLines("{ | ; | Open1._ExecuteVerify | Main.Attach | ; | }");
     EXPECT_EQ(script.Runs(), 3);
     EXPECT_EQ(verdicts.shown.size(), 1u);
-    EXPECT_EQ(Sent().back(), "Main.Attach / { ; Sender Main ; ModalResult 0 ; Files " + good +
-                                 " ; FilterIndex 1 ; FileSize 8 ; } ");
+    EXPECT_EQ(Sent().back(),
+              "Main.Attach / { ; Sender Main ; ModalResult 0 ; Files " + good + " ; FilterIndex 1 ; FileSize 8 ; } ");
 }
 
 TEST_F(DialogsRoadTest, FolderBrowserAnswersWithTheFolder)
@@ -222,8 +221,9 @@ TEST_F(DialogsRoadTest, FolderBrowserAnswersWithTheFolder)
     DialogScript script({[](QFileDialog& d) { Choose(d, {"sub"}); }});
     ApplyLines("{ | ; | Browse1._Execute | Main.Folder | ; | }");
     ASSERT_EQ(Sent().size(), 1u);
-    EXPECT_EQ(Sent()[0], "Main.Folder / { ; Sender Main ; ModalResult 1 ; Directory " +
-                             (dir.path() / "out" / "sub").string() + " ; } ");
+    EXPECT_EQ(Sent()[0],
+              "Main.Folder / { ; Sender Main ; ModalResult 1 ; Directory " + (dir.path() / "out" / "sub").string() +
+                  " ; } ");
 }
 
 TEST_F(DialogsRoadTest, GaugeLoopFollowsTheEngineAndStopsWhenTheEngineFreesIt)

@@ -24,7 +24,7 @@ TEST_F(DisabledColorTest, DescriptionDisabledControlsShowDisabledColorWhateverTh
     for (const std::string& cls : classes)
         for (size_t i = 0; i < spellings.size(); ++i)
             description += "[ | x | " + cls + " | Parent | FormMain | NAME | " + cls + std::to_string(i) +
-                           " | DISABLEDCOLOR | 65535 | ENABLED | " + spellings[i] + " | ] | ";
+                " | DISABLEDCOLOR | 65535 | ENABLED | " + spellings[i] + " | ] | ";
     for (const std::string& cls : classes)
         description += "[ | x | " + cls + " | Parent | FormMain | NAME | " + cls + "On | ENABLED | true | ] | ";
     description += "} | x | { | }";

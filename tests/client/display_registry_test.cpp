@@ -16,10 +16,14 @@ struct CreateCase {
 TEST(DisplayRegistry, EngineNamesInAnyCaseCreateTheEngineClasses)
 {
     const CreateCase cases[] = {
-        {"Te3_Bevel", "Te3_Bevel"},           {"te3bevel", "Te3_Bevel"},
-        {"TE3_LABEL", "Te3_Label"},           {"Te3Label", "Te3_Label"},
-        {"Te3ProgressLabel", "Te3_ProgressLabel"}, {"te3_progresslabel", "Te3_ProgressLabel"},
-        {"Te3Image", "Te3_Image"},            {"Te3_Gauge", "Te3_Gauge"},
+        {"Te3_Bevel", "Te3_Bevel"},
+        {"te3bevel", "Te3_Bevel"},
+        {"TE3_LABEL", "Te3_Label"},
+        {"Te3Label", "Te3_Label"},
+        {"Te3ProgressLabel", "Te3_ProgressLabel"},
+        {"te3_progresslabel", "Te3_ProgressLabel"},
+        {"Te3Image", "Te3_Image"},
+        {"Te3_Gauge", "Te3_Gauge"},
         {"TE3GAUGE", "Te3_Gauge"},
     };
     for (const CreateCase& c : cases) {

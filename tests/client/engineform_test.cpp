@@ -82,9 +82,9 @@ protected:
 TEST_F(EngineFormTest, EveryEventOfTheFormBindsAndTheRestOfTheLoadFollows)
 {
     // Each of these used to end the load with "Unknown property".
-    const char* const events[] = {"OnCanResize", "OnConstrainedResize", "OnContextPopup", "OnDragDrop",
-                                  "OnDragOver",  "OnDockDrop",          "OnDockOver",     "OnEndDock",
-                                  "OnUnDock",    "OnPaint",             "OnHelp"};
+    const char* const events[] = {"OnCanResize", "OnConstrainedResize", "OnContextPopup", "OnDragDrop", "OnDragOver",
+                                  "OnDockDrop",  "OnDockOver",          "OnEndDock",      "OnUnDock",   "OnPaint",
+                                  "OnHelp"};
     std::string bindings;
     for (const char* e : events)
         bindings += std::string("FormA.") + e + " | Main." + e + " | x | ";
@@ -92,14 +92,17 @@ TEST_F(EngineFormTest, EveryEventOfTheFormBindsAndTheRestOfTheLoadFollows)
         Load("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | HELPCONTEXT | 7 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormA | NAME | Edit1 | TABORDER | 1 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormA | NAME | Edit2 | TABORDER | 0 | READONLY | 1 | ] | "
-             "} | x | { | " + bindings + "Edit1.OnChange | Main.Changed | x | } | x | { | }");
+             "} | x | { | " +
+             bindings + "Edit1.OnChange | Main.Changed | x | } | x | { | }");
     ASSERT_NE(form, nullptr);
     for (const char* e : events)
         EXPECT_EQ(form->EventMap.Value(std::string("FormA.") + e), std::string("Main.") + e) << e;
-    const bool bound[] = {bool(form->OnCanResize), bool(form->OnConstrainedResize), bool(form->OnContextPopup),
-                          bool(form->OnDragDrop),  bool(form->OnDragOver),          bool(form->OnDockDrop),
-                          bool(form->OnDockOver),  bool(form->OnEndDock),           bool(form->OnUnDock),
-                          bool(form->OnPaint),     bool(form->OnHelp)};
+    const bool bound[] = {bool(form->OnCanResize),    bool(form->OnConstrainedResize),
+                          bool(form->OnContextPopup), bool(form->OnDragDrop),
+                          bool(form->OnDragOver),     bool(form->OnDockDrop),
+                          bool(form->OnDockOver),     bool(form->OnEndDock),
+                          bool(form->OnUnDock),       bool(form->OnPaint),
+                          bool(form->OnHelp)};
     for (size_t i = 0; i < std::size(bound); ++i)
         EXPECT_TRUE(bound[i]) << events[i];
     // The binding after them, the tab orders and the deferred values are there.
@@ -274,15 +277,15 @@ TEST_F(EngineFormTest, F1SendsTheHelpContextOfTheFocusedControlOrItsForm)
     }
     // Shift+F1 is no help request.
     QTest::keyClick(edit2->LineEdit(), Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_EQ(Sent(), (std::vector<std::string> {"Client.OnHelp: { | ; | Sender | Client | ; | Context | 120 | ; | } | ",
-                                                  "Client.OnHelp: { | ; | Sender | Client | ; | Context | 33 | ; | } | "}));
+    EXPECT_EQ(Sent(),
+              (std::vector<std::string> {"Client.OnHelp: { | ; | Sender | Client | ; | Context | 120 | ; | } | ",
+                                         "Client.OnHelp: { | ; | Sender | Client | ; | Context | 33 | ; | } | "}));
 }
 
 TEST_F(EngineFormTest, PaintingSendsOnPaintOnceForARunOfPaints)
 {
-    client::Te3_ClientForm* form =
-        Load("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormP | ] | "
-             "} | x | { | FormP.OnPaint | Main.Paint | x | } | x | { | }");
+    client::Te3_ClientForm* form = Load("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormP | ] | "
+                                        "} | x | { | FormP.OnPaint | Main.Paint | x | } | x | { | }");
     ASSERT_NE(form, nullptr);
     form->Show();
     form->Widget()->repaint();

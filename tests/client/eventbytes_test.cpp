@@ -56,12 +56,15 @@ protected:
         // One reply for every call, with a result for every var argument.
         engine->onExecuteEvent = [](const EngineCall&) {
             std::string reply = "{\r\n;\r\n";
-            for (const char* pair : {"CanClose|0", "Action|2", "Handled|1", "Accept|1", "Allow|0", "Key|77",
-                                     "Shift|5", "NewWidth|31", "NewHeight|32", "Resize|0", "MinWidth|41",
-                                     "MinHeight|42", "MaxWidth|43", "MaxHeight|44", "AllowChange|0",
-                                     "CanSelect|0", "PreviosValue|1", "Sort|1", "AllowCollapse|0",
-                                     "AllowExpansion|0", "Text| from engine ", "Cancel|0", "Suspend|1",
-                                     "Code| 17 ", "Msg| trimmed ", "ADate| 01.01.2025 "}) {
+            for (const char* pair : {"CanClose|0",      "Action|2",          "Handled|1",
+                                     "Accept|1",        "Allow|0",           "Key|77",
+                                     "Shift|5",         "NewWidth|31",       "NewHeight|32",
+                                     "Resize|0",        "MinWidth|41",       "MinHeight|42",
+                                     "MaxWidth|43",     "MaxHeight|44",      "AllowChange|0",
+                                     "CanSelect|0",     "PreviosValue|1",    "Sort|1",
+                                     "AllowCollapse|0", "AllowExpansion|0",  "Text| from engine ",
+                                     "Cancel|0",        "Suspend|1",         "Code| 17 ",
+                                     "Msg| trimmed ",   "ADate| 01.01.2025 "}) {
                 const std::string p = pair;
                 const auto bar = p.find('|');
                 reply += p.substr(0, bar) + "\r\n" + p.substr(bar + 1) + "\r\n;\r\n";
@@ -115,8 +118,14 @@ protected:
     size_t seen = 0;
 };
 
-std::string B(bool v) { return v ? "true" : "false"; }
-std::string I(int64_t v) { return std::to_string(v); }
+std::string B(bool v)
+{
+    return v ? "true" : "false";
+}
+std::string I(int64_t v)
+{
+    return std::to_string(v);
+}
 
 TEST_F(EventBytesTest, EveryEventWritesItsEntriesAndReadsItsVarArguments)
 {
@@ -128,6 +137,7 @@ TEST_F(EventBytesTest, EveryEventWritesItsEntriesAndReadsItsVarArguments)
         const char* after;
     };
     TObject* s = edit;
+    // clang-format off
     const Case cases[] = {
 #define PLAIN(n, request) {n, [&] { Handler<N>(n)(s); return std::string(); }, request, ""}
         PLAIN("OnCreate", "E.Create: { ; Sender Edit1 ; }"),
@@ -234,9 +244,10 @@ TEST_F(EventBytesTest, EveryEventWritesItsEntriesAndReadsItsVarArguments)
              return out + "," + B(call);
          }, "Client.OnHelp: { ; Sender Client ; Context 77 ; }", "true,false,true,false"},
     };
+    // clang-format on
     QScreen* screen = QGuiApplication::primaryScreen();
-    const std::string resolution = std::to_string(screen->geometry().width()) + "x"
-        + std::to_string(screen->geometry().height());
+    const std::string resolution =
+        std::to_string(screen->geometry().width()) + "x" + std::to_string(screen->geometry().height());
     for (const Case& c : cases) {
         const std::string after = c.fire();
         std::string request = c.request;

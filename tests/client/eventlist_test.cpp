@@ -106,9 +106,10 @@ TEST_F(EventListTest, AClickSendsTheRequestedValuesFromTheFormsMaps)
 
     const auto calls = engine->CallsOf("ExecuteEvent");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args, (std::vector<std::string> {"", "Edit1", "TForm", "Main.Save",
-                                                        Lines("{ | ; | Sender | Edit1 | ; | Edit1.Text | Smith | ; | "
-                                                              "Edit1.Checked | true | ; | }")}));
+    EXPECT_EQ(calls[0].args,
+              (std::vector<std::string> {"", "Edit1", "TForm", "Main.Save",
+                                         Lines("{ | ; | Sender | Edit1 | ; | Edit1.Text | Smith | ; | "
+                                               "Edit1.Checked | true | ; | }")}));
 }
 
 TEST_F(EventListTest, VarArgumentsAreReadBackFromTheReply)
@@ -171,8 +172,9 @@ TEST_F(EventListTest, AFormsKeyFilterAdmitsOnlyItsShortcuts)
     std::vector<std::string> formKeys, editKeys;
     for (const std::string& r : Requests())
         (r.rfind("Main.FormKey", 0) == 0 ? formKeys : editKeys).push_back(r);
-    EXPECT_EQ(formKeys, (std::vector<std::string> {
-                            "Main.FormKey: { ; Sender FormMain ; ShortCut Ctrl+S ; Key 83 ; Shift 4 ; }"}));
+    EXPECT_EQ(
+        formKeys,
+        (std::vector<std::string> {"Main.FormKey: { ; Sender FormMain ; ShortCut Ctrl+S ; Key 83 ; Shift 4 ; }"}));
     // The edit's own keys always go, Ctrl itself included.
     EXPECT_EQ(editKeys.size(), 4u);
 }
@@ -203,9 +205,8 @@ TEST_F(EventListTest, MatchShortCutNamesKeysAsTheFilterWritesThem)
     for (const Case& c : cases) {
         const std::string expected = c.name ? c.name : "";
         std::string got = "unset";
-        const bool matched =
-            TEventList::MatchShortCut("x\r\n" + (c.name ? UpperCase(expected) : std::string("F1")) + "\r\ny", c.key,
-                                      c.shift, got);
+        const bool matched = TEventList::MatchShortCut(
+            "x\r\n" + (c.name ? UpperCase(expected) : std::string("F1")) + "\r\ny", c.key, c.shift, got);
         EXPECT_EQ(matched, c.name != nullptr) << c.key;
         if (c.name) {
             EXPECT_EQ(got, expected);
@@ -267,7 +268,7 @@ TEST_F(EventListTest, AModalFormOpenedDuringAChangeSendsTheUsersOwnChanges)
             });
             dialog->ShowModal();
         } else if (event == "Dialog.Change") {
-            field->SetText("set by the reply"); // dropped
+            field->SetText("set by the reply");  // dropped
             other->SetText("also by the reply"); // dropped as well
         }
         return std::string();

@@ -44,7 +44,10 @@ std::vector<std::string> FolderEntries(const std::string& folder)
 
 class FileTransferTest : public ::testing::Test {
 protected:
-    void SetUp() override { client::SetFreePageFileMemoryProbe([this] { return freeMemory; }); }
+    void SetUp() override
+    {
+        client::SetFreePageFileMemoryProbe([this] { return freeMemory; });
+    }
     void TearDown() override { client::SetFreePageFileMemoryProbe(nullptr); }
 
     // The upload steps as (type, decoded size).
@@ -84,11 +87,11 @@ TEST(NextChunkSizeTest, SmallestOfRestLimitAndTenthOfMemoryInSixtyFours)
         int64_t remaining, freeMemory, expected;
     };
     const Case cases[] = {
-        {20 * MiB, 4096 * MiB, 8 * MiB},  // the part limit
-        {100, 4096 * MiB, 100},           // the rest
-        {20 * MiB, 6463, 640},            // 6463 div 640 = 10, times 64
-        {20 * MiB, 639, 8 * MiB},         // nothing by memory: the limit
-        {20 * MiB, -1, 8 * MiB},          // unknown memory
+        {20 * MiB, 4096 * MiB, 8 * MiB}, // the part limit
+        {100, 4096 * MiB, 100},          // the rest
+        {20 * MiB, 6463, 640},           // 6463 div 640 = 10, times 64
+        {20 * MiB, 639, 8 * MiB},        // nothing by memory: the limit
+        {20 * MiB, -1, 8 * MiB},         // unknown memory
         {20 * MiB, 10 * MiB, MiB},
     };
     for (const Case& c : cases)
@@ -299,11 +302,11 @@ TEST_F(FileTransferTest, WholeFileDownload)
     };
     const Case cases[] = {
         {u3::StringToBase64("<a/>"), 1, "<a/>"},
-        {"", 1, ""},                         // an empty file
-        {"sNIL", -1, "before"},              // no such file
-        {"Internal error", -1, "before"},    // not Base64
-        {"QUJD QUJD ", -1, "before"},        // blanks are no part of the engine's Base64
-        {"QQ==QUJD", -1, "before"},          // a fill before the end
+        {"", 1, ""},                      // an empty file
+        {"sNIL", -1, "before"},           // no such file
+        {"Internal error", -1, "before"}, // not Base64
+        {"QUJD QUJD ", -1, "before"},     // blanks are no part of the engine's Base64
+        {"QQ==QUJD", -1, "before"},       // a fill before the end
     };
     for (const Case& c : cases) {
         WriteFile(target, "before");

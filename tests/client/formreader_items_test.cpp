@@ -58,7 +58,8 @@ const fw::TClassInfo& TTestGrid::StaticClass()
     static const fw::TClassInfo info {
         "TTestGrid",
         &fw::TComponent::StaticClass(),
-        fw::TRows<TTestGrid> {fw::prop::Object("Columns", fw::TCollection::StaticClass(), &TTestGrid::GetColumns, nullptr)},
+        fw::TRows<TTestGrid> {
+            fw::prop::Object("Columns", fw::TCollection::StaticClass(), &TTestGrid::GetColumns, nullptr)},
     };
     return info;
 }

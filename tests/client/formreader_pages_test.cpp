@@ -14,7 +14,7 @@ namespace {
 std::string Description(const std::string& sections)
 {
     return "desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormPages | ] | " + sections +
-           " | } | x | { | } | x | { | }";
+        " | } | x | { | } | x | { | }";
 }
 
 class FormReaderPagesTest : public ClientFixture {
@@ -33,18 +33,18 @@ protected:
 // to controls described later (ActivePage, ControlFirst, ControlSecond) too.
 TEST_F(FormReaderPagesTest, PagesSheetsAndSplitterControlsFromADescription)
 {
-    root = LoadLines(Description(
-        "[ | 1 | Te3_Notebook | Parent | FormPages | NAME | Book | PAGEINDEX | 1 | ] | "
-        "[ | 2 | TPage | Parent | Book | x | pgOne | ] | "
-        "[ | 3 | TPage | Parent | Book | x | pgTwo | ] | "
-        "[ | 4 | Te3_Edit | Parent | pgTwo | NAME | EditOnTwo | ] | "
-        "[ | 5 | Te3_PageControl | Parent | FormPages | NAME | Tabs | ACTIVEPAGE | tsB | ] | "
-        "[ | 6 | Te3_TabSheet | Parent | Tabs | NAME | tsA | CAPTION | First | ] | "
-        "[ | 7 | Te3_TabSheet | Parent | Tabs | NAME | tsB | CAPTION | Second | HIGHLIGHTED | 1 | ] | "
-        "[ | 8 | Te3_SplitterPanel | Parent | FormPages | NAME | Split | SPLITTERSTYLE | stVertical | "
-        "CONTROLFIRST | Left | CONTROLSECOND | Right | ] | "
-        "[ | 9 | Te3_Edit | Parent | Split | NAME | Left | ] | "
-        "[ | 10 | Te3_Edit | Parent | Split | NAME | Right | ]"));
+    root = LoadLines(
+        Description("[ | 1 | Te3_Notebook | Parent | FormPages | NAME | Book | PAGEINDEX | 1 | ] | "
+                    "[ | 2 | TPage | Parent | Book | x | pgOne | ] | "
+                    "[ | 3 | TPage | Parent | Book | x | pgTwo | ] | "
+                    "[ | 4 | Te3_Edit | Parent | pgTwo | NAME | EditOnTwo | ] | "
+                    "[ | 5 | Te3_PageControl | Parent | FormPages | NAME | Tabs | ACTIVEPAGE | tsB | ] | "
+                    "[ | 6 | Te3_TabSheet | Parent | Tabs | NAME | tsA | CAPTION | First | ] | "
+                    "[ | 7 | Te3_TabSheet | Parent | Tabs | NAME | tsB | CAPTION | Second | HIGHLIGHTED | 1 | ] | "
+                    "[ | 8 | Te3_SplitterPanel | Parent | FormPages | NAME | Split | SPLITTERSTYLE | stVertical | "
+                    "CONTROLFIRST | Left | CONTROLSECOND | Right | ] | "
+                    "[ | 9 | Te3_Edit | Parent | Split | NAME | Left | ] | "
+                    "[ | 10 | Te3_Edit | Parent | Split | NAME | Right | ]"));
     ASSERT_NE(root.get(), nullptr);
     EXPECT_TRUE(ClientErrors().empty());
 

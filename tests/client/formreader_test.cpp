@@ -31,11 +31,10 @@ const char* const ExampleForm =
     "x | { | Main.EditChanged | [ | Edit1.Text | ] | }";
 
 // The lines of a description around the given sections, events and parameters.
-std::string Description(const std::string& sections, const std::string& events = "",
-                        const std::string& params = "")
+std::string Description(const std::string& sections, const std::string& events = "", const std::string& params = "")
 {
     return "desc | " + sections + " | } | x | { | " + (events.empty() ? "" : events + " | ") + "} | x | { | " +
-           (params.empty() ? "" : params + " | ") + "}";
+        (params.empty() ? "" : params + " | ") + "}";
 }
 
 class FormReaderTest : public ClientFixture {
@@ -115,10 +114,10 @@ TEST_F(FormReaderTest, AFrameRootIsReturnedAndTheCurrentFormStays)
 
 TEST_F(FormReaderTest, AFramesNamesAreItsOwnWhileAFormIsCurrent)
 {
-    auto* form = dynamic_cast<Te3_ClientForm*>(
-        Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | ] | "
-                         "[ | 1 | Te3_Panel | Parent | FormA | NAME | Panel1 | ] | "
-                         "[ | 2 | Te3_Edit | Parent | Panel1 | NAME | Edit1 | ]")));
+    auto* form =
+        dynamic_cast<Te3_ClientForm*>(Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | ] | "
+                                                       "[ | 1 | Te3_Panel | Parent | FormA | NAME | Panel1 | ] | "
+                                                       "[ | 2 | Te3_Edit | Parent | Panel1 | NAME | Edit1 | ]")));
     ASSERT_NE(form, nullptr);
     theClient->SetCurrentForm(form);
     auto* frame = dynamic_cast<Te3_ClientFrame*>(
@@ -202,13 +201,12 @@ TEST_F(FormReaderTest, FontSizesOfAnUnscaledFormAreIgnored)
     };
     const int defaultSize = fw::TFont().GetSize();
     for (const Case& c : {Case {"1", 20, 14}, Case {"0", defaultSize, defaultSize}}) {
-        fw::TComponent* form = Load(Description(
-            std::string("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | SCALED | ") + c.scaled +
-            " | FONT.SIZE | 20 | ] | [ | 1 | Te3_Edit | Parent | F | NAME | E | FONT.SIZE | 14 | ]"));
+        fw::TComponent* form =
+            Load(Description(std::string("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | SCALED | ") + c.scaled +
+                             " | FONT.SIZE | 20 | ] | [ | 1 | Te3_Edit | Parent | F | NAME | E | FONT.SIZE | 14 | ]"));
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(client::GetPropertyText("", "FONT.SIZE", form), std::to_string(c.formSize)) << c.scaled;
-        EXPECT_EQ(client::GetPropertyText("", "FONT.SIZE", Edit(form, "E")), std::to_string(c.editSize))
-            << c.scaled;
+        EXPECT_EQ(client::GetPropertyText("", "FONT.SIZE", Edit(form, "E")), std::to_string(c.editSize)) << c.scaled;
         delete form;
     }
 }
@@ -226,12 +224,8 @@ TEST_F(FormReaderTest, AValueThePropertyCannotTakeIsLoggedAndChangesNothing)
         const char* value;
     };
     const Case cases[] = {
-        {"MAXLENGTH", "X"},
-        {"MaxLength", "99999999999"},
-        {"ALIGNMENT", "3"}, // an ordinal the type does not have
-        {"ALIGNMENT", "-1"},
-        {"ALIGNMENT", "taNowhere"},
-        {"READONLY", "maybe"},
+        {"MAXLENGTH", "X"},  {"MaxLength", "99999999999"}, {"ALIGNMENT", "3"}, // an ordinal the type does not have
+        {"ALIGNMENT", "-1"}, {"ALIGNMENT", "taNowhere"},   {"READONLY", "maybe"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir.str() + "/front_SOAP.log");
@@ -299,10 +293,10 @@ TEST_F(FormReaderTest, EventKeysArePrefixedUnlessTheyBeginWithTheRootsName)
 TEST_F(FormReaderTest, AnEventTheListDoesNotPublishEndsTheLoad)
 {
     // The fixture's event list publishes OnClick and OnChange only.
-    fw::TComponent* root = Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | ] | "
-                                            "[ | 1 | Te3_Edit | Parent | F | NAME | E | READONLY | 1 | ]",
-                                            "E.OnExit | F.Left | x | E.OnChange | F.Changed | x",
-                                            "F.Changed | [ | E.Text | ]"));
+    fw::TComponent* root =
+        Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | ] | "
+                         "[ | 1 | Te3_Edit | Parent | F | NAME | E | READONLY | 1 | ]",
+                         "E.OnExit | F.Left | x | E.OnChange | F.Changed | x", "F.Changed | [ | E.Text | ]"));
     auto* form = dynamic_cast<Te3_ClientForm*>(root);
     ASSERT_NE(form, nullptr);
     Te3_Edit* edit = Edit(form, "E");
@@ -326,8 +320,8 @@ TEST_F(FormReaderTest, SectionFaultsAreReported)
     EXPECT_EQ(orphan->Parent(), nullptr);
     EXPECT_EQ(orphan->GetText(), "o");
     EXPECT_NE(Edit(root, "After"), nullptr);
-    EXPECT_EQ(ClientErrors(), (std::vector<std::string> {"Parent Ghost not found.", "Parent Book not found.",
-                                                          "Not Create Control"}));
+    EXPECT_EQ(ClientErrors(),
+              (std::vector<std::string> {"Parent Ghost not found.", "Parent Book not found.", "Not Create Control"}));
 
     // A class that is not registered ends the load; what was built stays, and
     // the engine and the main log are told which class it was.
@@ -350,9 +344,9 @@ TEST_F(FormReaderTest, SectionFaultsAreReported)
 TEST(ClassNames, EngineNamesMapOntoTheRegistry)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Te3Panel", "Te3_Panel"},       {"TE3PANEL", "Te3_PANEL"},      {"tE3Edit", "Te3_Edit"},
-        {"Te3_Edit", "Te3_Edit"},        {"TMenuItem", "Te3MenuItem"},   {"tmenuitem", "Te3MenuItem"},
-        {"Te3MenuItem", "Te3_MenuItem"}, {"Te3TabSheet", "Te3TabSheet"}, {"TE3TABSHEET", "TE3TABSHEET"},
+        {"Te3Panel", "Te3_Panel"},        {"TE3PANEL", "Te3_PANEL"},      {"tE3Edit", "Te3_Edit"},
+        {"Te3_Edit", "Te3_Edit"},         {"TMenuItem", "Te3MenuItem"},   {"tmenuitem", "Te3MenuItem"},
+        {"Te3MenuItem", "Te3_MenuItem"},  {"Te3TabSheet", "Te3TabSheet"}, {"TE3TABSHEET", "TE3TABSHEET"},
         {"Te3_TabSheet", "Te3_TabSheet"}, {"TButton", "TButton"},
     };
     for (const auto& [engineName, mapped] : cases)
@@ -452,10 +446,11 @@ namespace {
 // by name, or reported when there is none.
 TEST_F(FormReaderTest, DatabaseGridDataSourceIsAComponentFoundByName)
 {
-    fw::TComponent* root = Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | ] | "
-                                            "[ | 1 | Te3_Edit | Parent | F | NAME | Source | ] | "
-                                            "[ | 2 | Te3_DBGrid | Parent | F | NAME | Found | DATASOURCE | Source | ] | "
-                                            "[ | 3 | Te3_DBGrid | Parent | F | NAME | Missing | DATASOURCE | Ghost | ]"));
+    fw::TComponent* root =
+        Load(Description("[ | 0 | Te3_ClientForm | Parent | NIL | NAME | F | ] | "
+                         "[ | 1 | Te3_Edit | Parent | F | NAME | Source | ] | "
+                         "[ | 2 | Te3_DBGrid | Parent | F | NAME | Found | DATASOURCE | Source | ] | "
+                         "[ | 3 | Te3_DBGrid | Parent | F | NAME | Missing | DATASOURCE | Ghost | ]"));
     ASSERT_NE(root, nullptr);
     auto* found = dynamic_cast<e3::Te3_DBGrid*>(root->FindComponent("Found"));
     auto* missing = dynamic_cast<e3::Te3_DBGrid*>(root->FindComponent("Missing"));
@@ -464,8 +459,9 @@ TEST_F(FormReaderTest, DatabaseGridDataSourceIsAComponentFoundByName)
     EXPECT_EQ(found->GetDataSource(), root->FindComponent("Source"));
     EXPECT_EQ(missing->GetDataSource(), nullptr);
     // Reported, once for each time the reader applies the value.
-    EXPECT_THAT(ClientErrors(), testing::AllOf(testing::Not(testing::IsEmpty()),
-                                               testing::Each(std::string("Parent Ghost not found."))));
+    EXPECT_THAT(
+        ClientErrors(),
+        testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each(std::string("Parent Ghost not found."))));
     // A data source that goes is forgotten.
     delete root->FindComponent("Source");
     EXPECT_EQ(found->GetDataSource(), nullptr);

@@ -115,8 +115,9 @@ TEST_F(FormIPTest, APortThatIsNoPortNumberIsRefusedAndNothingIsStored)
         form->edtIPPort->SetText(port);
         form->spbOkClick(form->spbOk);
         form->spbConnectClick(form->spbConnect);
-        EXPECT_EQ(messages.plain, (std::vector<std::string> {"The port must be a number from 1 to 65535.",
-                                                             "The port must be a number from 1 to 65535."}));
+        EXPECT_EQ(messages.plain,
+                  (std::vector<std::string> {"The port must be a number from 1 to 65535.",
+                                             "The port must be a number from 1 to 65535."}));
         EXPECT_EQ(form->GetModalResult(), fw::mrNone);
         EXPECT_EQ(Ini("CORBA", "ORBBINDADDR"), "(missing)");
         EXPECT_FALSE(client::Reconnect);
@@ -168,8 +169,11 @@ TEST(FormSplash, ThePictureFollowsTheLanguage)
         int language;
         e3::Te3_Image* shown;
     };
-    const Case cases[] = {{3, splash->imgDE}, {5, splash->imgFr}, {2, splash->imgSplashHeader},
-                          {0, splash->imgSplashHeader}, {32, splash->imgSplashHeader}};
+    const Case cases[] = {{3, splash->imgDE},
+                          {5, splash->imgFr},
+                          {2, splash->imgSplashHeader},
+                          {0, splash->imgSplashHeader},
+                          {32, splash->imgSplashHeader}};
     for (const auto& c : cases) {
         splash->ShowPictureFor(c.language);
         for (e3::Te3_Image* image : {splash->imgSplashHeader, splash->imgFr, splash->imgDE})

@@ -111,7 +111,8 @@ TEST_F(GridRoadTest, TheDemoListOfApplicationsFetchesItsFirstScreen)
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->GetDataList(), nullptr);
     EXPECT_EQ(grid->GetRowCount(), 100001);
-    engine->QueueReply("Main.ApplicationRows", Lines("{ | ; | lstApps.TempData | 2026/1>|<A>|<Filed>|<1.00>|< | ; | }"));
+    engine->QueueReply("Main.ApplicationRows",
+                       Lines("{ | ; | lstApps.TempData | 2026/1>|<A>|<Filed>|<1.00>|< | ; | }"));
     grid->FetchVisibleRows();
     ASSERT_FALSE(Requests().empty());
     EXPECT_EQ(Requests().back().rfind("Main.ApplicationRows / { ; Sender lstApps ; BeginRow 0 ; Count ", 0), 0u)

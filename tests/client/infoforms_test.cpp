@@ -4,7 +4,6 @@
 #include "e3/display/Bevel.h"
 #include "e3/display/Label.h"
 
-
 #include <gtest/gtest.h>
 
 #include <memory>

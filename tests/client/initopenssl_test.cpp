@@ -93,8 +93,9 @@ TEST_F(InitOpenSSLTest, VerificationFollowsTheIniAndAnOffSwitchIsShown)
                 if (call.args.at(3) == "Client.OnDictionaryWord" && at != std::string::npos)
                     asked.push_back(request.substr(at + 9, request.find("\r\n", at + 9) - (at + 9)));
             }
-            EXPECT_EQ(asked, (std::vector<std::string> {"g3Client.pas.Message.5", "g3Client.pas.Message.6",
-                                                        "g3Client.pas.Message.4"}));
+            EXPECT_EQ(asked,
+                      (std::vector<std::string> {"g3Client.pas.Message.5", "g3Client.pas.Message.6",
+                                                 "g3Client.pas.Message.4"}));
             engine->calls.clear();
         } else {
             EXPECT_TRUE(dialogs.shown.empty());

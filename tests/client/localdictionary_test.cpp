@@ -26,8 +26,8 @@ void CollectTexts(fw::TComponent* component, std::vector<std::string>& path, Tex
 {
     path.push_back(component->GetName());
     for (const fw::TPropInfo* p : component->ClassType().AllProperties()) {
-        if (p->kind != fw::TypeKind::String || !p->IsReadable() || !p->IsWritable()
-            || !multilang::IsTranslatable(*component, p->name))
+        if (p->kind != fw::TypeKind::String || !p->IsReadable() || !p->IsWritable() ||
+            !multilang::IsTranslatable(*component, p->name))
             continue;
         texts[multilang::JoinKeyPath(path) + "." + p->name] = std::get<std::string>(p->get(*component));
     }

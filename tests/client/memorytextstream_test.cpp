@@ -32,10 +32,10 @@ TEST(MemoryTextStream, TextsSurviveTheRoundTripWithCrLfBreaks)
         {"", "snil", ""},
         {"a\r\nb\nc\rd", "a||b||c||d", "a\r\nb\r\nc\r\nd"},
         {"\r\n\r\n", "||||", "\r\n\r\n"},
-        {"\n\r", "||||", "\r\n\r\n"},          // LF then CR: two breaks, not one CR LF
+        {"\n\r", "||||", "\r\n\r\n"}, // LF then CR: two breaks, not one CR LF
         {"plain", "plain", "plain"},
-        {"snil", "snil", ""},                  // the one text that does not survive
-        {"a||b", "a||b", "a\r\nb"},            // nor does a text holding the mark
+        {"snil", "snil", ""},       // the one text that does not survive
+        {"a||b", "a||b", "a\r\nb"}, // nor does a text holding the mark
         {"x|||y", "x|||y", "x\r\n|y"},
     };
     for (const auto& c : cases) {

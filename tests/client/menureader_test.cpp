@@ -81,7 +81,8 @@ TEST_F(MenuReaderTest, CreatedMenuItemJoinsItsParentAndPicturesComeFromTheClient
     EXPECT_EQ(typed->Items()->Items(0), item);
     EXPECT_EQ(dynamic_cast<e3::Te3MenuItem*>(sub)->GetParent(), item);
 
-    auto* mainMenu = dynamic_cast<e3::Te3_MainMenu*>(theClient->CreateEngineComponent("Te3MainMenu", "FormMain", "Main1"));
+    auto* mainMenu =
+        dynamic_cast<e3::Te3_MainMenu*>(theClient->CreateEngineComponent("Te3MainMenu", "FormMain", "Main1"));
     ASSERT_NE(mainMenu, nullptr);
     auto* deep = theClient->CreateEngineComponent("TMenuItem", "Main1", "mnDeep");
     client::SetPropertyByPath(mainMenu, "_ItemImage", mainMenu->ClassName(), "MNDEEP<|>Star");

@@ -52,7 +52,8 @@ TEST(MessageDialog, ResultIsTheButtonIndexOrMinusOne)
         int expected;
     } cases[] = {
         {"click OK", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[0]->Widget(), Qt::LeftButton); }, 0},
-        {"click Cancel", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[1]->Widget(), Qt::LeftButton); }, 1},
+        {"click Cancel", okCancel, [](TMessageForm& f) { QTest::mouseClick(f.Buttons()[1]->Widget(), Qt::LeftButton); },
+         1},
         {"Escape", okCancel, [](TMessageForm& f) { QTest::keyClick(f.Widget(), Qt::Key_Escape); }, 1},
         {"Shift+Escape", okCancel,
          [](TMessageForm& f) {
@@ -61,7 +62,8 @@ TEST(MessageDialog, ResultIsTheButtonIndexOrMinusOne)
          },
          -1},
         {"closed by the window manager", okCancel, CloseByWindowManager, -1},
-        {"Escape without a cancel button", {"Yes", "No", "Cancel"},
+        {"Escape without a cancel button",
+         {"Yes", "No", "Cancel"},
          [](TMessageForm& f) {
              QTest::keyClick(f.Widget(), Qt::Key_Escape);
              EXPECT_TRUE(f.Widget()->isVisible());
@@ -80,7 +82,8 @@ TEST(MessageDialog, ModalRunEndsWithTheClickedButton)
 {
     QTimer::singleShot(0, [] {
         for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
-            if (auto* b = dynamic_cast<e3::Te3_SpeedButton*>(f->FindComponent("Button2")); b && f->Widget()->isVisible())
+            if (auto* b = dynamic_cast<e3::Te3_SpeedButton*>(f->FindComponent("Button2"));
+                b && f->Widget()->isVisible())
                 QTest::mouseClick(b->Widget(), Qt::LeftButton);
     });
     EXPECT_EQ(client::MessageDialog("Title", "Text", {"A", "B", "C"}), 2);
@@ -144,8 +147,8 @@ TEST(FitTextToWidth, LongestPrefixThatFitsDownToOneCharacter)
         int maxWidth;
         const char* expected;
     } cases[] = {
-        {"abc", 10, "a"}, {"abcdef", 10, "a"}, {"abc", 9, ""},    {"abc", 30, "abc"}, {"abc", 100, "abc"},
-        {"abcdef", 25, "ab"}, {"abcdef", 40, "abcd"}, {"", 5, ""}, {"x", 10, "x"},    {"äöü", 20, "äö"},
+        {"abc", 10, "a"},     {"abcdef", 10, "a"},    {"abc", 9, ""}, {"abc", 30, "abc"}, {"abc", 100, "abc"},
+        {"abcdef", 25, "ab"}, {"abcdef", 40, "abcd"}, {"", 5, ""},    {"x", 10, "x"},     {"äöü", 20, "äö"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(client::FitTextToWidth(QString::fromUtf8(c.text), c.maxWidth, tenPerChar).toStdString(), c.expected)
@@ -187,7 +190,8 @@ TEST(MessageLayout, EveryButtonInsideTheFormWhateverTheCount)
 {
     for (const char* caption : {"OK", "&Cancel", "Save all changes", "A caption far too long for any button here"})
         for (size_t n : {1, 2, 3, 4, 5, 6, 7, 30, 60, 120}) {
-            const client::MessageLayout l = client::LayoutMessageForm(FakeMetrics(std::vector<std::string>(n, caption)));
+            const client::MessageLayout l =
+                client::LayoutMessageForm(FakeMetrics(std::vector<std::string>(n, caption)));
             ExpectButtonsInside(l, std::string(caption) + " x" + std::to_string(n));
             EXPECT_LE(l.clientWidth + 6, 320);
         }

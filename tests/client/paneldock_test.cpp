@@ -83,10 +83,9 @@ class PanelDockManager : public PanelDock {
 protected:
     PanelDockManager()
     {
-        fw::SetDefaultDockManagerClass(
-            [](fw::TWinControl& site) -> std::unique_ptr<fw::IDockManager> {
-                return std::make_unique<e3::Tg3DockTree>(site);
-            });
+        fw::SetDefaultDockManagerClass([](fw::TWinControl& site) -> std::unique_ptr<fw::IDockManager> {
+            return std::make_unique<e3::Tg3DockTree>(site);
+        });
         fw::TCustomForm::SetMainForm(&holder);
         panel->SetName("Site");
         panel->SetDockSite(true);
@@ -269,12 +268,10 @@ TEST_F(PanelDockManager, AFormMovedPanelToPanelFloatsAtItsSizeFromBeforeDocking)
     // Floated from its caption bar by a double click, then by the restore
     // button; in between it is docked again by moves from panel to panel,
     // where it shares the width with another form or has it all.
-    using Float = std::function<void(QWidget* layer, Te3_Panel* site)>;
+    using Float = std::function<void(QWidget * layer, Te3_Panel * site)>;
     const std::pair<const char*, Float> floats[] {
         {"double click",
-         [](QWidget* layer, Te3_Panel*) {
-             QTest::mouseDClick(layer, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
-         }},
+         [](QWidget* layer, Te3_Panel*) { QTest::mouseDClick(layer, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5)); }},
         {"restore button",
          [](QWidget* layer, Te3_Panel* site) {
              QTest::mouseClick(layer, Qt::LeftButton, Qt::NoModifier, QPoint(site->ClientWidth() - 20, 5));

@@ -49,7 +49,8 @@ TEST(PrintPDF, TextReplacementAndNames)
         std::string text, oldText, newText, expected;
     };
     const Case cases[] = {
-        {"AcroRd32.exe /t \"%1\" \"%2\" \"%3\" \"%4\"", "%1", "C:\\a.pdf", "AcroRd32.exe /t \"C:\\a.pdf\" \"%2\" \"%3\" \"%4\""},
+        {"AcroRd32.exe /t \"%1\" \"%2\" \"%3\" \"%4\"", "%1", "C:\\a.pdf",
+         "AcroRd32.exe /t \"C:\\a.pdf\" \"%2\" \"%3\" \"%4\""},
         {"Print PRINT print", "print", "pr", "pr pr pr"},
         {"aaaa", "aa", "aaa", "aaaaaa"}, // the inserted text is not searched again
         {"abc", "", "x", "abc"},
@@ -96,8 +97,9 @@ protected:
         script = dir.str() + "/print.sh";
         // The line goes out in one write: the watch kills the command as soon
         // as its job is seen, and half a line would run into the next one.
-        WriteFile(script, "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> " + argsFile +
-                              "\nexit ${PRINT_EXIT:-0}\n");
+        WriteFile(script,
+                  "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> " + argsFile +
+                      "\nexit ${PRINT_EXIT:-0}\n");
         ::chmod(script.c_str(), 0700);
         UseCommand("\"" + script + "\" -P %2 %1 %1");
         pdf = dir.str() + "/doc.pdf";
@@ -150,7 +152,7 @@ protected:
     {
         const auto commands = Commands();
         return commands.empty() || commands.back().size() < 3 ? std::string()
-                                                               : u3::ExtractFileNameAny(commands.back()[2]);
+                                                              : u3::ExtractFileNameAny(commands.back()[2]);
     }
 
     e3test::TempDir dir;
@@ -209,11 +211,15 @@ TEST_F(PrintWatchTest, FilesThatDoNotReachTheQueueAreNotPrinted)
     const Case cases[] = {
         {"no job", "\"" + script + "\" %2 %1 %1", nullptr, pdf, true},
         {"a stopped job", "\"" + script + "\" %2 %1 %1",
-         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({3, copy, platform::kJobStatusError}); }, pdf,
-         true},
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+             jobs.push_back({3, copy, platform::kJobStatusError});
+         },
+         pdf, true},
         // Held by its sender or the queue's policy, it may stay so for ever.
         {"a held job", "\"" + script + "\" %2 %1 %1",
-         [](const std::string& copy, JOB_INFO_ARRAY& jobs) { jobs.push_back({4, copy, platform::kJobStatusPaused}); },
+         [](const std::string& copy, JOB_INFO_ARRAY& jobs) {
+             jobs.push_back({4, copy, platform::kJobStatusPaused});
+         },
          pdf, true},
         // Found only after the watch has given up.
         {"a job too late", "\"" + script + "\" %2 %1 %1",
@@ -294,8 +300,9 @@ TEST_F(PrintWatchTest, AfterAFailureTheRestIsOpenedForTheUserLastFirst)
     Warning warning;
     client::PrintPDFFiles(paths, "Office");
     EXPECT_EQ(Commands().size(), 2u); // the third is not tried
-    EXPECT_EQ(warning.texts,
-              (std::vector<std::string> {"Unable to print file automatically. Please, try to print it by your own..."}));
+    EXPECT_EQ(
+        warning.texts,
+        (std::vector<std::string> {"Unable to print file automatically. Please, try to print it by your own..."}));
     EXPECT_EQ(opened, (std::vector<std::string> {paths[2], paths[1]}));
 
     // All printed: no warning, nothing opened.
@@ -312,10 +319,11 @@ TEST_F(PrintWatchTest, AfterAFailureTheRestIsOpenedForTheUserLastFirst)
 class PdfQueue : public e3test::PrivatePrintServer {
 public:
     explicit PdfQueue(const e3test::TempDir& dir)
-        : PrivatePrintServer(dir, {{"/usr/sbin/lpadmin", "cups-client"},
-                                   {"/usr/bin/lp", "cups-client"},
-                                   {"/usr/lib/cups/filter/pdftopdf", "cups-filters"},
-                                   {"/usr/bin/pdfinfo", "poppler-utils"}})
+        : PrivatePrintServer(dir,
+                             {{"/usr/sbin/lpadmin", "cups-client"},
+                              {"/usr/bin/lp", "cups-client"},
+                              {"/usr/lib/cups/filter/pdftopdf", "cups-filters"},
+                              {"/usr/bin/pdfinfo", "poppler-utils"}})
     {
         if (!Ready())
             return;
@@ -330,7 +338,8 @@ public:
                   "*DefaultPageSize: A4\n*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n"
                   "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
                   "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n");
-        ready_ = Admin({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(), "-P", Root() + "/pdf.ppd"});
+        ready_ =
+            Admin({"/usr/sbin/lpadmin", "-p", "TestPDF", "-E", "-v", "file://" + Output(), "-P", Root() + "/pdf.ppd"});
     }
     bool QueueReady() const { return ready_; }
     std::string Output() const { return Root() + "/out/printed.pdf"; }

@@ -171,6 +171,7 @@ TEST(PublishedNames, EveryClassPublishesExactlyItsGoldenList)
 // settings and the actions. Nothing else.
 TEST(PublishedNames, TheEngineFormPublishesEveryFrameworkFormNameAndItsOwn)
 {
+    // clang-format off
     const std::set<std::string> frameworkForm {
         "Action", "ActiveControl", "Align", "AlphaBlend", "AlphaBlendValue", "Anchors", "AutoScroll", "AutoSize",
         "BiDiMode", "BorderIcons", "BorderStyle", "BorderWidth", "Caption", "ClientHeight", "ClientWidth", "Color",
@@ -185,11 +186,14 @@ TEST(PublishedNames, TheEngineFormPublishesEveryFrameworkFormNameAndItsOwn)
         "OnMouseMove", "OnMouseUp", "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnPaint", "OnResize",
         "OnShortCut", "OnShow", "OnStartDock", "OnUnDock",
     };
+    // clang-format on
+    // clang-format off
     const std::set<std::string> ownAdditions {
         "Active", "ActiveMDIChild", "ClientHandle", "DockManager", "MDIChildCount", "TileMode", "Floating",
         "ModalResult", "DockWidth", "ResizeDock", "_ShowModal", "_Show", "_Close", "_KeyFilter", "_OverrideMenuEdit",
         "_MenuEditVisible", "_ManualFloat", "_ManualDock", "_BringToFront",
     };
+    // clang-format on
     std::set<std::string> published;
     for (const fw::TPropInfo* p : client::Te3_ClientForm::StaticClass().AllProperties())
         published.insert(p->name);
@@ -197,7 +201,8 @@ TEST(PublishedNames, TheEngineFormPublishesEveryFrameworkFormNameAndItsOwn)
         for (const std::string& name : *names)
             EXPECT_TRUE(published.contains(name)) << "not published: " << name;
     for (const std::string& name : published)
-        EXPECT_TRUE(frameworkForm.contains(name) || ownAdditions.contains(name)) << "published beyond the list: " << name;
+        EXPECT_TRUE(frameworkForm.contains(name) || ownAdditions.contains(name))
+            << "published beyond the list: " << name;
 }
 
 } // namespace

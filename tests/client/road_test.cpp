@@ -110,8 +110,7 @@ TEST_F(RoadTest, AKeyTheEngineReplacesIsTypedAsTheEngineSays)
     auto* edit = dynamic_cast<e3::Te3_Edit*>(form->FindComponent("Edit1"));
     ASSERT_NE(edit, nullptr);
     list->ActivateClientForm(form);
-    engine->QueueReply("Main.EditChanged",
-                       Lines("{ | ; | Edit1.OnKeyPress | Main.EditKey | ; | }"));
+    engine->QueueReply("Main.EditChanged", Lines("{ | ; | Edit1.OnKeyPress | Main.EditKey | ; | }"));
     QTest::keyClick(edit->LineEdit(), Qt::Key_A);
     // The engine turns "b" into "X" and swallows "c" (an empty key).
     engine->QueueReply("Main.EditKey", Lines("{ | ; | Key | X | ; | }"));
@@ -122,12 +121,13 @@ TEST_F(RoadTest, AKeyTheEngineReplacesIsTypedAsTheEngineSays)
     std::vector<std::string> events;
     for (const auto& call : Sent())
         events.push_back(call.at(2) + " " + call.at(3));
-    EXPECT_EQ(events, (std::vector<std::string> {
-                          "Main.EditChanged { | ; | Sender | Edit1 | ; | Edit1.Text | a | ; | }",
-                          "Main.EditKey { | ; | Sender | Edit1 | ; | Key | b | ; | }",
-                          "Main.EditChanged { | ; | Sender | Edit1 | ; | Edit1.Text | aX | ; | }",
-                          "Main.EditKey { | ; | Sender | Edit1 | ; | Key | c | ; | }",
-                      }));
+    EXPECT_EQ(events,
+              (std::vector<std::string> {
+                  "Main.EditChanged { | ; | Sender | Edit1 | ; | Edit1.Text | a | ; | }",
+                  "Main.EditKey { | ; | Sender | Edit1 | ; | Key | b | ; | }",
+                  "Main.EditChanged { | ; | Sender | Edit1 | ; | Edit1.Text | aX | ; | }",
+                  "Main.EditKey { | ; | Sender | Edit1 | ; | Key | c | ; | }",
+              }));
 }
 
 // The date edit's calendar button and the date confirmed in its dialog reach

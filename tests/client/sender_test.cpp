@@ -44,8 +44,9 @@ TEST_F(SenderTest, ClickSendsTheRequestAndTheReplyIsApplied)
     Control("Edit1")->SetText("Smith");
     Control("Check1")->SetChecked(true);
     theClient->SetVariable("NAME", "", "Jones");
-    engine->QueueReply("Main.Save", Lines("{ | ; | Edit1.Text | @NAME | ; | Label1.Caption | Saved||at noon | ; | "
-                                          "Client._Title | Orders | ; | CanClose | 1 | ; | }"));
+    engine->QueueReply("Main.Save",
+                       Lines("{ | ; | Edit1.Text | @NAME | ; | Label1.Caption | Saved||at noon | ; | "
+                             "Client._Title | Orders | ; | CanClose | 1 | ; | }"));
 
     auto sender = TClientSender::CreateForControl(Control("Button1"), "Button1.OnClick");
     sender.WriteRequest();
@@ -53,9 +54,10 @@ TEST_F(SenderTest, ClickSendsTheRequestAndTheReplyIsApplied)
 
     ASSERT_EQ(engine->CallsOf("ExecuteEvent").size(), 1u);
     const auto call = engine->CallsOf("ExecuteEvent")[0];
-    EXPECT_EQ(call.args, (std::vector<std::string> {"", "Button1", "TForm", "Main.Save",
-                                                     Lines("{ | ; | Sender | Button1 | ; | Edit1.Text | Smith | ; | "
-                                                           "Check1.Checked | true | ; | }")}));
+    EXPECT_EQ(call.args,
+              (std::vector<std::string> {"", "Button1", "TForm", "Main.Save",
+                                         Lines("{ | ; | Sender | Button1 | ; | Edit1.Text | Smith | ; | "
+                                               "Check1.Checked | true | ; | }")}));
     EXPECT_EQ(Control("Edit1")->GetText(), "Jones");
     EXPECT_EQ(Control("Label1")->GetText(), "Saved\r\nat noon");
     EXPECT_EQ(client::TClient::ApplicationTitle(), "Orders");
@@ -154,7 +156,8 @@ TEST_F(SenderTest, TheClientObjectCannotBeFreed)
 
 TEST_F(SenderTest, TruncatedRepliesEndWithAnError)
 {
-    for (const char* text : {"{", "{ | ;", "{ | ; | Edit1.Text", "{ | ; | Edit1.Text | x", "{ | ; | Edit1.Text | x | ;"}) {
+    for (const char* text :
+         {"{", "{ | ;", "{ | ; | Edit1.Text", "{ | ; | Edit1.Text | x", "{ | ; | Edit1.Text | x | ;"}) {
         auto sender = TClientSender::CreateForClient("Test");
         client::TMemoryTextStream reply(Lines(text));
         EXPECT_THROW(sender.ApplyReply(reply), u3::EListError) << text;
@@ -308,7 +311,8 @@ TEST_F(SenderTest, AValueThatIsItselfTheEntrySeparatorCostsTheNextEntryOnly)
 
     // Not read (its object is missing), it ends the entry: the entry after
     // it is lost, and only that one.
-    ApplyLines("{ | ; | Ghost.Text | ; | ; | Label1.Text | lost | ; | Check1.Text | kept | ; | Button1.Text | too | ; | }");
+    ApplyLines(
+        "{ | ; | Ghost.Text | ; | ; | Label1.Text | lost | ; | Check1.Text | kept | ; | Button1.Text | too | ; | }");
     EXPECT_EQ(Control("Label1")->GetText(), "applied");
     EXPECT_EQ(Control("Check1")->GetText(), "kept");
     EXPECT_EQ(Control("Button1")->GetText(), "too");

@@ -85,8 +85,8 @@ protected:
         // Whatever the test did, no server is left behind.
         dir.write("stop", "");
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!serverPath.empty() && u3::FindRunningProcess(serverPath) != 0
-               && std::chrono::steady_clock::now() < deadline)
+        while (!serverPath.empty() && u3::FindRunningProcess(serverPath) != 0 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         u3::SetExeNameOverride("");
     }
@@ -138,25 +138,71 @@ TEST_F(StartUpTest, LaunchStringAndIniGiveTheAddressAndTheLocalServerDecision)
     const std::string driveLetter = "GUIEngine=Other||ORBBINDADDR=inet:localhost:11000||APPL=C:\\srv.exe";
     const Case cases[] = {
         {"no parameters, no INI", {}, {}, "inet:localhost:11000", "localhost", "11000", "APPL=Tolmfm.exe", true, 5},
-        {"remote host keeps its APPL field", {remote}, {}, "inet:10.0.0.5:11000", "10.0.0.5", "11000", remote.c_str(),
-         true, 5},
-        {"localhost takes the FMExeName program", {local}, {{"Location", "FMExeName", "engine.exe"}},
-         "inet:localhost:11000", "localhost", "11000", "APPL=engine.exe", true, 5},
+        {"remote host keeps its APPL field",
+         {remote},
+         {},
+         "inet:10.0.0.5:11000",
+         "10.0.0.5",
+         "11000",
+         remote.c_str(),
+         true,
+         5},
+        {"localhost takes the FMExeName program",
+         {local},
+         {{"Location", "FMExeName", "engine.exe"}},
+         "inet:localhost:11000",
+         "localhost",
+         "11000",
+         "APPL=engine.exe",
+         true,
+         5},
         {"the default address in the launch string still takes the INI address",
-         {"GUIEngine=GUIEngine||ORBBINDADDR=INET:LOCALHOST:11000"}, {{"CORBA", "ORBBINDADDR", "inet:corba.example:12000"}},
-         "inet:corba.example:12000", "corba.example", "12000",
-         "GUIEngine=GUIEngine||ORBBINDADDR=INET:LOCALHOST:11000", true, 5},
-        {"another engine never starts the local server", {"GUIEngine=Billing"}, {}, "inet:localhost:11000",
-         "localhost", "11000", "GUIEngine=Billing", true, 5},
-        {"SOAP from the INI file", {}, {{"Common", "CORBA", "0"}, {"Common", "RetryConnect", "2"},
-                                        {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}},
-         "inet:soap.example:21500", "soap.example", "21500", "", false, 2},
-        {"SOAP takes host and port from the ORBBINDADDR field only", {driveLetter},
-         {{"Common", "CORBA", "2"}, {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}}, "inet:soap.example:21500",
-         "localhost", "11000", driveLetter.c_str(), false, 5},
-        {"SOAP field without port keeps the INI port", {"GUIEngine=Other||orbbindaddr=inet:gate.example||APPL=a:b"},
-         {{"Common", "CORBA", "0"}, {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}}, "inet:soap.example:21500",
-         "gate.example", "21500", "GUIEngine=Other||orbbindaddr=inet:gate.example||APPL=a:b", false, 5},
+         {"GUIEngine=GUIEngine||ORBBINDADDR=INET:LOCALHOST:11000"},
+         {{"CORBA", "ORBBINDADDR", "inet:corba.example:12000"}},
+         "inet:corba.example:12000",
+         "corba.example",
+         "12000",
+         "GUIEngine=GUIEngine||ORBBINDADDR=INET:LOCALHOST:11000",
+         true,
+         5},
+        {"another engine never starts the local server",
+         {"GUIEngine=Billing"},
+         {},
+         "inet:localhost:11000",
+         "localhost",
+         "11000",
+         "GUIEngine=Billing",
+         true,
+         5},
+        {"SOAP from the INI file",
+         {},
+         {{"Common", "CORBA", "0"},
+          {"Common", "RetryConnect", "2"},
+          {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}},
+         "inet:soap.example:21500",
+         "soap.example",
+         "21500",
+         "",
+         false,
+         2},
+        {"SOAP takes host and port from the ORBBINDADDR field only",
+         {driveLetter},
+         {{"Common", "CORBA", "2"}, {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}},
+         "inet:soap.example:21500",
+         "localhost",
+         "11000",
+         driveLetter.c_str(),
+         false,
+         5},
+        {"SOAP field without port keeps the INI port",
+         {"GUIEngine=Other||orbbindaddr=inet:gate.example||APPL=a:b"},
+         {{"Common", "CORBA", "0"}, {"SOAP", "ORBBINDADDR", "inet:soap.example:21500"}},
+         "inet:soap.example:21500",
+         "gate.example",
+         "21500",
+         "GUIEngine=Other||orbbindaddr=inet:gate.example||APPL=a:b",
+         false,
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +258,8 @@ TEST_F(StartUpTest, CommandLineAndDirectoryEntries)
 {
     u3::SetExeNameOverride("/opt/filing client/front");
     EXPECT_EQ(client::ClientDirectory(), "/opt/filing client");
-    EXPECT_EQ(client::ClientCommandLine({"GUIEngine=X", "a b", ""}), "\"/opt/filing client/front\" GUIEngine=X \"a b\" ");
+    EXPECT_EQ(client::ClientCommandLine({"GUIEngine=X", "a b", ""}),
+              "\"/opt/filing client/front\" GUIEngine=X \"a b\" ");
     u3::SetExeNameOverride("/front");
     EXPECT_EQ(client::ClientDirectory(), "/");
 }
@@ -320,7 +367,8 @@ TEST_F(StartUpTest, ServiceFieldStartsAndStopsAService)
     ASSERT_EQ(services.CountCalls("CreateService"), 1);
     bool dependsOnDatabase = false;
     for (const auto& call : services.calls)
-        dependsOnDatabase |= call.rfind("CreateService", 0) == 0 && call.find("deps=FirebirdServerVesk") != std::string::npos;
+        dependsOnDatabase |=
+            call.rfind("CreateService", 0) == 0 && call.find("deps=FirebirdServerVesk") != std::string::npos;
     EXPECT_TRUE(dependsOnDatabase) << ::testing::PrintToString(services.calls);
     EXPECT_EQ(Calls(), "");
 

@@ -31,9 +31,9 @@ const fw::TEventType OddClickEventType {"TOddClickEvent", typeid(std::function<v
 
 const fw::TClassInfo& TOddClick::StaticClass()
 {
-    static const fw::TClassInfo info {"TOddClick", &fw::TComponent::StaticClass(),
-                                      fw::TRows<TOddClick> {fw::prop::Event("OnClick", OddClickEventType,
-                                                                            &TOddClick::OnClick)}};
+    static const fw::TClassInfo info {
+        "TOddClick", &fw::TComponent::StaticClass(),
+        fw::TRows<TOddClick> {fw::prop::Event("OnClick", OddClickEventType, &TOddClick::OnClick)}};
     return info;
 }
 
@@ -85,8 +85,8 @@ TEST_F(TreeEventsTest, NodeEventsSendTheNodeIdAfterTheirVarArguments)
     auto* tree = new e3::Te3_TreeView(form);
     tree->SetName("tvFolders");
     tree->SetParent(form);
-    for (const char* event : {"OnCollapsing", "OnExpanding", "OnExpanded", "OnChangingNode", "OnChangeNode",
-                              "OnEditedNode"}) {
+    for (const char* event :
+         {"OnCollapsing", "OnExpanding", "OnExpanded", "OnChangingNode", "OnChangeNode", "OnEditedNode"}) {
         client::BindEventProperty("Te3_TreeView", event, tree);
         form->EventMap.Add(std::string("FormMain.tvFolders.") + event, std::string("Main.") + event);
     }
@@ -114,16 +114,17 @@ TEST_F(TreeEventsTest, NodeEventsSendTheNodeIdAfterTheirVarArguments)
     tree->OnEditedNode(tree, 11, text);
     EXPECT_EQ(text, "Archive");
 
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.OnExpanding: { ; Sender tvFolders ; AllowExpansion 1 ; ID 10 ; }",
-                              "Main.OnExpanding: { ; Sender tvFolders ; AllowExpansion 1 ; ID 10 ; }",
-                              "Main.OnExpanded: { ; Sender tvFolders ; ID 10 ; }",
-                              "Main.OnCollapsing: { ; Sender tvFolders ; AllowCollapse 1 ; ID 10 ; }",
-                              "Main.OnChangingNode: { ; Sender tvFolders ; AllowChange 1 ; ID 11 ; }",
-                              "Main.OnChangingNode: { ; Sender tvFolders ; AllowChange 1 ; ID 11 ; }",
-                              "Main.OnChangeNode: { ; Sender tvFolders ; ID 11 ; }",
-                              "Main.OnEditedNode: { ; Sender tvFolders ; Text Older ; ID 11 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.OnExpanding: { ; Sender tvFolders ; AllowExpansion 1 ; ID 10 ; }",
+                  "Main.OnExpanding: { ; Sender tvFolders ; AllowExpansion 1 ; ID 10 ; }",
+                  "Main.OnExpanded: { ; Sender tvFolders ; ID 10 ; }",
+                  "Main.OnCollapsing: { ; Sender tvFolders ; AllowCollapse 1 ; ID 10 ; }",
+                  "Main.OnChangingNode: { ; Sender tvFolders ; AllowChange 1 ; ID 11 ; }",
+                  "Main.OnChangingNode: { ; Sender tvFolders ; AllowChange 1 ; ID 11 ; }",
+                  "Main.OnChangeNode: { ; Sender tvFolders ; ID 11 ; }",
+                  "Main.OnEditedNode: { ; Sender tvFolders ; Text Older ; ID 11 ; }",
+              }));
 }
 
 TEST_F(TreeEventsTest, AnEditedTextComesBackAsTheEngineAnswers)
@@ -147,9 +148,10 @@ TEST_F(TreeEventsTest, AnEditedTextComesBackAsTheEngineAnswers)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tree->IsEditing(); }, 20000));
     EXPECT_EQ(tree->FindNode(10)->text(0).toStdString(), "Archive");
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.Renamed: { ; Sender tvFolders ; Text Old mail ; ID 10 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.Renamed: { ; Sender tvFolders ; Text Old mail ; ID 10 ; }",
+              }));
 }
 
 TEST_F(TreeEventsTest, OnlyTheUsersToggleSendsOnClickCheck)
@@ -167,9 +169,10 @@ TEST_F(TreeEventsTest, OnlyTheUsersToggleSendsOnClickCheck)
     client::SetPropertyByPath(box, "CheckedItems", "Te3_CheckListBox", "4");
     box->SetItemIndex(0);
     box->ToggleItem(0);
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.Checked: { ; Sender clbOptions ; clbOptions.CheckedItems 3, 4 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.Checked: { ; Sender clbOptions ; clbOptions.CheckedItems 3, 4 ; }",
+              }));
 }
 
 TEST_F(TreeEventsTest, TheNavigationBarSendsGroupAndButton)
@@ -190,9 +193,10 @@ TEST_F(TreeEventsTest, TheNavigationBarSendsGroupAndButton)
     EXPECT_EQ(client::GetPropertyText("Te3_ClientForm", "nbMain[5].MainButton.Caption", form), "");
     EXPECT_THROW(client::SetPropertyByPath(form, "nbMain[5].MainButton.Caption", "Te3_ClientForm", "x"),
                  u3::EListError);
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.Navigate: { ; Sender nbMain ; Button 1 ; ExpButton -1 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.Navigate: { ; Sender nbMain ; Button 1 ; ExpButton -1 ; }",
+              }));
 }
 
 TEST_F(TreeEventsTest, TheTreesFrameworkNamesSendTheNodeEventsUnderTheNameBound)
@@ -210,11 +214,12 @@ TEST_F(TreeEventsTest, TheTreesFrameworkNamesSendTheNodeEventsUnderTheNameBound)
     EXPECT_EQ(tree->Selected(), nullptr) << "the engine refused the change";
     tree->ActSelectNode("10");
     EXPECT_EQ(tree->Selected(), tree->FindNode(10));
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 11 ; }",
-                              "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 10 ; }",
-                              "Main.TreeChanged: { ; Sender Tree2 ; ID 10 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 11 ; }",
+                  "Main.TreeChanging: { ; Sender Tree2 ; AllowChange 1 ; ID 10 ; }",
+                  "Main.TreeChanged: { ; Sender Tree2 ; ID 10 ; }",
+              }));
     EXPECT_TRUE(ClientErrors().empty());
 }
 
@@ -230,10 +235,11 @@ TEST_F(TreeEventsTest, EventsOfAnotherShapeGoOutWithTheirSender)
     ASSERT_TRUE(static_cast<bool>(grid->OnCancelEdit));
     menu->OnChange(menu, nullptr, true);
     grid->OnCancelEdit(grid);
-    EXPECT_EQ(Requests(), (std::vector<std::string> {
-                              "Main.MenuChanged: { ; Sender Menu1 ; }",
-                              "Main.EditCancelled: { ; Sender Grid1 ; }",
-                          }));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string> {
+                  "Main.MenuChanged: { ; Sender Menu1 ; }",
+                  "Main.EditCancelled: { ; Sender Grid1 ; }",
+              }));
     EXPECT_TRUE(ClientErrors().empty());
 }
 
@@ -243,8 +249,9 @@ TEST_F(TreeEventsTest, ABindingNoAdapterFitsIsToldToTheEngine)
     odd->SetName("Odd1");
     ApplyLines("{ | ; | Odd1.OnClick | Main.Clicked | ; | }");
     EXPECT_FALSE(static_cast<bool>(odd->OnClick));
-    EXPECT_EQ(ClientErrors(), (std::vector<std::string> {
-                                  "Event Odd1.OnClick is not bound: the event list's OnClick has other arguments"}));
+    EXPECT_EQ(
+        ClientErrors(),
+        (std::vector<std::string> {"Event Odd1.OnClick is not bound: the event list's OnClick has other arguments"}));
 }
 
 // Every event a class the engine creates publishes under a name of the event

@@ -140,9 +140,10 @@ protected:
 
     RecordingViewer viewer;
     Te3_ClientForm* form = nullptr;
-    std::map<std::string, std::string> served {
-        {"srv\\a.pdf", "%PDF-1.4 a"}, {"srv\\b.PDF", "%PDF-1.4 b"}, {"srv\\c.xml", "<a><b/></a>"},
-        {"srv\\page.tif", std::string("II*\0", 4)}};
+    std::map<std::string, std::string> served {{"srv\\a.pdf", "%PDF-1.4 a"},
+                                               {"srv\\b.PDF", "%PDF-1.4 b"},
+                                               {"srv\\c.xml", "<a><b/></a>"},
+                                               {"srv\\page.tif", std::string("II*\0", 4)}};
     std::string oldTmp;
     bool hadTmp = false;
 };
@@ -156,9 +157,9 @@ TEST_F(ViewerCommandTest, ViewPDFDownloadsToANumberedNameAndShowsItOverTheCurren
     EXPECT_EQ(u3::ExtractFileNameAny(viewer.shown[0].text), "00000001.tif");
     EXPECT_EQ(u3::ExtractFilePathAny(viewer.shown[0].text), PdfFolder() + "/");
     EXPECT_EQ(viewer.contents.at(0), std::string("II*\0", 4));
-    EXPECT_EQ((std::vector<int> {viewer.shown[0].left, viewer.shown[0].top, viewer.shown[0].width,
-                                 viewer.shown[0].height}),
-              (std::vector<int> {40, 30, 640, 480}));
+    EXPECT_EQ(
+        (std::vector<int> {viewer.shown[0].left, viewer.shown[0].top, viewer.shown[0].width, viewer.shown[0].height}),
+        (std::vector<int> {40, 30, 640, 480}));
     EXPECT_EQ(GetFileTypes(), (std::vector<std::string> {"BPart srv\\page.tif", "Part srv\\page.tif"}));
 
     // Without a current form the viewer is maximised.
@@ -198,8 +199,9 @@ TEST_F(ViewerCommandTest, ListModesFetchTheirEntriesAndAnswerWithTheViewersResul
         EXPECT_EQ(u3::ExtractFileNameAny(viewer.fetched[1]).substr(8), ".PDF");
         EXPECT_EQ(viewer.fetched[2], "failed");
         EXPECT_EQ(viewer.contents, (std::vector<std::string> {"<a><b/></a>", "%PDF-1.4 b"}));
-        EXPECT_EQ(GetFileTypes(), (std::vector<std::string> {"File srv\\c.xml", "BPart srv\\b.PDF", "Part srv\\b.PDF",
-                                                             "BPart srv\\missing.pdf"}));
+        EXPECT_EQ(GetFileTypes(),
+                  (std::vector<std::string> {"File srv\\c.xml", "BPart srv\\b.PDF", "Part srv\\b.PDF",
+                                             "BPart srv\\missing.pdf"}));
         const auto events = Events();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_NE(events[0].find("Main.Reviewed"), std::string::npos);
@@ -218,7 +220,10 @@ TEST_F(ViewerCommandTest, ListModesRestoreTheCurrentFormAndNeedOne)
     EXPECT_TRUE(Events().empty()); // no callback named
 
     // The form the viewer was placed over is freed while the viewer is open.
-    viewer.onList = [&] { delete form; form = nullptr; };
+    viewer.onList = [&] {
+        delete form;
+        form = nullptr;
+    };
     Run("_ViewPDFList", "srv\\a.pdf<|>Main.Reviewed");
     EXPECT_EQ(theClient->CurrentForm(), nullptr);
     EXPECT_EQ(viewer.shown.size(), 2u);
@@ -238,7 +243,7 @@ TEST_F(ViewerCommandTest, PrintPDFDownloadsEveryFileAndAsksForThePrinterWhenTold
     const std::string queue = dir.str() + "/queue.txt";
     const std::string script = dir.str() + "/print.sh";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s ' \"$1\" >> " + log + "\ncat \"$2\" >> " + log +
-                                 "\nprintf '\\n' >> " + log + "\nbasename \"$2\" >> " + queue + "\n";
+            "\nprintf '\\n' >> " + log + "\nbasename \"$2\" >> " + queue + "\n";
     ::chmod(script.c_str(), 0700);
     std::ofstream(dir.str() + "/front.ini") << "[Common]\nPDFPrintCommand=\"" + script + "\" \"%2\" %1\n";
     client::PrintWatch watch;
@@ -258,8 +263,9 @@ TEST_F(ViewerCommandTest, PrintPDFDownloadsEveryFileAndAsksForThePrinterWhenTold
 
     Run("_PrintPDF", "srv\\a.pdf\r\nsrv\\b.PDF\r\n<|>0");
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(GetFileTypes(), (std::vector<std::string> {"BPart srv\\a.pdf", "Part srv\\a.pdf", "BPart srv\\b.PDF",
-                                                         "Part srv\\b.PDF"}));
+    EXPECT_EQ(
+        GetFileTypes(),
+        (std::vector<std::string> {"BPart srv\\a.pdf", "Part srv\\a.pdf", "BPart srv\\b.PDF", "Part srv\\b.PDF"}));
     EXPECT_EQ(ReadAll(log), " %PDF-1.4 a\n %PDF-1.4 b\n"); // on the default printer (none here)
 
     // A cancelled printer dialog ends the command before any download.

@@ -19,7 +19,7 @@ namespace {
 // The probes, and which of them each word list takes. Substring lists take
 // parts of their words; whole-word lists only whole words; no list takes an
 // empty name, which names no property.
-const char* const kProbes[] = {"",     "Caption", "caption", "Hint",           "HINT", "Hin",  "ion Hi",
+const char* const kProbes[] = {"",     "Caption", "caption",     "Hint",           "HINT", "Hin", "ion Hi",
                                "Text", "Items",   "ItemsString", "UnicodeCaption", "Tag",  "Name"};
 
 using Taken = std::set<std::string>;

@@ -121,12 +121,13 @@ protected:
     // come up.
     bool StartEngine(const std::string& scenario, const QStringList& extra = {})
     {
-        QStringList args {"--soap", "0", "--corba", "0",
-                          "--forms", QString::fromStdString(kData + "/forms"),
-                          "--files", QString::fromStdString((dir.path() / "files").string()),
+        QStringList args {"--soap",     "0",
+                          "--corba",    "0",
+                          "--forms",    QString::fromStdString(kData + "/forms"),
+                          "--files",    QString::fromStdString((dir.path() / "files").string()),
                           "--received", QString::fromStdString((dir.path() / "received").string()),
                           "--scenario", QString::fromStdString(kData + "/" + scenario),
-                          "--log", QString::fromStdString(EngineLogPath())};
+                          "--log",      QString::fromStdString(EngineLogPath())};
         args += extra;
         engine.setProgram(QString::fromStdString(kEngineProgram));
         engine.setArguments(args);
@@ -229,8 +230,7 @@ std::vector<std::pair<std::string, std::string>> RequestEntries(const std::strin
     }
     std::vector<std::pair<std::string, std::string>> entries;
     for (std::size_t i = 0; i + 2 < lines.size(); ++i)
-        if (lines[i] == ";" && lines[i + 1] != "}")
-        {
+        if (lines[i] == ";" && lines[i + 1] != "}") {
             entries.emplace_back(lines[i + 1], lines[i + 2]);
             i += 2;
         }
@@ -273,10 +273,10 @@ TEST_P(EngineLinkTest, ASessionRunsFromInitToDestroyWithFormsEventsAndAThreeMebi
         expected.push_back("CreateInstance");
     else
         expected.push_back("Connect");
-    expected.insert(expected.end(), {"CommandGUIEngine", "ExecuteEvent Client.OnClientInit", "GetFile Form",
-                                     "ExecuteEvent Main.NameChanged", "ExecuteEvent Main.Received",
-                                     "ExecuteEvent Main.Sent", "ExecuteEvent Client.OnClientDone",
-                                     "ExecuteEvent Client.OnDestroy"});
+    expected.insert(expected.end(),
+                    {"CommandGUIEngine", "ExecuteEvent Client.OnClientInit", "GetFile Form",
+                     "ExecuteEvent Main.NameChanged", "ExecuteEvent Main.Received", "ExecuteEvent Main.Sent",
+                     "ExecuteEvent Client.OnClientDone", "ExecuteEvent Client.OnDestroy"});
     EXPECT_EQ(outline, expected);
     EXPECT_GE(getParts, 1);
     EXPECT_GE(setParts, 1);
@@ -294,8 +294,9 @@ TEST_P(EngineLinkTest, ASessionRunsFromInitToDestroyWithFormsEventsAndAThreeMebi
             EXPECT_EQ(entries.front(), (std::pair<std::string, std::string>("Sender", "Client")));
             const auto n = entries.size();
             EXPECT_EQ(entries[n - 3], (std::pair<std::string, std::string>("ClientDirectory", clientDir)));
-            EXPECT_EQ(entries[n - 2], (std::pair<std::string, std::string>(
-                                           "CommandLine", clientPath + " GUIEngine=GUIEngine \"second arg\"")));
+            EXPECT_EQ(entries[n - 2],
+                      (std::pair<std::string, std::string>("CommandLine",
+                                                           clientPath + " GUIEngine=GUIEngine \"second arg\"")));
             EXPECT_EQ(entries[n - 1], (std::pair<std::string, std::string>("Language", "en")));
         }
         if (CallName(line) == "CommandGUIEngine") {
@@ -349,8 +350,9 @@ TEST_P(EngineLinkTest, ALostEngineEndsTheClientAndStopsTheLocalServer)
                 std::ofstream ini(server + ".ini", std::ios::binary);
                 ini << "[SampleEngine]\nForms=" << kData << "/forms\nFiles=" << (dir.path() / "files").string()
                     << "\nReceived=received\nScenario=" << kData << "/scenario.txt\nLog=engine.log\n"
-                    << "SoapPort=" << (GetParam().corba ? otherPort : port) << "\nCorbaPort="
-                    << (GetParam().corba ? port : otherPort) << "\nFault=" << fault << "@Main.NameChanged\n";
+                    << "SoapPort=" << (GetParam().corba ? otherPort : port)
+                    << "\nCorbaPort=" << (GetParam().corba ? port : otherPort) << "\nFault=" << fault
+                    << "@Main.NameChanged\n";
             }
             dir.write("files/big.bin", "small");
             WriteClientIni(port, 2, server);
@@ -402,10 +404,11 @@ std::vector<std::string> ChildStates(pid_t parent, const std::string& program)
 // runs, no child of the client lingers as a zombie.
 TEST_P(EngineLinkTest, StopSignalsEndTheSessionAndStopTheLocalServer)
 {
-    const std::string scenario = dir.write("modal.txt", "on Client.OnClientInit\n"
-                                                        "  Client._CreateForm = FormE2E\n"
-                                                        "  FormE2E._ShowModal = Main.Closed\n"
-                                                        "end\n");
+    const std::string scenario = dir.write("modal.txt",
+                                           "on Client.OnClientInit\n"
+                                           "  Client._CreateForm = FormE2E\n"
+                                           "  FormE2E._ShowModal = Main.Closed\n"
+                                           "end\n");
     const fs::path serverDir = dir.path() / "server";
     fs::create_directories(serverDir);
     const std::string server = (serverDir / "engine").string();

@@ -139,11 +139,15 @@ TEST_F(PMSBatchTest, EveryCommandRoundTripsThroughTheGateway)
     };
     const std::vector<Case> cases = {
         {{"-validate", "-FileName=" + QString::fromStdString(application)}, "validate", &application, true},
-        {{"-IMPORT", "-FileName=\"" + QString::fromStdString(application) + "\"", "-ImportState=draft"}, "import",
-         &application, false},
+        {{"-IMPORT", "-FileName=\"" + QString::fromStdString(application) + "\"", "-ImportState=draft"},
+         "import",
+         &application,
+         false},
         {{"-sign", "-ApplID=4", "-SignatureType=F", "-signfile=" + QString::fromStdString(fax), "-isfinal=1",
           "-applicantname=J\u00fcrgen M\u00fcller", "-placeofsign=K\u00f6ln"},
-         "sign", &fax, false},
+         "sign",
+         &fax,
+         false},
         {{"-send", "-ApplID=4"}, "send", nullptr, false},
         {{"-exportzip", "-Folder=Entw\u00fcrfe", "-ApplState=sent"}, "export", nullptr, true},
         {{"-remove", "-ApplID=4"}, "remove", nullptr, false},
@@ -154,7 +158,10 @@ TEST_F(PMSBatchTest, EveryCommandRoundTripsThroughTheGateway)
         SCOPED_TRACE(c.operation);
         fs::remove_all(dir.path() / "out");
         QStringList args = c.args;
-        args << Out() << "-UserName=J\u00fcrgen" << "-Password=p\u00e4ss" << "-Language=de" << "-Mode=production";
+        args << Out() << "-UserName=J\u00fcrgen"
+             << "-Password=p\u00e4ss"
+             << "-Language=de"
+             << "-Mode=production";
         const Run run = RunClient(args);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -197,7 +204,8 @@ TEST_F(PMSBatchTest, ValidateWithoutFileNameWritesError36AndSendsNothing)
               std::string::npos)
         << response;
     EXPECT_NE(response.find("language=\"en\" result=\"failure\""), std::string::npos) << response;
-    EXPECT_FALSE(fs::exists(dir.path() / "gateway" / "http-1.txt"));    EXPECT_NE(run.err.find("PMS: Required file name is missing"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "gateway" / "http-1.txt"));
+    EXPECT_NE(run.err.find("PMS: Required file name is missing"), std::string::npos) << run.err;
 }
 
 // What is not a batch request and cannot start a window either is answered
@@ -319,10 +327,8 @@ TEST_F(PMSBatchTest, AGatewayThatIsNotThereIsTriedFiveTimes)
     EXPECT_EQ(run.exitCode, 1);
     // One line on standard error says what failed, with the gateway's address.
     EXPECT_NE(run.err.find("PMS: Connection"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("127.0.0.1:" + std::to_string(port) + "/soap/IIPMSGateway"), std::string::npos)
-        << run.err;
-    EXPECT_NE(Read(Response()).find("<return_value error_ID=\"36\">Connection"), std::string::npos)
-        << Read(Response());
+    EXPECT_NE(run.err.find("127.0.0.1:" + std::to_string(port) + "/soap/IIPMSGateway"), std::string::npos) << run.err;
+    EXPECT_NE(Read(Response()).find("<return_value error_ID=\"36\">Connection"), std::string::npos) << Read(Response());
 }
 
 TEST_F(PMSBatchTest, AnOutputFolderThatCannotBeWrittenIsReportedOnStandardError)

@@ -72,8 +72,14 @@ TEST(ScreenshotTest, EveryControlFamilyDrawsOnAForm)
         {"Te3_ScrollBox", "Scroll1", {330, 110, 140, 60}, {}},
         {"Te3_GroupBox", "Group1", {480, 110, 150, 60}, {{"Caption", S("A group")}}},
         {"Te3_CheckBox", "Check1", {10, 190, 150, 22}, {{"Caption", S("A check box")}, {"Checked", int64_t {1}}}},
-        {"Te3_RadioButton", "Radio1", {170, 190, 150, 22}, {{"Caption", S("A radio button")}, {"Checked", int64_t {1}}}},
-        {"Te3_RadioGroup", "RadioGroup1", {330, 190, 140, 80}, {{"Caption", S("Choices")}, {"ItemsString", S("One\r\nTwo")}, {"ItemIndex", int64_t {1}}}},
+        {"Te3_RadioButton",
+         "Radio1",
+         {170, 190, 150, 22},
+         {{"Caption", S("A radio button")}, {"Checked", int64_t {1}}}},
+        {"Te3_RadioGroup",
+         "RadioGroup1",
+         {330, 190, 140, 80},
+         {{"Caption", S("Choices")}, {"ItemsString", S("One\r\nTwo")}, {"ItemIndex", int64_t {1}}}},
         {"Te3_ListBox", "List1", {480, 190, 150, 80}, {{"ItemIndex", int64_t {0}}}},
         {"Te3_Memo", "Memo1", {10, 290, 200, 100}, {{"Text", S("A memo\r\nof two lines")}}},
         {"Te3_SpeedButton", "Speed1", {230, 290, 100, 30}, {{"Caption", S("Press")}}},
@@ -116,8 +122,8 @@ TEST(ScreenshotTest, EveryControlFamilyDrawsOnAForm)
     for (size_t i = 0; i < controls.size(); ++i) {
         // Where the control is in the grabbed window (the menu bar may push the client area down).
         const QPoint origin = made[i]->Parent() && made[i]->Parent()->ClientWidget()
-                                  ? made[i]->Parent()->ClientWidget()->mapTo(form->Widget(), QPoint(0, 0))
-                                  : QPoint(0, 0);
+            ? made[i]->Parent()->ClientWidget()->mapTo(form->Widget(), QPoint(0, 0))
+            : QPoint(0, 0);
         const QRect r = QRect(origin + controls[i].rect.topLeft(), controls[i].rect.size()).intersected(shot.rect());
         ASSERT_FALSE(r.isEmpty()) << controls[i].className;
         EXPECT_GT(ColourCount(shot, r), 1) << controls[i].className << " draws one flat colour";

@@ -177,13 +177,15 @@ T* Control(client::Te3_ClientForm* form, const std::string& name)
 
 TEST_F(SessionTest, AModalFormTypedIntoClickedAndClosedByTheWindowSystem)
 {
-    engine.QueueReply("Main.Start", Lines("{ | ; | Client._CreateFormModal | FormMain | ; | "
-                                          "FormMain._ShowModal | Main.Closed | ; | }"));
+    engine.QueueReply("Main.Start",
+                      Lines("{ | ; | Client._CreateFormModal | FormMain | ; | "
+                            "FormMain._ShowModal | Main.Closed | ; | }"));
     // The engine capitalises "b"; the save changes the form; the first close is refused.
     engine.QueueReply("Main.Key", "");
     engine.QueueReply("Main.Key", Lines("{ | ; | Key | B | ; | }"));
-    engine.QueueReply("Main.Save", Lines("{ | ; | Memo1.Text | Saved||twice | ; | btnSave.Caption | Again | ; | "
-                                         "FormMain.Caption | Order 17 | ; | Edit1.Text | done | ; | }"));
+    engine.QueueReply("Main.Save",
+                      Lines("{ | ; | Memo1.Text | Saved||twice | ; | btnSave.Caption | Again | ; | "
+                            "FormMain.Caption | Order 17 | ; | Edit1.Text | done | ; | }"));
     engine.QueueReply("Main.CanClose", Lines("{ | ; | CanClose | 0 | ; | }"));
 
     client::Te3_ClientForm* seenForm = nullptr;
@@ -206,8 +208,8 @@ TEST_F(SessionTest, AModalFormTypedIntoClickedAndClosedByTheWindowSystem)
         states.push_back("edit " + edit->GetText());
         QTest::mouseClick(urgent->Widget(), Qt::LeftButton);
         QTest::mouseClick(save->Widget(), Qt::LeftButton);
-        states.push_back("memo " + memo->GetText() + ", button " + save->GetText() + ", form " +
-                         form->GetCaption() + ", edit " + edit->GetText());
+        states.push_back("memo " + memo->GetText() + ", button " + save->GetText() + ", form " + form->GetCaption() +
+                         ", edit " + edit->GetText());
 
         QWindow* window = form->Widget()->windowHandle();
         ASSERT_NE(window, nullptr);
@@ -218,8 +220,9 @@ TEST_F(SessionTest, AModalFormTypedIntoClickedAndClosedByTheWindowSystem)
     ClientEvent("Main.Start");
 
     ASSERT_NE(seenForm, nullptr);
-    EXPECT_EQ(states, (std::vector<std::string> {"edit aB", "memo Saved\r\ntwice, button Again, form Order 17, edit done",
-                                                 "still open"}));
+    EXPECT_EQ(states,
+              (std::vector<std::string> {"edit aB", "memo Saved\r\ntwice, button Again, form Order 17, edit done",
+                                         "still open"}));
     EXPECT_FALSE(seenForm->Widget()->isVisible());
     const std::vector<std::string> expected = {
         "Client TClient Main.Start: { | ; | Sender | Client | ; | }",
@@ -229,7 +232,8 @@ TEST_F(SessionTest, AModalFormTypedIntoClickedAndClosedByTheWindowSystem)
         "Edit1 TForm Main.Changed: { | ; | Sender | Edit1 | ; | Edit1.Text | aB | ; | }",
         // Enter is no character for an edit: no key press goes out for it.
         "chkUrgent TForm Main.Urgent: { | ; | Sender | chkUrgent | ; | }",
-        "btnSave TForm Main.Save: { | ; | Sender | btnSave | ; | Edit1.Text | aB | ; | chkUrgent.Checked | true | ; | }",
+        "btnSave TForm Main.Save: { | ; | Sender | btnSave | ; | Edit1.Text | aB | ; | chkUrgent.Checked | true | ; | "
+        "}",
         // The reply's own change of the text is an ordinary change.
         "Edit1 TForm Main.Changed: { | ; | Sender | Edit1 | ; | Edit1.Text | done | ; | }",
         "FormMain TForm Main.CanClose: { | ; | Sender | FormMain | ; | CanClose | 1 | ; | }",
@@ -254,11 +258,16 @@ TEST_F(SessionTest, MessagesOfOneToSevenFieldsAreShownAndAnswered)
         {"Note<|>Hello", 0, {"Note", "Hello", "Hello"}, ""},
         {"Note<|>Hello<|>Yes,No", 1, {"Note", "Hello", "Yes,No"}, ""},
         {"Note<|>Hello<|>unread<|>Yes,No", 0, {"Note", "Hello", "Yes,No"}, ""},
-        {"Note<|>Hello<|>unread<|>Yes,No<|>Main.Answer", 1, {"Note", "Hello", "Yes,No"},
+        {"Note<|>Hello<|>unread<|>Yes,No<|>Main.Answer",
+         1,
+         {"Note", "Hello", "Yes,No"},
          "Main  Main.Answer: { | ; | Sender | Main | ; | ModalResult | 1 | ; | }"},
-        {"Note<|>One<|>Two<|>unread<|>Yes,No,Cancel<|>Main.Answer", -1, {"Note", "One\r\nTwo", "Yes,No,Cancel"},
+        {"Note<|>One<|>Two<|>unread<|>Yes,No,Cancel<|>Main.Answer",
+         -1,
+         {"Note", "One\r\nTwo", "Yes,No,Cancel"},
          "Main  Main.Answer: { | ; | Sender | Main | ; | ModalResult | -1 | ; | }"},
-        {"Note<|>One<|>Two||and a half<|>Three<|>unread<|>OK<|>Main.Answer", 0,
+        {"Note<|>One<|>Two||and a half<|>Three<|>unread<|>OK<|>Main.Answer",
+         0,
          {"Note", "One\r\nTwo\r\nand a half\r\nThree", "OK"},
          "Main  Main.Answer: { | ; | Sender | Main | ; | ModalResult | 0 | ; | }"},
     };
@@ -306,15 +315,19 @@ TEST_F(SessionTest, TwentyMebibytesGoToTheEngineAndComeBackUnchanged)
         handedOut += part.size();
         return u3::StringToBase64(part);
     };
-    engine.QueueReply("Main.Upload", Lines("{ | ; | Client._SendFile | " + up + "<|>srv/order.bin<|>Main.Sent | ; | "
-                                           "Client._ReceiveFile | " + down + "<|>srv/order.bin<|>Main.Got | ; | }"));
+    engine.QueueReply("Main.Upload",
+                      Lines("{ | ; | Client._SendFile | " + up +
+                            "<|>srv/order.bin<|>Main.Sent | ; | "
+                            "Client._ReceiveFile | " +
+                            down + "<|>srv/order.bin<|>Main.Got | ; | }"));
     ClientEvent("Main.Upload");
 
-    EXPECT_EQ(Sent(), (std::vector<std::string> {
-                          "Client TClient Main.Upload: { | ; | Sender | Client | ; | }",
-                          "Main  Main.Sent: { | ; | Sender | Main | ; | ModalResult | 1 | ; | }",
-                          "Main  Main.Got: { | ; | Sender | Main | ; | ModalResult | 1 | ; | }",
-                      }));
+    EXPECT_EQ(Sent(),
+              (std::vector<std::string> {
+                  "Client TClient Main.Upload: { | ; | Sender | Client | ; | }",
+                  "Main  Main.Sent: { | ; | Sender | Main | ; | ModalResult | 1 | ; | }",
+                  "Main  Main.Got: { | ; | Sender | Main | ; | ModalResult | 1 | ; | }",
+              }));
     ASSERT_GT(uploadSteps.size(), 1u);
     EXPECT_EQ(uploadSteps.front(), "PartStart");
     EXPECT_EQ(uploadSteps.back(), "PartEnd");

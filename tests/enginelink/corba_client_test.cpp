@@ -49,7 +49,7 @@ public:
 private:
     static std::vector<std::string> Arguments(const std::vector<std::string>& options)
     {
-        std::vector<std::string> args{std::string(E3_BUILD_DIR) + "/tools/orbtestserver/orbtestserver"};
+        std::vector<std::string> args {std::string(E3_BUILD_DIR) + "/tools/orbtestserver/orbtestserver"};
         args.insert(args.end(), options.begin(), options.end());
         return args;
     }
@@ -68,7 +68,7 @@ int UnusedPort()
 int ConnectLoopback(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -102,7 +102,7 @@ class ExitCatcher {
 public:
     ExitCatcher()
     {
-        u3::SetProgramExitForTests([](int code) { throw ProgramEnded{code}; });
+        u3::SetProgramExitForTests([](int code) { throw ProgramEnded {code}; });
     }
     ~ExitCatcher() { u3::SetProgramExitForTests(nullptr); }
 };
@@ -129,15 +129,17 @@ TEST(WireText, ConvertsToAndFromWindows1252)
     const Case cases[] = {
         {"plain", "plain", false},
         {"\xc3\xa4\xc3\xb6\xc3\xbc\xe2\x82\xac", "\xe4\xf6\xfc\x80", false}, // äöü€
-        {"\xc2\x81\xc2\x9d", "\x81\x9d", false},                            // undefined bytes keep their value
-        {"\xc5\xb8\xc2\xa0\xc3\xbf", "\x9f\xa0\xff", false},                // Ÿ, no-break space, ÿ
-        {"a\xe2\x98\x83" "b", "a?b", true},                                 // snowman
-        {"\xc2\x80", "?", true},                                            // a C1 control 1252 redefines
-        {"\xf0\x9f\x98\x80!", "?!", true},                                  // outside the BMP
-        {"\xff\xc3", "??", true},                                           // not UTF-8
-        {"\xc0\xaf", "??", true},                                           // overlong
-        {"\xed\xa0\x80", "???", true},                                      // surrogate
-        {std::string("a\0b", 3), "a?b", true},                              // NUL cannot travel
+        {"\xc2\x81\xc2\x9d", "\x81\x9d", false},                             // undefined bytes keep their value
+        {"\xc5\xb8\xc2\xa0\xc3\xbf", "\x9f\xa0\xff", false},                 // Ÿ, no-break space, ÿ
+        {"a\xe2\x98\x83"
+         "b",
+         "a?b", true},                         // snowman
+        {"\xc2\x80", "?", true},               // a C1 control 1252 redefines
+        {"\xf0\x9f\x98\x80!", "?!", true},     // outside the BMP
+        {"\xff\xc3", "??", true},              // not UTF-8
+        {"\xc0\xaf", "??", true},              // overlong
+        {"\xed\xa0\x80", "???", true},         // surrogate
+        {std::string("a\0b", 3), "a?b", true}, // NUL cannot travel
     };
     for (const auto& c : cases) {
         bool lost = false;
@@ -156,12 +158,9 @@ TEST(WireText, ConvertsToAndFromWindows1252)
 TEST(CorbaClient, FactoryIdFollowsTheEngineName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"GUIEngine", "IDL:FFMGUIEngineFactory:3.0"},
-        {"guiengine", "IDL:FFMGUIEngineFactory:3.0"},
-        {"PCTGUIEngine", "IDL:FPCTGUIEngineFactory:1.0"},
-        {"pctguiengine", "IDL:FPCTGUIEngineFactory:1.0"},
-        {"other", "IDL:FPluginGUIEngineFactory:3.0"},
-        {"", "IDL:FPluginGUIEngineFactory:3.0"},
+        {"GUIEngine", "IDL:FFMGUIEngineFactory:3.0"},     {"guiengine", "IDL:FFMGUIEngineFactory:3.0"},
+        {"PCTGUIEngine", "IDL:FPCTGUIEngineFactory:1.0"}, {"pctguiengine", "IDL:FPCTGUIEngineFactory:1.0"},
+        {"other", "IDL:FPluginGUIEngineFactory:3.0"},     {"", "IDL:FPluginGUIEngineFactory:3.0"},
     };
     for (const auto& [name, id] : cases)
         EXPECT_EQ(TmtdORBClient::FactoryRepositoryId(name), id) << name;
@@ -268,7 +267,7 @@ TEST(CorbaClient, LostLinkEndsTheProgramWithTheTextUnlessQuiet)
             EXPECT_EQ(ended.code, 1) << c.name;
         }
         if (c.messageShown)
-            EXPECT_EQ(messages.plain, std::vector<std::string>{u3::ServerNotFoundText()}) << c.name;
+            EXPECT_EQ(messages.plain, std::vector<std::string> {u3::ServerNotFoundText()}) << c.name;
         else
             EXPECT_TRUE(messages.plain.empty()) << c.name;
         // Disconnected for good: nothing is sent, nothing is shown again.
@@ -303,7 +302,7 @@ TEST(CorbaClient, TextTravelsInWindows1252AndLossesAreReportedOnce)
     EXPECT_EQ(calls[4], "OnMessage|Info|??");
     EXPECT_EQ(calls[5], "OnMessage|ClientError|" + report + "OnMessage");
     EXPECT_EQ(log.Entries(),
-              (std::vector<std::string>{"L1 " + report + "ExecuteEvent", "L1 " + report + "OnMessage"}));
+              (std::vector<std::string> {"L1 " + report + "ExecuteEvent", "L1 " + report + "OnMessage"}));
 }
 
 TEST(BindResponder, AnswersEveryRequestOnEveryConnection)
@@ -394,7 +393,7 @@ private:
     {
         std::vector<std::pair<int, int>> links; // each direction once: from, to
         for (;;) {
-            std::vector<pollfd> polled{{wake_[0], POLLIN, 0}, {first_.Fd(), POLLIN, 0}, {second_.Fd(), POLLIN, 0}};
+            std::vector<pollfd> polled {{wake_[0], POLLIN, 0}, {first_.Fd(), POLLIN, 0}, {second_.Fd(), POLLIN, 0}};
             for (const auto& [from, to] : links)
                 polled.push_back({from, POLLIN, 0});
             if (::poll(polled.data(), polled.size(), -1) < 0 || polled[0].revents)
@@ -432,8 +431,8 @@ private:
             ::close(fd);
     }
 
-    e3test::LoopbackSocket first_{true};
-    e3test::LoopbackSocket second_{true};
+    e3test::LoopbackSocket first_ {true};
+    e3test::LoopbackSocket second_ {true};
     int wake_[2] = {-1, -1};
     std::thread thread_;
     std::vector<int> open_;
@@ -466,8 +465,8 @@ TEST(CorbaClient, TsharkReadsTheBindAndAnEngineCall)
     e3test::LoopbackSocket reserved(false); // the engine's own port, free once released
     const int endpointPort = reserved.Port();
     reserved.Close();
-    TestServer server({"--endpoint-port", std::to_string(endpointPort), "--publish-port",
-                       std::to_string(relay.SecondPort())});
+    TestServer server(
+        {"--endpoint-port", std::to_string(endpointPort), "--publish-port", std::to_string(relay.SecondPort())});
     relay.Start(server.Port(), endpointPort);
 
     TmtdORBClient client("GUIEngine", "inet:127.0.0.1:" + std::to_string(relay.FirstPort()), false);

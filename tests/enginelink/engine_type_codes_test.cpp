@@ -70,7 +70,21 @@ TEST(EngineTypeCodes, TheEncodingFollowsTheByteOrder)
 {
     const ObjrefTypeCodeName small {"IDL:A:1.0", "A"};
     EXPECT_EQ(Hex(ObjrefTypeCodeEncoding(small, false)),
-              "0000000e" "0000001a" "00000000" "0000000a" "49444c3a413a312e3000" "0000" "00000002" "4100");
+              "0000000e"
+              "0000001a"
+              "00000000"
+              "0000000a"
+              "49444c3a413a312e3000"
+              "0000"
+              "00000002"
+              "4100");
     EXPECT_EQ(Hex(ObjrefTypeCodeEncoding(small, true)),
-              "0e000000" "1a000000" "01000000" "0a000000" "49444c3a413a312e3000" "0000" "02000000" "4100");
+              "0e000000"
+              "1a000000"
+              "01000000"
+              "0a000000"
+              "49444c3a413a312e3000"
+              "0000"
+              "02000000"
+              "4100");
 }

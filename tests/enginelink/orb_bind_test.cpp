@@ -20,7 +20,10 @@ std::string SampleReference(const std::string& typeId = "IDL:FFMGUIEngineFactory
     cdr::Ior ior;
     ior.typeId = typeId;
     // An IIOP profile's body is opaque here; odd lengths exercise the padding.
-    ior.profiles.emplace_back(0, std::string("\x01\x01\x02\x00\x00\x00\x00\x0a" "127.0.0.1\0", 18));
+    ior.profiles.emplace_back(0,
+                              std::string("\x01\x01\x02\x00\x00\x00\x00\x0a"
+                                          "127.0.0.1\0",
+                                          18));
     ior.profiles.emplace_back(1, std::string("\x00\x01\x02", 3));
     return cdr::IorToString(ior);
 }
@@ -111,18 +114,17 @@ TEST(OrbBind, ReferenceSurvivesStringForm)
 TEST(OrbBind, RequestHasTheDocumentedLayout)
 {
     const std::string request = EncodeBindRequest(0x01020304, "IDL:A:1.0");
-    const std::string expected(
-        "GIOP\x01\x00\x01\x00"
-        "\x34\x00\x00\x00" // size after the header
-        "\x00\x00\x00\x00" // no service contexts
-        "\x04\x03\x02\x01" // request id
-        "\x01\x00\x00\x00" // response expected, padding
-        "\x00\x00\x00\x00" // empty object key
-        "\x06\x00\x00\x00_bind\x00\x00\x00"
-        "\x00\x00\x00\x00" // empty principal
-        "\x0a\x00\x00\x00IDL:A:1.0\x00\x00\x00"
-        "\x00\x00\x00\x00", // empty object id
-        64);
+    const std::string expected("GIOP\x01\x00\x01\x00"
+                               "\x34\x00\x00\x00" // size after the header
+                               "\x00\x00\x00\x00" // no service contexts
+                               "\x04\x03\x02\x01" // request id
+                               "\x01\x00\x00\x00" // response expected, padding
+                               "\x00\x00\x00\x00" // empty object key
+                               "\x06\x00\x00\x00_bind\x00\x00\x00"
+                               "\x00\x00\x00\x00" // empty principal
+                               "\x0a\x00\x00\x00IDL:A:1.0\x00\x00\x00"
+                               "\x00\x00\x00\x00", // empty object id
+                               64);
     EXPECT_EQ(request, expected);
 }
 
@@ -175,7 +177,7 @@ TEST(OrbBind, RejectsLyingLengths)
 {
     // The service context's, the type id's and the profile's lengths and the
     // profile count claim more than is there.
-    const std::string reply = BuildReply(ReplyShape{});
+    const std::string reply = BuildReply(ReplyShape {});
     const std::size_t contextLength = 20, typeIdLength = 40, profileCount = 72, profileLength = 80;
     ASSERT_EQ(reply.substr(typeIdLength + 4, 4), "IDL:");
     for (std::size_t offset : {contextLength, typeIdLength, profileCount, profileLength}) {

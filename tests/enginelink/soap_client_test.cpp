@@ -33,10 +33,9 @@ struct ProgramExit {
     int code;
 };
 
-const std::string kEnvelopeNamespaces =
-    "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+const std::string kEnvelopeNamespaces = "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
 
 std::string ResponseEnvelope(const std::string& operation, const std::string& userID, const std::string& requestID,
                              const std::string& value)
@@ -47,16 +46,16 @@ std::string ResponseEnvelope(const std::string& operation, const std::string& us
     if (!requestID.empty())
         ids += "<RequestID xsi:type=\"xsd:string\">" + requestID + "</RequestID>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope " + kEnvelopeNamespaces +
-           "><SOAP-ENV:Body><NS1:" + operation + "Response xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\">" + ids +
-           "<return xsi:type=\"xsd:string\">" + value + "</return></NS1:" + operation +
-           "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "><SOAP-ENV:Body><NS1:" + operation + "Response xmlns:NS1=\"urn:SOAPServer_Intf-IIZerk3Service\">" + ids +
+        "<return xsi:type=\"xsd:string\">" + value + "</return></NS1:" + operation +
+        "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 std::string FaultEnvelope(const std::string& text)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope " + kEnvelopeNamespaces +
-           "><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + text +
-           "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + text +
+        "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 LoopbackHttpServer::Reply Answer(const std::string& body, int status = 200)
@@ -101,7 +100,7 @@ protected:
     void SetUp() override
     {
         u3::SetExeNameOverride((dir.path() / "e3client").string());
-        u3::SetProgramExitForTests([](int code) { throw ProgramExit{code}; });
+        u3::SetProgramExitForTests([](int code) { throw ProgramExit {code}; });
     }
     void TearDown() override
     {
@@ -152,16 +151,20 @@ TEST_F(SOAPClientTest, RequestGoesOutByteForByteAndReusesTheConnection)
     std::string envelope;
     expected.WriteEnvelope(envelope);
 
-    EXPECT_EQ(requests[0], "POST /soap/IIZerk3Service HTTP/1.0\r\n"
-                           "Connection: Keep-Alive\r\n"
-                           "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                           "Accept-Language: en\r\n"
-                           "Content-Type: application/x-www-form-urlencoded\r\n"
-                           "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
-                           "Host: 127.0.0.1\r\n"
-                           "Content-Length: " + std::to_string(envelope.size()) + "\r\n"
-                           "Proxy-Connection: Keep-Alive\r\n"
-                           "\r\n" + envelope);
+    EXPECT_EQ(requests[0],
+              "POST /soap/IIZerk3Service HTTP/1.0\r\n"
+              "Connection: Keep-Alive\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+              "Accept-Language: en\r\n"
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Content-Length: " +
+                  std::to_string(envelope.size()) +
+                  "\r\n"
+                  "Proxy-Connection: Keep-Alive\r\n"
+                  "\r\n" +
+                  envelope);
     EXPECT_NE(BodyOf(requests[1]).find("<m:OnMessage"), std::string::npos);
     EXPECT_EQ(ElementText(requests[1], "ParamString"), "oops");
     EXPECT_EQ(server.connectionCount(), 1u);
@@ -240,19 +243,19 @@ TEST_F(SOAPClientTest, OneLinkSendsEachRequestsOwnHeaderValues)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), std::size(calls));
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        EXPECT_EQ(HeadOf(requests[i]), std::string("POST /soap/x HTTP/1.0\r\n"
-                                                   "Connection: Keep-Alive\r\n"
-                                                   "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                                                   "Accept-Language: en\r\n"
-                                                   "Content-Type: ") +
-                                           calls[i].contentType +
-                                           "\r\n"
-                                           "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
-                                           "Host: " +
-                                           calls[i].host + "\r\nContent-Length: " +
-                                           std::to_string(calls[i].body.size()) +
-                                           "\r\n"
-                                           "Proxy-Connection: Keep-Alive\r\n\r\n")
+        EXPECT_EQ(HeadOf(requests[i]),
+                  std::string("POST /soap/x HTTP/1.0\r\n"
+                              "Connection: Keep-Alive\r\n"
+                              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+                              "Accept-Language: en\r\n"
+                              "Content-Type: ") +
+                      calls[i].contentType +
+                      "\r\n"
+                      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
+                      "Host: " +
+                      calls[i].host + "\r\nContent-Length: " + std::to_string(calls[i].body.size()) +
+                      "\r\n"
+                      "Proxy-Connection: Keep-Alive\r\n\r\n")
             << i;
         EXPECT_TRUE(BodyOf(requests[i]) == calls[i].body) << i;
     }
@@ -291,17 +294,20 @@ TEST_F(SOAPClientTest, ProxyGetsTheAbsoluteUrlAndBasicCredentials)
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::string body = BodyOf(requests[0]);
-    EXPECT_EQ(HeadOf(requests[0]), "POST http://engine.example:21000/soap/IIZerk3Service HTTP/1.0\r\n"
-                                   "Connection: Keep-Alive\r\n"
-                                   "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                                   "Accept-Language: en\r\n"
-                                   "Content-Type: application/x-www-form-urlencoded\r\n"
-                                   "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
-                                   "Host: engine.example\r\n"
-                                   "Content-Length: " + std::to_string(body.size()) + "\r\n"
-                                   "Proxy-Authorization: Basic YWxpY2U6czNjcmV0\r\n"
-                                   "Proxy-Connection: Keep-Alive\r\n"
-                                   "\r\n");
+    EXPECT_EQ(HeadOf(requests[0]),
+              "POST http://engine.example:21000/soap/IIZerk3Service HTTP/1.0\r\n"
+              "Connection: Keep-Alive\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+              "Accept-Language: en\r\n"
+              "Content-Type: application/x-www-form-urlencoded\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
+              "Host: engine.example\r\n"
+              "Content-Length: " +
+                  std::to_string(body.size()) +
+                  "\r\n"
+                  "Proxy-Authorization: Basic YWxpY2U6czNjcmV0\r\n"
+                  "Proxy-Connection: Keep-Alive\r\n"
+                  "\r\n");
     EXPECT_NE(body.find("<m:Connect"), std::string::npos);
 }
 
@@ -372,11 +378,12 @@ TEST_F(SOAPClientTest, NoServerMeansTriesASecondApartThenTheEnd)
     // The cause is kept where the user's message box is not.
     const std::vector<std::string> entries = log.Entries();
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.front().rfind("L1 The engine call ExecuteEvent to http://127.0.0.1:" + std::to_string(port), 0), 0u)
+    EXPECT_EQ(entries.front().rfind("L1 The engine call ExecuteEvent to http://127.0.0.1:" + std::to_string(port), 0),
+              0u)
         << entries.front();
     EXPECT_GE(elapsed, 1900ms);
     EXPECT_LT(elapsed, 15s);
-    EXPECT_EQ(messages.plain, std::vector<std::string>{u3::ServerNotFoundText()});
+    EXPECT_EQ(messages.plain, std::vector<std::string> {u3::ServerNotFoundText()});
     EXPECT_TRUE(client->Disconnected());
 
     // Lost is final: later calls end silently, without touching the network.
@@ -422,11 +429,17 @@ TEST_F(SOAPClientTest, BytesThatAreNotUtf8NeitherReachTheClientNorGoBackOut)
         std::string delivered;
     };
     const Case cases[] = {
-        {"a UTF-16 byte-order mark", "a\xFF\xFE" "b", "a" + bad + bad + "b"},
+        {"a UTF-16 byte-order mark",
+         "a\xFF\xFE"
+         "b",
+         "a" + bad + bad + "b"},
         {"an overlong slash", "\xC0\xAF", bad + bad},
         {"a surrogate", "\xED\xA0\x80", bad + bad + bad},
         {"a sequence cut off at the end", "x\xE2\x82", "x" + bad},
-        {"Windows-1252 text", "Stra\xDF" "e \x80", "Stra" + bad + "e " + bad},
+        {"Windows-1252 text",
+         "Stra\xDF"
+         "e \x80",
+         "Stra" + bad + "e " + bad},
         {"controls sent on purpose", "\x01\x08\x1B", "\x01\x08\x1B"},
         {"UTF-8", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
     };
@@ -461,7 +474,7 @@ TEST_F(SOAPClientTest, ErrorRepliesAreTriedAgainASecondLater)
         const auto times = server.requestTimes();
         ASSERT_EQ(times.size(), 2u) << failure.status;
         EXPECT_GE(times[1] - times[0], 950ms);
-        EXPECT_EQ(messages.plain, std::vector<std::string>{u3::ServerNotFoundText()});
+        EXPECT_EQ(messages.plain, std::vector<std::string> {u3::ServerNotFoundText()});
         messages.plain.clear();
     }
 
@@ -490,7 +503,7 @@ TEST_F(SOAPClientTest, FaultShowsItsTextOnceWithoutAnotherTry)
         const std::vector<std::string> entries = log.Entries();
         ASSERT_FALSE(entries.empty());
         EXPECT_NE(entries.front().find("failed: fault Form \"X\" unknown"), std::string::npos) << entries.front();
-        EXPECT_EQ(messages.plain, std::vector<std::string>{"Form \"X\" unknown"}) << status;
+        EXPECT_EQ(messages.plain, std::vector<std::string> {"Form \"X\" unknown"}) << status;
         EXPECT_TRUE(client->Disconnected());
         messages.plain.clear();
     }
@@ -584,8 +597,8 @@ TEST_F(SOAPClientTest, MultipartReplyIsSplitWithItsBoundary)
         LoopbackHttpServer::Reply reply;
         reply.contentType = type;
         reply.body = "--Part_Xy\r\nContent-Type: text/xml\r\n\r\n" + envelope +
-                     "\r\n--Part_Xy\r\nContent-Type: application/binary\r\nContent-ID: <files/abc>\r\n\r\n" + binary +
-                     "\r\n--Part_Xy--\r\n";
+            "\r\n--Part_Xy\r\nContent-Type: application/binary\r\nContent-ID: <files/abc>\r\n\r\n" + binary +
+            "\r\n--Part_Xy--\r\n";
         server.setDefaultReply(reply);
         auto client = ClientFor(server.port());
         client->Parser().SetAttachmentDir((dir.path() / "in").string());
@@ -615,7 +628,7 @@ public:
         conf.close();
         e3test::GiveToUnprivileged(folder);
 
-        squid_.emplace(std::vector<std::string>{"squid", "-N", "-f", folder + "/squid.conf"}, SIGTERM);
+        squid_.emplace(std::vector<std::string> {"squid", "-N", "-f", folder + "/squid.conf"}, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline && !squid_->Exited() && !listening())
             std::this_thread::sleep_for(50ms);
@@ -627,7 +640,7 @@ private:
     bool listening() const
     {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(static_cast<uint16_t>(port_));
@@ -655,8 +668,8 @@ TEST_F(SOAPClientTest, CallsPassThroughAnAuthenticatingSquid)
 
     LoopbackHttpServer server;
     server.setDefaultReply(Answer(ResponseEnvelope("ExecuteEvent", "U9", "", "through")));
-    const std::string proxyIni = "[HTTP]\nProxy=127.0.0.1\nProxyPort=" + std::to_string(squid.port()) +
-                                 "\nProxyUser=alice\nProxyPass=";
+    const std::string proxyIni =
+        "[HTTP]\nProxy=127.0.0.1\nProxyPort=" + std::to_string(squid.port()) + "\nProxyUser=alice\nProxyPass=";
 
     WriteIni(proxyIni + "s3cret\n");
     auto client = ClientFor(server.port());

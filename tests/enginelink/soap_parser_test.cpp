@@ -69,20 +69,20 @@ TEST(Te3SOAPParserTest, ExecuteEventRequestIsWrittenByteForByte)
 {
     Te3SOAPParser parser;
     PrepareExecuteEvent(parser);
-    const std::string expected =
-        kHead + ">\r\n"
-                "    <SOAP-ENV:Body>\r\n"
-                "        <m:ExecuteEvent xmlns:m=\"urn:SOAPServer_Intf-IIZerk3Service\">\r\n"
-                "            <ServerUserID xsi:type=\"xsd:string\">U1</ServerUserID>\r\n"
-                "            <RequestID xsi:type=\"xsd:string\">R7</RequestID>\r\n"
-                "            <SenderClass xsi:type=\"xsd:string\">TButton</SenderClass>\r\n"
-                "            <SenderName xsi:type=\"xsd:string\">btnOK</SenderName>\r\n"
-                "            <SenderType xsi:type=\"xsd:string\"></SenderType>\r\n"
-                "            <EventName xsi:type=\"xsd:string\">OnClick</EventName>\r\n"
-                "            <EventValues xsi:type=\"xsd:string\">a&lt;b &amp; &quot;c&quot;&#xD;&#xA;line2</EventValues>\r\n"
-                "        </m:ExecuteEvent>\r\n"
-                "    </SOAP-ENV:Body>\r\n"
-                "</SOAP-ENV:Envelope>";
+    const std::string expected = kHead +
+        ">\r\n"
+        "    <SOAP-ENV:Body>\r\n"
+        "        <m:ExecuteEvent xmlns:m=\"urn:SOAPServer_Intf-IIZerk3Service\">\r\n"
+        "            <ServerUserID xsi:type=\"xsd:string\">U1</ServerUserID>\r\n"
+        "            <RequestID xsi:type=\"xsd:string\">R7</RequestID>\r\n"
+        "            <SenderClass xsi:type=\"xsd:string\">TButton</SenderClass>\r\n"
+        "            <SenderName xsi:type=\"xsd:string\">btnOK</SenderName>\r\n"
+        "            <SenderType xsi:type=\"xsd:string\"></SenderType>\r\n"
+        "            <EventName xsi:type=\"xsd:string\">OnClick</EventName>\r\n"
+        "            <EventValues xsi:type=\"xsd:string\">a&lt;b &amp; &quot;c&quot;&#xD;&#xA;line2</EventValues>\r\n"
+        "        </m:ExecuteEvent>\r\n"
+        "    </SOAP-ENV:Body>\r\n"
+        "</SOAP-ENV:Envelope>";
     EXPECT_EQ(Envelope(parser), expected);
 }
 
@@ -164,24 +164,28 @@ TEST(Te3SOAPParserTest, EnvelopesAreWrittenAsTheXMLModelWritesThem)
     const std::vector<std::pair<const char*, Setup>> forms = {
         {"call", [&](Te3SOAPParser& p) { request(p, enginelink::kGUIEngineURN); }},
         {"gateway call", [&](Te3SOAPParser& p) { request(p, enginelink::kPMSGatewayURN); }},
-        {"gateway call without parameters", [](Te3SOAPParser& p) {
+        {"gateway call without parameters",
+         [](Te3SOAPParser& p) {
              p.SetURN(enginelink::kPMSGatewayURN);
              p.SetOperation("Ping");
          }},
         {"call without anything", [](Te3SOAPParser&) {}},
-        {"response", [&](Te3SOAPParser& p) {
+        {"response",
+         [&](Te3SOAPParser& p) {
              p.SetURN("urn:" + special);
              p.SetOperation("GetFile");
              p.SetServerUserID("U1");
              p.SetResult(special + std::string(100, 'Z') + special);
          }},
-        {"gateway response", [&](Te3SOAPParser& p) {
+        {"gateway response",
+         [&](Te3SOAPParser& p) {
              p.SetURN(enginelink::kPMSGatewayURN);
              p.SetOperation("Submit");
              p.SetRequestID(special);
              p.SetResult("1");
          }},
-        {"fault", [&](Te3SOAPParser& p) {
+        {"fault",
+         [&](Te3SOAPParser& p) {
              p.SetOperation(special);
              p.SetServerUserID("U9");
              p.SetFaultString("no " + special);
@@ -251,9 +255,9 @@ std::string ReadingOf(const std::function<void(Te3SOAPParser&)>& read)
     } catch (const std::exception& error) {
         return std::string("threw: ") + error.what();
     }
-    std::string out = "op=" + parser.Operation() + "|fault=" + parser.FaultString() + "|user=" +
-                      parser.ServerUserID() + "|request=" + parser.RequestID() +
-                      "|response=" + (parser.ResponseMode() ? "1" : "0") + "|return=" + parser.ReturnValue();
+    std::string out = "op=" + parser.Operation() + "|fault=" + parser.FaultString() + "|user=" + parser.ServerUserID() +
+        "|request=" + parser.RequestID() + "|response=" + (parser.ResponseMode() ? "1" : "0") +
+        "|return=" + parser.ReturnValue();
     for (int i = 0; i < parser.ParamCount(); ++i) {
         const Te3SOAPParamList::Entry& entry = parser.Params().At(i);
         out += "|" + entry.name + "=" + entry.Value();
@@ -271,35 +275,41 @@ TEST(Te3SOAPParserTest, AReplyGivenUpReadsAsTheSameReplyKept)
     const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     const auto reply = [&](const std::string& inner, const std::string& head = "") {
         return (head.empty() ? decl : head) + "<SOAP-ENV:Envelope><SOAP-ENV:Body>" + inner +
-               "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
     };
     const std::string ids = "<ServerUserID>u-1</ServerUserID><RequestID>9</RequestID>";
     const struct {
         const char* what;
         std::string text;
     } cases[] = {
-        {"plain", reply("<NS1:GetFileResponse>" + ids + "<return xsi:type=\"xsd:string\">" + run +
-                        "</return></NS1:GetFileResponse>")},
+        {"plain",
+         reply("<NS1:GetFileResponse>" + ids + "<return xsi:type=\"xsd:string\">" + run +
+               "</return></NS1:GetFileResponse>")},
         {"escapes", reply("<GetFileResponse><return>&amp;" + run + "&#x41;&lt;</return></GetFileResponse>")},
-        {"line breaks", reply("<GetFileResponse><return>" + run + "\r\n" + run + "\n" + run +
-                              "</return></GetFileResponse>")},
+        {"line breaks",
+         reply("<GetFileResponse><return>" + run + "\r\n" + run + "\n" + run + "</return></GetFileResponse>")},
         {"long comment", reply("<!-- " + run + " --><GetFileResponse><return>ok</return></GetFileResponse>")},
         {"comment ends in the run",
          reply("<!-- a>" + run + " --><GetFileResponse><return>ok</return></GetFileResponse>")},
         {"'>' in an attribute", reply("<GetFileResponse><return a=\"x>y\">" + run + "</return></GetFileResponse>")},
-        {"second response", reply("<AResponse><return>" + run + "</return></AResponse>"
-                                  "<BResponse><return>last</return></BResponse>")},
+        {"second response",
+         reply("<AResponse><return>" + run +
+               "</return></AResponse>"
+               "<BResponse><return>last</return></BResponse>")},
         {"call parameter", reply("<DoIt><FileName>" + run + "</FileName><Path>/x</Path></DoIt>")},
         {"fault", reply("<Fault><faultstring>" + run + "</faultstring></Fault>")},
-        {"stand-in elsewhere", reply("<GetFileResponse><ServerUserID>e3LongTextRunStandIn7q2Zx9</ServerUserID>"
-                                     "<return>" + run + "</return></GetFileResponse>")},
+        {"stand-in elsewhere",
+         reply("<GetFileResponse><ServerUserID>e3LongTextRunStandIn7q2Zx9</ServerUserID>"
+               "<return>" +
+               run + "</return></GetFileResponse>")},
         {"not well-formed", reply("<GetFileResponse><return>" + run + "</retur></GetFileResponse>")},
-        {"no envelope", decl + "<Other><Body><GetFileResponse><return>" + run +
-                            "</return></GetFileResponse></Body></Other>"},
-        {"code page", reply("<GetFileResponse><return>\xE9" + run + "</return></GetFileResponse>",
-                            "<?xml version=\"1.0\" encoding=\"windows-1252\"?>")},
-        {"no encoding", reply("<GetFileResponse><return>\xE9" + run + "</return></GetFileResponse>",
-                              "<?xml version=\"1.0\"?>")},
+        {"no envelope",
+         decl + "<Other><Body><GetFileResponse><return>" + run + "</return></GetFileResponse></Body></Other>"},
+        {"code page",
+         reply("<GetFileResponse><return>\xE9" + run + "</return></GetFileResponse>",
+               "<?xml version=\"1.0\" encoding=\"windows-1252\"?>")},
+        {"no encoding",
+         reply("<GetFileResponse><return>\xE9" + run + "</return></GetFileResponse>", "<?xml version=\"1.0\"?>")},
         {"short", reply("<GetFileResponse><return>short &amp; plain</return></GetFileResponse>")},
         {"broken UTF-8", reply("<GetFileResponse><return>" + run + "\xFF\xFE" + run + "</return></GetFileResponse>")},
         {"control character", reply("<GetFileResponse><return>" + run + "\x01" + run + "</return></GetFileResponse>")},
@@ -349,11 +359,11 @@ TEST(Te3SOAPParserTest, EveryEnvelopeFormIsWellFormedXML)
 
     const std::string pmsText = Envelope(pms);
     EXPECT_THAT(pmsText, testing::HasSubstr(" xmlns:p=\"http://pms.e3filing.local/pms/types\">\r\n"));
-    EXPECT_THAT(pmsText, testing::HasSubstr(
-                             "<m:Submit xmlns:m=\"URN:SOAPSERVER_INTF-IIPMSGATEWAY\">\r\n"
-                             "            <p:meta>&lt;?xml version=&quot;1.0&quot;?&gt;&#xD;&#xA;&lt;req "
-                             "id=&apos;1&apos;&gt;x &amp;amp; y&lt;/req&gt;</p:meta>\r\n"
-                             "        </m:Submit>"));
+    EXPECT_THAT(pmsText,
+                testing::HasSubstr("<m:Submit xmlns:m=\"URN:SOAPSERVER_INTF-IIPMSGATEWAY\">\r\n"
+                                   "            <p:meta>&lt;?xml version=&quot;1.0&quot;?&gt;&#xD;&#xA;&lt;req "
+                                   "id=&apos;1&apos;&gt;x &amp;amp; y&lt;/req&gt;</p:meta>\r\n"
+                                   "        </m:Submit>"));
     EXPECT_THAT(pmsText, testing::Not(testing::HasSubstr("ServerUserID")));
 
     const std::string requestText = Envelope(request);
@@ -361,13 +371,15 @@ TEST(Te3SOAPParserTest, EveryEnvelopeFormIsWellFormedXML)
                 testing::HasSubstr("<attachment xsi:type=\"xsd:string\" href=\"cid:Form 1\"></attachment>"));
 
     const std::string pmsResponseText = Envelope(pmsResponse);
-    EXPECT_THAT(pmsResponseText, testing::HasSubstr("<p:ServerUserID></p:ServerUserID>\r\n"
-                                                    "            <p:RequestID></p:RequestID>\r\n"
-                                                    "            <return xsi:type=\"xsd:string\">1</return>"));
-    EXPECT_THAT(Envelope(fault), testing::HasSubstr("<SOAP-ENV:Fault>\r\n"
-                                                    "            <faultcode>SOAP-ENV:Server.Connect</faultcode>\r\n"
-                                                    "            <faultstring>no &quot;engine&quot;</faultstring>\r\n"
-                                                    "            <faultactor>U9</faultactor>\r\n"));
+    EXPECT_THAT(pmsResponseText,
+                testing::HasSubstr("<p:ServerUserID></p:ServerUserID>\r\n"
+                                   "            <p:RequestID></p:RequestID>\r\n"
+                                   "            <return xsi:type=\"xsd:string\">1</return>"));
+    EXPECT_THAT(Envelope(fault),
+                testing::HasSubstr("<SOAP-ENV:Fault>\r\n"
+                                   "            <faultcode>SOAP-ENV:Server.Connect</faultcode>\r\n"
+                                   "            <faultstring>no &quot;engine&quot;</faultstring>\r\n"
+                                   "            <faultactor>U9</faultactor>\r\n"));
 
     for (Te3SOAPParser* parser : {&request, &pms, &response, &pmsResponse, &fault}) {
         const std::string text = Envelope(*parser);
@@ -412,19 +424,22 @@ TEST(Te3SOAPParserTest, ReadsRepliesOfEveryForm)
     };
     auto envelope = [](const std::string& body, const std::string& root = "SOAP-ENV:Envelope") {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + root +
-               " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">" + body + "</" + root + ">";
+            " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">" + body + "</" + root + ">";
     };
     const Case cases[] = {
-        {"prefixed response", "<SOAP-ENV:Body><ns1:GetFileResponse><return>f.tif</return>"
-                              "<ServerUserID>S</ServerUserID></ns1:GetFileResponse></SOAP-ENV:Body>",
+        {"prefixed response",
+         "<SOAP-ENV:Body><ns1:GetFileResponse><return>f.tif</return>"
+         "<ServerUserID>S</ServerUserID></ns1:GetFileResponse></SOAP-ENV:Body>",
          "", "f.tif", "", "S", true},
-        {"response in other letter case", "<body><getfileRESPONSE><return>r</return></getfileRESPONSE></body>",
-         "", "r", "", "", true},
-        {"fault", "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>boom &amp; more"
-                  "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>",
+        {"response in other letter case", "<body><getfileRESPONSE><return>r</return></getfileRESPONSE></body>", "", "r",
+         "", "", true},
+        {"fault",
+         "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>boom &amp; more"
+         "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>",
          "", "", "boom & more", "", false},
-        {"comments inside the body are skipped", "<SOAP-ENV:Body><!-- first --><m:OnMessage><a>1</a>"
-                                                 "</m:OnMessage><!--last--></SOAP-ENV:Body>",
+        {"comments inside the body are skipped",
+         "<SOAP-ENV:Body><!-- first --><m:OnMessage><a>1</a>"
+         "</m:OnMessage><!--last--></SOAP-ENV:Body>",
          "OnMessage", "", "", "", false},
         {"no body", "<Header/>", "", "", "", "", false},
         {"UTF-8 values", "<Body><R>\xC3\xA9t\xC3\xA9</R><XResponse><return>\xE2\x82\xAC</return></XResponse></Body>",
@@ -536,8 +551,8 @@ TEST(Te3SOAPParserTest, ClearKeepsWhatLastsBetweenCalls)
 TEST(Te3SOAPParserTest, NamesAndOperationQuotes)
 {
     const std::pair<std::string, std::string> operations[] = {
-        {"'Connect'", "Connect"}, {"\"Connect\"", "Connect"}, {"'Connect\"", "'Connect\""},
-        {"'", "'"},               {"''", ""},                 {"Con'nect", "Con'nect"},
+        {"'Connect'", "Connect"}, {"\"Connect\"", "Connect"}, {"'Connect\"", "'Connect\""}, {"'", "'"}, {"''", ""},
+        {"Con'nect", "Con'nect"},
     };
     for (const auto& [given, stored] : operations) {
         Te3SOAPParser parser;
@@ -568,8 +583,9 @@ TEST(Te3SOAPParserTest, MultipartRequestCarriesTheFileBytes)
                                  "Content-Type: text/xml\r\n"
                                  "Content-ID: <http://pms.e3filing.local/pms/response.xml>\r\n"
                                  "Content-Length: " +
-                                 std::to_string(envelope.size()) + "\r\n\r\n" + envelope + "\r\n\r\n" + tail;
-    EXPECT_EQ(parser.BuildMultipartBody(), expected + "Content-Length: 25\r\n\r\n" + bytes + "\r\n--Mime_boundary__--\r\n");
+        std::to_string(envelope.size()) + "\r\n\r\n" + envelope + "\r\n\r\n" + tail;
+    EXPECT_EQ(parser.BuildMultipartBody(),
+              expected + "Content-Length: 25\r\n\r\n" + bytes + "\r\n--Mime_boundary__--\r\n");
 
     fs::remove(file);
     EXPECT_EQ(parser.BuildMultipartBody(), expected + "Content-Length: 0\r\n\r\n\r\n--Mime_boundary__--\r\n");
@@ -601,7 +617,7 @@ TEST(Te3SOAPParserTest, MultipartBodyReadsBackIntoEnvelopeAndFile)
     EXPECT_EQ(receiver.Operation(), "SetFile");
     EXPECT_EQ(receiver.GetParam("FileName"), "Image-7.jpg");
     EXPECT_EQ(receiver.GetParamAttribute("attachment", "href"), "cid:Image-7");
-    ASSERT_EQ(receiver.ReceivedFiles(), std::vector<std::string>{temp.str() + "/in/Image-7"});
+    ASSERT_EQ(receiver.ReceivedFiles(), std::vector<std::string> {temp.str() + "/in/Image-7"});
     EXPECT_EQ(ReadFile(temp.str() + "/in/Image-7"), bytes);
 }
 
@@ -621,13 +637,15 @@ TEST(Te3SOAPParserTest, BinaryPartsAreCutByteForByte)
         std::vector<std::pair<std::string, std::string>> files;
     };
     const Case cases[] = {
-        {"last part without Content-Length", BinaryPart("Content-ID: <cid:x/y/abc>\r\n", "\x01\r\n\x02"),
+        {"last part without Content-Length",
+         BinaryPart("Content-ID: <cid:x/y/abc>\r\n", "\x01\r\n\x02"),
          {{"abc", "\x01\r\n\x02"}}},
         {"a part that begins with line breaks and is not the last",
          BinaryPart("Content-ID: first\r\n", "\r\n\r\nPK") + BinaryPart("Content-ID: second\r\n", "\n"),
          {{"first", "\r\n\r\nPK"}, {"second", "\n"}}},
         {"Content-Length shorter than the part is kept",
-         BinaryPart("Content-ID: <short>\r\nContent-Length: 2\r\n", "abcd"), {{"short", "ab"}}},
+         BinaryPart("Content-ID: <short>\r\nContent-Length: 2\r\n", "abcd"),
+         {{"short", "ab"}}},
         {"Content-Length beyond the part stops at its boundary",
          BinaryPart("Content-ID: <long>\r\nContent-Length: 999999\r\n", "abcd") +
              BinaryPart("Content-ID: <next>\r\n", "x"),
@@ -684,8 +702,8 @@ TEST(Te3SOAPParserTest, MissingClosingBoundaryFailsAndLeavesNoFile)
         parser.SetMultipart(true);
         parser.SetBoundary("b1");
         EXPECT_THROW(parser.ReadMultipartBody(body.data(), body.size()), u3::Exception);
-        EXPECT_EQ(FolderEntries(temp.str() + "/att"), std::vector<std::string>{});
-        EXPECT_EQ(parser.ReceivedFiles(), std::vector<std::string>{});
+        EXPECT_EQ(FolderEntries(temp.str() + "/att"), std::vector<std::string> {});
+        EXPECT_EQ(parser.ReceivedFiles(), std::vector<std::string> {});
         EXPECT_EQ(parser.ReturnValue(), "");
     }
 }
@@ -713,8 +731,9 @@ TEST(Te3SOAPParserTest, EnvelopePartEncodingsAndCharsets)
          with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8)},
         {"utf-8 part declared as KOI8-R", "Content-Type: text/xml; charset=utf-8\r\n",
          with("<?xml version=\"1.0\" encoding='KOI8-R'?>", utf8)},
-        {"xop part of type text/xml, base64 over lines", "Content-Type: application/xop+xml; type=\"text/xml\"\r\n"
-                                                         "Content-Transfer-Encoding: base64\r\n",
+        {"xop part of type text/xml, base64 over lines",
+         "Content-Type: application/xop+xml; type=\"text/xml\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n",
          ""},
     };
     for (const Case& c : cases) {
@@ -783,8 +802,10 @@ TEST(Te3SOAPParserTest, AttachmentFolderIsMadeAndRemoved)
 TEST(Te3SOAPParserTest, ContentIDFileNames)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"abc", "abc"}, {"cid:a/b/abc", "abc"}, {"..\\x", "x"}, {"a\\b/c", "c"},
-        {"", ""},       {".", ""},              {"..", ""},     {"x/..", ""},
+        {"abc", "abc"}, {"cid:a/b/abc", "abc"},
+        {"..\\x", "x"}, {"a\\b/c", "c"},
+        {"", ""},       {".", ""},
+        {"..", ""},     {"x/..", ""},
         {"x/", ""},     {std::string("a\0b", 3), ""},
     };
     for (const auto& [id, name] : cases)
@@ -800,7 +821,7 @@ namespace {
 std::string ScanDifference(const enginelink::EnvelopeScan& scan, u3::TXMLTag& root)
 {
     using Scan = enginelink::EnvelopeScan;
-    std::vector<std::pair<int, u3::TXMLTag*>> work{{0, &root}};
+    std::vector<std::pair<int, u3::TXMLTag*>> work {{0, &root}};
     while (!work.empty()) {
         const auto [index, tag] = work.back();
         work.pop_back();
@@ -819,7 +840,8 @@ std::string ScanDifference(const enginelink::EnvelopeScan& scan, u3::TXMLTag& ro
                 return at + "attribute " + tag->Attribute(k).Name();
         }
         int child = element.firstChild;
-        for (int i = 0; i < tag->ChildCount(); ++i, child = scan.Elements()[static_cast<std::size_t>(child)].nextSibling) {
+        for (int i = 0; i < tag->ChildCount();
+             ++i, child = scan.Elements()[static_cast<std::size_t>(child)].nextSibling) {
             if (tag->Child(i).GetTagType() != u3::TXMLBaseTag::kTag)
                 return at + "a child that is no element";
             if (child == Scan::kNone)
@@ -834,12 +856,13 @@ std::string ScanDifference(const enginelink::EnvelopeScan& scan, u3::TXMLTag& ro
 
 // Envelopes of the shapes servers send, and of shapes at the edges of what
 // the one-pass reader takes.
-const std::vector<std::string> kScannedEnvelopes{
-    kHead + ">\r\n    <SOAP-ENV:Body>\r\n        <NS1:ExecuteEventResponse xmlns:NS1=\"urn:x\">\r\n"
-            "            <ServerUserID xsi:type=\"xsd:string\">user-7</ServerUserID>\r\n"
-            "            <RequestID xsi:type=\"xsd:string\">42</RequestID>\r\n"
-            "            <return xsi:type=\"xsd:string\">a=1&#xD;&#xA;b=&amp;&lt;2&gt;&#13;</return>\r\n"
-            "        </NS1:ExecuteEventResponse>\r\n    </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>",
+const std::vector<std::string> kScannedEnvelopes {
+    kHead +
+        ">\r\n    <SOAP-ENV:Body>\r\n        <NS1:ExecuteEventResponse xmlns:NS1=\"urn:x\">\r\n"
+        "            <ServerUserID xsi:type=\"xsd:string\">user-7</ServerUserID>\r\n"
+        "            <RequestID xsi:type=\"xsd:string\">42</RequestID>\r\n"
+        "            <return xsi:type=\"xsd:string\">a=1&#xD;&#xA;b=&amp;&lt;2&gt;&#13;</return>\r\n"
+        "        </NS1:ExecuteEventResponse>\r\n    </SOAP-ENV:Body>\r\n</SOAP-ENV:Envelope>",
     "<?xml version='1.0' encoding='utf-8' standalone=\"yes\"?><Envelope><Body><m:Go xmlns:m=\"urn:y\">"
     "<ServerUserID>U</ServerUserID><A k='v&amp;w' p:q=\"2\">one</A><B/><A>two</A><C>line\r\nbreak&#xD;\nlf\rcr</C>"
     "<D>  </D><E>\r\n  <F>x</F>  \r\n</E></m:Go></Body></Envelope>\r\ntrailing <junk",
@@ -854,7 +877,7 @@ TEST(EnvelopeScanTest, WhatItReadsIsWhatTheXMLReaderReads)
     // Every text one edit away from each envelope: where the one-pass reader
     // takes it, the XML reader must take it too and hold the same elements,
     // values and attributes.
-    const std::string edits{'<', '>', '/', '"', '\'', '=', '&', ';', '#', '\r', '\n', ' ', '\0', ':', '?', '!', 'x'};
+    const std::string edits {'<', '>', '/', '"', '\'', '=', '&', ';', '#', '\r', '\n', ' ', '\0', ':', '?', '!', 'x'};
     for (const std::string& envelope : kScannedEnvelopes) {
         enginelink::EnvelopeScan scan;
         ASSERT_TRUE(scan.Read(envelope)) << envelope;

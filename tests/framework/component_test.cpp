@@ -77,14 +77,15 @@ TEST(Rtti, ANameListedTwiceInOneTableIsRefused)
 TEST(Rtti, RunsListTheirRowsAndCountAsListed)
 {
     namespace sp = std_props;
-    const TClassInfo withRuns("TWithRuns", &TWinControl::StaticClass(),
-                              TRows<TTestBox> {sp::FocusEvents(), prop::Boolean("Flag", &TTestBox::GetFlag, nullptr),
-                                               sp::DragEvents()});
+    const TClassInfo withRuns(
+        "TWithRuns", &TWinControl::StaticClass(),
+        TRows<TTestBox> {sp::FocusEvents(), prop::Boolean("Flag", &TTestBox::GetFlag, nullptr), sp::DragEvents()});
     std::vector<std::string> names;
     for (const TPropInfo& p : withRuns.OwnProperties())
         names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<std::string> {"OnEnter", "OnExit", "Flag", "OnDragDrop", "OnDragOver", "OnEndDrag",
-                                                "OnStartDrag"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string> {"OnEnter", "OnExit", "Flag", "OnDragDrop", "OnDragOver", "OnEndDrag",
+                                         "OnStartDrag"}));
 
     TTestBox box(nullptr);
     int entered = 0;
@@ -94,11 +95,12 @@ TEST(Rtti, RunsListTheirRowsAndCountAsListed)
     box.OnEnter(&box);
     EXPECT_EQ(entered, 1);
 
-    EXPECT_THROW(TClassInfo("TRunTwice", &TWinControl::StaticClass(), TRows<TTestBox> {sp::MouseEvents(), sp::OnMouseUp()}),
-                 EPropertyError);
-    EXPECT_THROW(TClassInfo("TRunsOverlap", &TWinControl::StaticClass(),
-                            TRows<TTestBox> {sp::DockEvents(), sp::OnStartDock()}),
-                 EPropertyError);
+    EXPECT_THROW(
+        TClassInfo("TRunTwice", &TWinControl::StaticClass(), TRows<TTestBox> {sp::MouseEvents(), sp::OnMouseUp()}),
+        EPropertyError);
+    EXPECT_THROW(
+        TClassInfo("TRunsOverlap", &TWinControl::StaticClass(), TRows<TTestBox> {sp::DockEvents(), sp::OnStartDock()}),
+        EPropertyError);
 }
 
 TEST(Rtti, AccessorsReachOurOwnState)

@@ -27,15 +27,31 @@ TEST(Cursor, EachStockNumberShowsItsShape)
         TCursor cursor;
         Qt::CursorShape shape;
     } cases[] = {
-        {crNone, Qt::BlankCursor},          {crArrow, Qt::ArrowCursor},          {crCross, Qt::CrossCursor},
-        {crIBeam, Qt::IBeamCursor},         {crSizeNESW, Qt::SizeBDiagCursor},   {crSizeNS, Qt::SizeVerCursor},
-        {crSizeNWSE, Qt::SizeFDiagCursor},  {crSizeWE, Qt::SizeHorCursor},       {crUpArrow, Qt::UpArrowCursor},
-        {crHourGlass, Qt::WaitCursor},      {crDrag, Qt::DragMoveCursor},        {crNoDrop, Qt::ForbiddenCursor},
-        {crHSplit, Qt::SplitHCursor},       {crVSplit, Qt::SplitVCursor},        {crMultiDrag, Qt::DragCopyCursor},
-        {crSQLWait, Qt::WaitCursor},        {crNo, Qt::ForbiddenCursor},         {crAppStart, Qt::BusyCursor},
-        {crHelp, Qt::WhatsThisCursor},      {crHandPoint, Qt::PointingHandCursor}, {crSizeAll, Qt::SizeAllCursor},
+        {crNone, Qt::BlankCursor},
+        {crArrow, Qt::ArrowCursor},
+        {crCross, Qt::CrossCursor},
+        {crIBeam, Qt::IBeamCursor},
+        {crSizeNESW, Qt::SizeBDiagCursor},
+        {crSizeNS, Qt::SizeVerCursor},
+        {crSizeNWSE, Qt::SizeFDiagCursor},
+        {crSizeWE, Qt::SizeHorCursor},
+        {crUpArrow, Qt::UpArrowCursor},
+        {crHourGlass, Qt::WaitCursor},
+        {crDrag, Qt::DragMoveCursor},
+        {crNoDrop, Qt::ForbiddenCursor},
+        {crHSplit, Qt::SplitHCursor},
+        {crVSplit, Qt::SplitVCursor},
+        {crMultiDrag, Qt::DragCopyCursor},
+        {crSQLWait, Qt::WaitCursor},
+        {crNo, Qt::ForbiddenCursor},
+        {crAppStart, Qt::BusyCursor},
+        {crHelp, Qt::WhatsThisCursor},
+        {crHandPoint, Qt::PointingHandCursor},
+        {crSizeAll, Qt::SizeAllCursor},
         // Numbers that name no stock cursor: the arrow.
-        {-23, Qt::ArrowCursor},             {-5, Qt::ArrowCursor},               {7, Qt::ArrowCursor},
+        {-23, Qt::ArrowCursor},
+        {-5, Qt::ArrowCursor},
+        {7, Qt::ArrowCursor},
     };
     TBox box(nullptr);
     for (const auto& c : cases) {

@@ -35,7 +35,12 @@ TEST(Form, CloseQueryAndCloseActionCanKeepAModalFormOpen)
     std::vector<TModalResult> attempts {mrOk, mrOk, mrYes};
     size_t next = 0;
     // Each refusal schedules the next attempt, so that they come one by one.
-    auto attempt = [&] { Later(5, [&] { EXPECT_TRUE(form.IsModal()); form.SetModalResult(attempts.at(next++)); }); };
+    auto attempt = [&] {
+        Later(5, [&] {
+            EXPECT_TRUE(form.IsModal());
+            form.SetModalResult(attempts.at(next++));
+        });
+    };
     form.OnCloseQuery = [&](TObject*, bool& canClose) {
         canClose = ++queries > 1;
         if (!canClose)

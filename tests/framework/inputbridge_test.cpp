@@ -234,7 +234,8 @@ TEST_F(InputBridgeTest, ExceptionsStopAtTheEventLoop)
     EXPECT_NO_THROW(QTest::mouseClick(edit1->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)));
     EXPECT_EQ(reported.Texts(), (std::vector<std::string> {"engine gone"}));
     // The message the handler shows is gone once closed; the log keeps it.
-    EXPECT_EQ(log.Entries(), (std::vector<std::string> {"L1 An error occured in an event handler. Message: engine gone"}));
+    EXPECT_EQ(log.Entries(),
+              (std::vector<std::string> {"L1 An error occured in an event handler. Message: engine gone"}));
 }
 
 TEST_F(InputBridgeTest, AHandlerMayFreeItsControl)

@@ -196,8 +196,10 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
         return box;
     };
     TLookBox parent(nullptr, Look::framework, clYellow, clMaroon);
-    const std::pair<Look, Wait> kinds[] {{Look::framework, Wait::colour}, {Look::framework, Wait::font},
-                                         {Look::ownBackground, Wait::colour}, {Look::readsPalette, Wait::colour}};
+    const std::pair<Look, Wait> kinds[] {{Look::framework, Wait::colour},
+                                         {Look::framework, Wait::font},
+                                         {Look::ownBackground, Wait::colour},
+                                         {Look::readsPalette, Wait::colour}};
     for (const auto& [look, wait] : kinds)
         for (Step step : {Step::place, Step::leaveUnplaced, Step::recolour, Step::newFontColour}) {
             SCOPED_TRACE(std::to_string(int(look)) + "/" + std::to_string(int(wait)) + "/" + std::to_string(int(step)));
@@ -219,13 +221,12 @@ TEST(ControlLook, ColourThatWaitsForTheParentEndsTheSame)
         }
 }
 
-
 // Whether the widget shows the control's font (name, size, style).
 ::testing::AssertionResult ShowsItsFont(const TControl* control)
 {
     const QFont want = control->GetFont()->ToQFont(), shown = control->Widget()->font();
-    if (shown.family() == want.family() && shown.pixelSize() == want.pixelSize() && shown.bold() == want.bold()
-        && shown.italic() == want.italic())
+    if (shown.family() == want.family() && shown.pixelSize() == want.pixelSize() && shown.bold() == want.bold() &&
+        shown.italic() == want.italic())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << control->GetName() << " shows " << shown.family().toStdString() << " "
                                          << shown.pixelSize() << "px, its font is " << want.family().toStdString()
@@ -244,8 +245,8 @@ TEST(ControlLook, EachWidgetShowsItsControlsFont)
     for (Wait wait : {Wait::colour, Wait::font})
         for (bool followsParent : {true, false})
             for (Step step : {Step::parentFontChanges, Step::movesToAnotherFont, Step::neverPlaced}) {
-                SCOPED_TRACE(std::to_string(int(wait)) + "/" + std::to_string(followsParent) + "/"
-                             + std::to_string(int(step)));
+                SCOPED_TRACE(std::to_string(int(wait)) + "/" + std::to_string(followsParent) + "/" +
+                             std::to_string(int(step)));
                 TLookBox form(nullptr, Look::framework), other(nullptr, Look::framework);
                 other.GetFont()->SetSize(14);
                 TLookBox* panel = nullptr;

@@ -40,7 +40,8 @@ TEST(MessagePump, DrainDeliversEventsPostedWhileDraining)
     int chained = 0;
     QTimer::singleShot(0, [&] {
         ++chained;
-        QMetaObject::invokeMethod(&counter, [&] { ++chained; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &counter, [&] { ++chained; }, Qt::QueuedConnection);
     });
     for (int i = 0; i < 3; ++i)
         QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));

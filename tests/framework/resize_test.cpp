@@ -26,7 +26,7 @@ struct Resize : ::testing::Test {
     std::string Bounds() const
     {
         return std::to_string(control->GetLeft()) + "," + std::to_string(control->GetTop()) + " " +
-               std::to_string(control->GetWidth()) + "x" + std::to_string(control->GetHeight());
+            std::to_string(control->GetWidth()) + "x" + std::to_string(control->GetHeight());
     }
 };
 
@@ -57,7 +57,7 @@ TEST_F(Resize, CanResizeSeesTheNewSizeAndMayChangeOrRefuseIt)
         };
         control->SetBounds(5, 6, 200, 80);
         EXPECT_EQ(Bounds(), c.bounds);
-        EXPECT_EQ(seen, std::vector<std::string>{"200x80"});
+        EXPECT_EQ(seen, std::vector<std::string> {"200x80"});
     }
     // A move alone asks nothing.
     int calls = 0;
@@ -77,7 +77,7 @@ TEST_F(Resize, ConstrainedResizeStartsFromTheConstraintsAndItsLimitsHold)
         maxH = 60;
     };
     control->SetBounds(10, 20, 400, 90);
-    EXPECT_EQ(seen, (std::vector<int32_t>{0, 40, 300, 0}));
+    EXPECT_EQ(seen, (std::vector<int32_t> {0, 40, 300, 0}));
     EXPECT_EQ(Bounds(), "10,20 250x60");
     // The changed limits hold for that one change; the constraints stay.
     control->OnConstrainedResize = nullptr;

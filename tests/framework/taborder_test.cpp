@@ -92,8 +92,7 @@ TEST_F(TabOrder, LeavingTheParentTakesTheControlOutOfItsTabOrder)
 // A windowed control with a widget of its own, as every family has.
 class WidgetControl : public TWinControl {
 public:
-    explicit WidgetControl(TComponent* owner)
-        : TWinControl(owner)
+    explicit WidgetControl(TComponent* owner) : TWinControl(owner)
     {
         auto* w = new QWidget;
         w->setFocusPolicy(Qt::StrongFocus);

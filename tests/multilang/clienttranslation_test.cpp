@@ -69,9 +69,14 @@ protected:
 
 TEST(MarkUntranslated, OneWordGetsAMarkSeveralWordsGetUnderscores)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Connect", "_Connect"}, {"Server address", "Server_address"}, {"_x", "_x"}, {"", ""},
-        {"-", "_-"},             {" lead", "_lead"},                   {"a  b", "a__b"}, {"_a b", "_a_b"}};
+    const std::pair<std::string, std::string> cases[] = {{"Connect", "_Connect"},
+                                                         {"Server address", "Server_address"},
+                                                         {"_x", "_x"},
+                                                         {"", ""},
+                                                         {"-", "_-"},
+                                                         {" lead", "_lead"},
+                                                         {"a  b", "a__b"},
+                                                         {"_a b", "_a_b"}};
     for (const auto& [text, marked] : cases)
         EXPECT_EQ(MarkUntranslated(text), marked) << text;
 }
@@ -175,9 +180,8 @@ TEST_F(ClientTranslation, SingleParameterMLMakesOrEmptiesTheTraceFile)
     } restore {previous};
     const std::filesystem::path trace = dir.path() / "lng.log";
 
-    for (const std::vector<std::string>& others : {std::vector<std::string> {"ml"},
-                                                   std::vector<std::string> {"ML", "-MLDEBUG"},
-                                                   std::vector<std::string> {}}) {
+    for (const std::vector<std::string>& others :
+         {std::vector<std::string> {"ml"}, std::vector<std::string> {"ML", "-MLDEBUG"}, std::vector<std::string> {}}) {
         u3::SetProgramArguments(others);
         InitMultiLanguage();
         EXPECT_FALSE(std::filesystem::exists(trace)) << others.size() << " parameters";

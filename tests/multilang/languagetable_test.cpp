@@ -11,8 +11,8 @@ TEST(LanguageTable, CodesAndNumbers)
         std::string code;
         int number;
     };
-    const Case cases[] = {{"EN", 2}, {"en", 2}, {"En", 2}, {"de", 3}, {"lu", 25}, {"lb", 1},
-                          {"xx", 1}, {"", 0},   {"tr", 32}, {"ZH", 10}};
+    const Case cases[] = {{"EN", 2}, {"en", 2}, {"En", 2}, {"de", 3},  {"lu", 25},
+                          {"lb", 1}, {"xx", 1}, {"", 0},   {"tr", 32}, {"ZH", 10}};
     for (const auto& c : cases)
         EXPECT_EQ(LanguageNumberByCode(c.code), c.number) << c.code;
     for (int number : {0, 1, 7, 8, 15, 16, 33, 200, -1})

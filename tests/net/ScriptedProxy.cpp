@@ -15,7 +15,7 @@ namespace e3test {
 ScriptedProxy::ScriptedProxy(std::vector<Step> steps) : steps_(std::move(steps))
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;

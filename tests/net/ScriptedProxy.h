@@ -12,10 +12,10 @@ namespace e3test {
 class ScriptedProxy {
 public:
     struct Step {
-        std::string reply;           // sent as it stands (may be split by parts)
+        std::string reply;              // sent as it stands (may be split by parts)
         std::vector<std::string> parts; // when set, sent one after another with a pause
-        bool closeAfter = false;     // close the connection after the reply
-        bool tunnel = false;         // echo everything afterwards
+        bool closeAfter = false;        // close the connection after the reply
+        bool tunnel = false;            // echo everything afterwards
     };
 
     explicit ScriptedProxy(std::vector<Step> steps);

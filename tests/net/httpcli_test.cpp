@@ -109,10 +109,18 @@ TEST(HttpCliTest, ReplyForms)
         int status;
         std::string body;
     } cases[] = {
-        {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "6;x=1\r\n world\r\n0\r\n\r\n"},
-         200, "hello world"},
-        {"interim reply first", {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 200, "ok"},
-        {"head in pieces", {"HTTP/1.0 500 Internal", " Server Error\r\nContent-Length: 4\r\n\r\nfa", "il"}, 500, "fail"},
+        {"chunked",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "6;x=1\r\n world\r\n0\r\n\r\n"},
+         200,
+         "hello world"},
+        {"interim reply first",
+         {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+         200,
+         "ok"},
+        {"head in pieces",
+         {"HTTP/1.0 500 Internal", " Server Error\r\nContent-Length: 4\r\n\r\nfa", "il"},
+         500,
+         "fail"},
         {"body until close", {"HTTP/1.0 200 OK\r\n\r\nall of it"}, 200, "all of it"},
     };
     for (const auto& k : cases) {
@@ -142,7 +150,7 @@ TEST(HttpCliTest, FailuresComeAfterTheCallReturns)
     EXPECT_EQ(refused.done, 0);
     ASSERT_TRUE(Pump([&] { return refused.done > 0; }));
     EXPECT_EQ(refused.error, WSAECONNREFUSED);
-    EXPECT_EQ(sessionErrors, std::vector<int>{WSAECONNREFUSED});
+    EXPECT_EQ(sessionErrors, std::vector<int> {WSAECONNREFUSED});
 
     Recorder unknown;
     sessionErrors.clear();
@@ -152,7 +160,7 @@ TEST(HttpCliTest, FailuresComeAfterTheCallReturns)
     EXPECT_EQ(unknown.done, 0);
     ASSERT_TRUE(Pump([&] { return unknown.done > 0; }));
     EXPECT_EQ(unknown.error, WSAHOST_NOT_FOUND);
-    EXPECT_EQ(sessionErrors, std::vector<int>{WSAHOST_NOT_FOUND});
+    EXPECT_EQ(sessionErrors, std::vector<int> {WSAHOST_NOT_FOUND});
     EXPECT_EQ(unknown.done, 1);
 }
 
@@ -222,7 +230,7 @@ TEST(HttpCliTest, ResetConnectionFailsWithItsError)
             in.append(buffer, static_cast<size_t>(n));
         }
         (void)!::send(conn, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npartial", 47, MSG_NOSIGNAL);
-        const linger reset{1, 0};
+        const linger reset {1, 0};
         ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(conn);
     });

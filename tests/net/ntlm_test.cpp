@@ -39,10 +39,13 @@ std::string Bytes(const std::array<unsigned char, N>& a)
 uint32_t Le32(const std::string& m, size_t at)
 {
     return uint32_t(uint8_t(m[at])) | uint32_t(uint8_t(m[at + 1])) << 8 | uint32_t(uint8_t(m[at + 2])) << 16 |
-           uint32_t(uint8_t(m[at + 3])) << 24;
+        uint32_t(uint8_t(m[at + 3])) << 24;
 }
 
-uint16_t Le16(const std::string& m, size_t at) { return uint16_t(uint8_t(m[at]) | uint8_t(m[at + 1]) << 8); }
+uint16_t Le16(const std::string& m, size_t at)
+{
+    return uint16_t(uint8_t(m[at]) | uint8_t(m[at + 1]) << 8);
+}
 
 const std::array<unsigned char, 8> kServerChallenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 
@@ -106,7 +109,8 @@ TEST(NTLMTest, PasswordLengthAndCase)
 // that code page (answers from an outside DES over those bytes).
 TEST(NTLMTest, TheLMResponseHashesTheWindowsCodePagesBytes)
 {
-    EXPECT_EQ(Hex(TNTLM::LMResponse("p\u00e4ss", kServerChallenge)), "c6af6e5d27d5f12d9ee46f0fbbc04ed15f3231384d879388");
+    EXPECT_EQ(Hex(TNTLM::LMResponse("p\u00e4ss", kServerChallenge)),
+              "c6af6e5d27d5f12d9ee46f0fbbc04ed15f3231384d879388");
     EXPECT_EQ(Hex(TNTLM::LMResponse("\u0153\u00ff\u00e9", kServerChallenge)),
               "45d4ea8f3b7c97e8685215c472c663965f3231384d879388");
     EXPECT_EQ(TNTLM::LMResponse("P\u00c4SS", kServerChallenge), TNTLM::LMResponse("p\u00e4ss", kServerChallenge));
@@ -119,10 +123,10 @@ TEST(NTLMTest, UnicodeConversion)
         std::string utf16le;
     } cases[] = {
         {"Ab", std::string("A\0b\0", 4)},
-        {"\xC3\xA4", std::string("\xE4\0", 2)},                    // a umlaut
-        {"\xE2\x82\xAC", std::string("\xAC\x20", 2)},              // euro sign
+        {"\xC3\xA4", std::string("\xE4\0", 2)},                   // a umlaut
+        {"\xE2\x82\xAC", std::string("\xAC\x20", 2)},             // euro sign
         {"\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)}, // outside the basic plane: a surrogate pair
-        {"\xE4x", std::string("\xE4\0x\0", 4)},                    // not UTF-8: taken as Latin-1
+        {"\xE4x", std::string("\xE4\0x\0", 4)},                   // not UTF-8: taken as Latin-1
     };
     for (const auto& c : cases)
         EXPECT_EQ(Hex(TNTLM::ToUnicode(c.utf8)), Hex(c.utf16le)) << Hex(c.utf8);
@@ -210,11 +214,11 @@ TEST(NTLMTest, ChallengeReading)
     EXPECT_EQ(c.Nonce(), kServerChallenge);
 
     const std::string refused[] = {
-        Challenge(31),            // ends inside the server challenge
-        Challenge(12),            // header only
-        "",                       // nothing at all
-        "not base64!",            // not Base64
-        Challenge(48, 3),         // an authenticate message, not a challenge
+        Challenge(31),                            // ends inside the server challenge
+        Challenge(12),                            // header only
+        "",                                       // nothing at all
+        "not base64!",                            // not Base64
+        Challenge(48, 3),                         // an authenticate message, not a challenge
         u3::StringToBase64(std::string(48, 'A')), // no signature
     };
     for (const auto& text : refused)

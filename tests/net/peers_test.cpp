@@ -61,10 +61,7 @@ Result FetchThrough(int proxyPort, int targetPort, const std::string& user, cons
 
 class ProxyPeersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        target_.setDefaultReply({200, "text/plain", "behind the proxy", false});
-    }
+    void SetUp() override { target_.setDefaultReply({200, "text/plain", "behind the proxy", false}); }
     e3test::LoopbackHttpServer target_;
     e3test::TempDir dir_;
 };

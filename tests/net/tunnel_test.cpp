@@ -50,7 +50,10 @@ struct TunnelClient {
             tunnelErrors.emplace_back(error, msg);
         };
     }
-    bool Outcome() { return Pump([this] { return !connected.empty(); }); }
+    bool Outcome()
+    {
+        return Pump([this] { return !connected.empty(); });
+    }
 };
 
 std::string HeaderValue(const std::string& head, const std::string& name)
@@ -73,18 +76,19 @@ TEST(TunnelProxySocketTest, OpensTheTunnelAndCarriesTheTargetsBytes)
     c.socket.OnTunnelProxyConnected = [&](TTunnelProxySocket&, int error) { proxyConnected.push_back(error); };
     c.socket.Connect();
     ASSERT_TRUE(c.Outcome());
-    EXPECT_EQ(c.connected, std::vector<int>{0});
-    EXPECT_EQ(proxyConnected, std::vector<int>{0});
+    EXPECT_EQ(c.connected, std::vector<int> {0});
+    EXPECT_EQ(proxyConnected, std::vector<int> {0});
     EXPECT_FALSE(c.socket.TunnelNegotiating());
 
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].head, "CONNECT target.example:443 HTTP/1.0\r\n"
-                                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
-                                "Host: target.example\r\n"
-                                "Content-Length: 0\r\n"
-                                "Proxy-Connection: Keep-Alive\r\n"
-                                "Pragma: no-cache\r\n\r\n");
+    EXPECT_EQ(requests[0].head,
+              "CONNECT target.example:443 HTTP/1.0\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n"
+              "Host: target.example\r\n"
+              "Content-Length: 0\r\n"
+              "Proxy-Connection: Keep-Alive\r\n"
+              "Pragma: no-cache\r\n\r\n");
 
     c.socket.SendStr("through the tunnel");
     ASSERT_TRUE(Pump([&] { return c.received.size() >= 18; }));
@@ -117,11 +121,14 @@ TEST(TunnelProxySocketTest, ConnectRequestNamesTheTarget)
         socket.Port = k.port;
         socket.TunnelRequestLine = k.requestLine;
         socket.TunnelHostLine = k.hostLine;
-        EXPECT_EQ(socket.BuildConnectRequest(), std::string(k.connectLine) + "\r\n"
-                                                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n" +
-                                                    k.expectedHost + "\r\n"
-                                                                     "Content-Length: 0\r\n"
-                                                                     "Pragma: no-cache\r\n")
+        EXPECT_EQ(socket.BuildConnectRequest(),
+                  std::string(k.connectLine) +
+                      "\r\n"
+                      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Win32)\r\n" +
+                      k.expectedHost +
+                      "\r\n"
+                      "Content-Length: 0\r\n"
+                      "Pragma: no-cache\r\n")
             << k.addr;
     }
 }
@@ -137,19 +144,25 @@ TEST(TunnelProxySocketTest, ReplyHeads)
         bool ntlm;
         std::string ntlmChallenge;
     } cases[] = {
-        {"one challenge a line", "HTTP/1.0 407 x\r\nProxy-Authenticate: Basic realm=\"p\"\r\nProxy-Authenticate: NTLM\r\n\r\n",
-         407, true, true, ""},
-        {"names in any case", "HTTP/1.1 407 x\r\nproxy-authenticate: basic\r\nPROXY-AUTHENTICATE: ntlm " + challenge + "\r\n\r\n",
-         407, true, true, challenge},
+        {"one challenge a line",
+         "HTTP/1.0 407 x\r\nProxy-Authenticate: Basic realm=\"p\"\r\nProxy-Authenticate: NTLM\r\n\r\n", 407, true, true,
+         ""},
+        {"names in any case",
+         "HTTP/1.1 407 x\r\nproxy-authenticate: basic\r\nPROXY-AUTHENTICATE: ntlm " + challenge + "\r\n\r\n", 407, true,
+         true, challenge},
         // Several challenges may share one line, separated by commas.
-        {"list, NTLM first", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM, Basic realm=\"proxy\"\r\n\r\n", 407, true, true, ""},
-        {"list with a challenge", "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"a, NTLM b\", charset=\"UTF-8\", NTLM " +
-             challenge + "\r\n\r\n",
+        {"list, NTLM first", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLM, Basic realm=\"proxy\"\r\n\r\n", 407, true,
+         true, ""},
+        {"list with a challenge",
+         "HTTP/1.1 407 x\r\nProxy-Authenticate: Basic realm=\"a, NTLM b\", charset=\"UTF-8\", NTLM " + challenge +
+             "\r\n\r\n",
          407, true, true, challenge},
         // Parameters of another scheme name no scheme, even with a comma inside quotes.
-        {"parameters only", "HTTP/1.1 407 x\r\nProxy-Authenticate: Digest realm=\"x, Basic\", Basic=1, qop=\"auth,NTLM\"\r\n\r\n",
-         407, false, false, ""},
-        {"a scheme inside another name", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLMv2, BasicX\r\n\r\n", 407, false, false, ""},
+        {"parameters only",
+         "HTTP/1.1 407 x\r\nProxy-Authenticate: Digest realm=\"x, Basic\", Basic=1, qop=\"auth,NTLM\"\r\n\r\n", 407,
+         false, false, ""},
+        {"a scheme inside another name", "HTTP/1.1 407 x\r\nProxy-Authenticate: NTLMv2, BasicX\r\n\r\n", 407, false,
+         false, ""},
         {"established", "HTTP/1.0 200 Connection established\r\n\r\n", 200, false, false, ""},
     };
     for (const auto& k : cases) {
@@ -169,7 +182,7 @@ TEST(TunnelProxySocketTest, RepliesAreJudgedOnlyOnceTheirHeadIsComplete)
     TunnelClient c(proxy.port());
     c.socket.Connect();
     ASSERT_TRUE(c.Outcome());
-    EXPECT_EQ(c.connected, std::vector<int>{0});
+    EXPECT_EQ(c.connected, std::vector<int> {0});
     ASSERT_TRUE(Pump([&] { return c.received.size() >= 5; }));
     EXPECT_EQ(c.received, "early");
 }
@@ -183,11 +196,14 @@ TEST(TunnelProxySocketTest, RefusalsFailWithTheReply)
         // "200" deep inside a refusal is no success.
         {"late 200", "HTTP/1.1 403 Forbidden\r\nX-Reason: port 200 is closed\r\n\r\n"},
         {"bad gateway", "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 3\r\n\r\nbad"},
-        {"forbidden with a page", "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\nContent-Length: 40\r\n\r\n"
-                                  "<html>Access to port 443 denied.</html>\n"},
-        {"407 with a page", "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n"
-                            "Content-Length: 5\r\n\r\nlogin"},
-        {"407 without a usable scheme", "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n\r\n"},
+        {"forbidden with a page",
+         "HTTP/1.1 403 Forbidden\r\nContent-Type: text/html\r\nContent-Length: 40\r\n\r\n"
+         "<html>Access to port 443 denied.</html>\n"},
+        {"407 with a page",
+         "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n"
+         "Content-Length: 5\r\n\r\nlogin"},
+        {"407 without a usable scheme",
+         "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest realm=x\r\n\r\n"},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n"},
     };
     for (const auto& k : cases) {
@@ -195,7 +211,7 @@ TEST(TunnelProxySocketTest, RefusalsFailWithTheReply)
         TunnelClient c(proxy.port());
         c.socket.Connect();
         ASSERT_TRUE(c.Outcome()) << k.name;
-        EXPECT_EQ(c.connected, std::vector<int>{TunnelProxyErrorRefused}) << k.name;
+        EXPECT_EQ(c.connected, std::vector<int> {TunnelProxyErrorRefused}) << k.name;
         ASSERT_EQ(c.tunnelErrors.size(), 1u) << k.name;
         EXPECT_EQ(c.tunnelErrors[0].first, TunnelProxyErrorRefused) << k.name;
         // The message is the reply: its head and the body that came with it.
@@ -210,7 +226,7 @@ TEST(TunnelProxySocketTest, ProxyClosingDuringNegotiationFails)
     TunnelClient c(proxy.port());
     c.socket.Connect();
     ASSERT_TRUE(c.Outcome());
-    EXPECT_EQ(c.connected, std::vector<int>{TunnelProxyErrorRefused});
+    EXPECT_EQ(c.connected, std::vector<int> {TunnelProxyErrorRefused});
     ASSERT_EQ(c.tunnelErrors.size(), 1u);
     EXPECT_EQ(c.tunnelErrors[0].second, "TunnelProxy connect error");
 }
@@ -225,13 +241,18 @@ TEST(TunnelProxySocketTest, BasicThenNTLMOnTheSameConnection)
     challenge.replace(24, 8, nonce);
     ScriptedProxy proxy({
         {"HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
-         "Proxy-Authenticate: NTLM\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-         {}, true, false},
+         "Proxy-Authenticate: NTLM\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body,
+         {},
+         true,
+         false},
         {"HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n\r\n", {}, true, false},
         // The challenge comes with a body that must not be read as the next reply.
         {"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM " + u3::StringToBase64(challenge) +
              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-         {}, false, false},
+         {},
+         false,
+         false},
         {kEstablished, {}, false, true},
     });
     TunnelClient c(proxy.port());
@@ -239,7 +260,7 @@ TEST(TunnelProxySocketTest, BasicThenNTLMOnTheSameConnection)
     c.socket.TunnelProxyPassword = "S3cret-pw";
     c.socket.Connect();
     ASSERT_TRUE(c.Outcome());
-    EXPECT_EQ(c.connected, std::vector<int>{0});
+    EXPECT_EQ(c.connected, std::vector<int> {0});
     EXPECT_EQ(c.socket.TunnelAuthStep(), 3);
 
     const auto r = proxy.requests();
@@ -354,7 +375,7 @@ TEST(TunnelProxySocketTest, AuthenticationDeadEnds)
         c.socket.TunnelProxyPassword = "p";
         c.socket.Connect();
         ASSERT_TRUE(c.Outcome()) << k.name;
-        EXPECT_EQ(c.connected, std::vector<int>{TunnelProxyErrorRefused}) << k.name;
+        EXPECT_EQ(c.connected, std::vector<int> {TunnelProxyErrorRefused}) << k.name;
         ASSERT_EQ(c.tunnelErrors.size(), 1u) << k.name;
         EXPECT_EQ(proxy.requests().size(), k.requests) << k.name;
     }
@@ -377,7 +398,7 @@ TEST(TunnelProxySocketTest, SettingsAndConnectErrors)
     }
     EXPECT_THROW(c.socket.SetTunnelProxyPort("1"), ESocketException);
     c.socket.Close();
-    EXPECT_EQ(c.closed, std::vector<int>{0});
+    EXPECT_EQ(c.closed, std::vector<int> {0});
 
     // A proxy name that does not resolve is the connect's own error.
     TunnelClient unresolved(1);
@@ -393,14 +414,15 @@ TEST(TunnelProxySocketTest, SettingsAndConnectErrors)
     TunnelClient refused(e3test::FreeLoopbackPort());
     refused.socket.Connect();
     ASSERT_TRUE(refused.Outcome());
-    EXPECT_EQ(refused.connected, std::vector<int>{WSAECONNREFUSED});
+    EXPECT_EQ(refused.connected, std::vector<int> {WSAECONNREFUSED});
     EXPECT_TRUE(refused.tunnelErrors.empty());
 }
 
 TEST(TunnelProxySocketTest, MaskCredentials)
 {
-    EXPECT_EQ(MaskCredentials("GET / HTTP/1.0\r\nProxy-Authorization: Basic dTpw\r\nauthorization:NTLM abc\r\nHost: x\r\n"),
-              "GET / HTTP/1.0\r\nProxy-Authorization: Basic *****\r\nauthorization:NTLM *****\r\nHost: x\r\n");
+    EXPECT_EQ(
+        MaskCredentials("GET / HTTP/1.0\r\nProxy-Authorization: Basic dTpw\r\nauthorization:NTLM abc\r\nHost: x\r\n"),
+        "GET / HTTP/1.0\r\nProxy-Authorization: Basic *****\r\nauthorization:NTLM *****\r\nHost: x\r\n");
 }
 
 } // namespace

@@ -23,13 +23,14 @@ namespace {
 class WatchedQueue : public e3test::PrivatePrintServer {
 public:
     explicit WatchedQueue(const e3test::TempDir& dir)
-        : PrivatePrintServer(dir, {{"/usr/sbin/lpadmin", "cups-client"},
-                                   {"/usr/bin/lp", "cups-client"},
-                                   {"/usr/bin/cancel", "cups-client"},
-                                   {"/usr/sbin/cupsaccept", "cups-client"}})
+        : PrivatePrintServer(dir,
+                             {{"/usr/sbin/lpadmin", "cups-client"},
+                              {"/usr/bin/lp", "cups-client"},
+                              {"/usr/bin/cancel", "cups-client"},
+                              {"/usr/sbin/cupsaccept", "cups-client"}})
     {
         ready_ = Ready() && Admin({"/usr/sbin/lpadmin", "-p", "Watched", "-v", "file:///dev/null", "-m", "raw"}) &&
-                 Admin({"/usr/sbin/cupsaccept", "Watched"});
+            Admin({"/usr/sbin/cupsaccept", "Watched"});
     }
     bool QueueReady() const { return ready_; }
 
@@ -133,7 +134,8 @@ TEST(GetPrinterJobs, AJobThatFinishedBeforeTheFirstLookKeepsItsName)
 {
     e3test::TempDir dir;
     WatchedQueue server(dir);
-    if (!server.QueueReady() || !server.Admin({"/usr/sbin/lpadmin", "-p", "Done", "-E", "-v", "file:///dev/null", "-m", "raw"}))
+    if (!server.QueueReady() ||
+        !server.Admin({"/usr/sbin/lpadmin", "-p", "Done", "-E", "-v", "file:///dev/null", "-m", "raw"}))
         GTEST_SKIP() << "No print server for this test: " << server.Why();
     const std::string file = dir.write("page.txt", "one page\n");
     ASSERT_EQ(e3test::RunProgram({"/usr/bin/lp", "-d", "Done", "-t", "done.pdf", file}).first, 0);

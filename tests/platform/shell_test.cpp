@@ -102,8 +102,7 @@ TEST(ShellExecuteFile, OpensFilesAndUrlsWithTheDesktop)
     };
     for (const auto& c : cases) {
         RecordingOpener opener;
-        EXPECT_EQ(platform::ShellExecuteFile(c.fileName, "", "", platform::ShowState::Normal),
-                  platform::kShellOpened)
+        EXPECT_EQ(platform::ShellExecuteFile(c.fileName, "", "", platform::ShowState::Normal), platform::kShellOpened)
             << c.fileName;
         ASSERT_EQ(opener.opened.size(), 1u) << c.fileName;
         EXPECT_EQ(opener.opened[0], c.opened) << c.fileName;
@@ -126,10 +125,8 @@ TEST(ShellExecuteFile, MissingFileOpensNothing)
     RecordingOpener opener;
     const std::string missing = tmp.str() + "/missing.pdf";
     for (const std::string& name : {missing, "file://" + missing, tmp.str() + "\\missing.pdf",
-                                    std::string("C:\\data\\x.pdf"), std::string("no-such-file.pdf"),
-                                    std::string()})
-        EXPECT_EQ(platform::ShellExecuteFile(name, "", "", platform::ShowState::Normal),
-                  platform::kShellFileNotFound)
+                                    std::string("C:\\data\\x.pdf"), std::string("no-such-file.pdf"), std::string()})
+        EXPECT_EQ(platform::ShellExecuteFile(name, "", "", platform::ShowState::Normal), platform::kShellFileNotFound)
             << name;
     EXPECT_TRUE(opener.opened.empty());
 }
@@ -140,8 +137,7 @@ TEST(ShellExecuteFile, NoHandlerIsReportedAsNoAssociation)
     const std::string doc = tmp.write("odd.xyz", "x");
     RecordingOpener opener;
     opener.succeed = false;
-    EXPECT_EQ(platform::ShellExecuteFile(doc, "", "", platform::ShowState::Normal),
-              platform::kShellNoAssociation);
+    EXPECT_EQ(platform::ShellExecuteFile(doc, "", "", platform::ShowState::Normal), platform::kShellNoAssociation);
     EXPECT_EQ(platform::ShellExecuteFile("unknown-scheme:thing", "", "", platform::ShowState::Normal),
               platform::kShellNoAssociation);
     EXPECT_EQ(opener.opened.size(), 2u);

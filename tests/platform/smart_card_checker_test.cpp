@@ -153,7 +153,8 @@ TEST_F(SmartCardCheckerTest, ListIsReadWholeAndTrimmedOfBlanks)
     const std::vector<Case> cases {
         {"short list with blanks", {"--list", "  0||128||CN=A||CN=B \n"}, "0||128||CN=A||CN=B"},
         {"list beyond 511 characters", {"--list-file", file}, longList},
-        {"blanks inside kept", {"--list", "0||128||CN=A B||CN=C<|>1||64||CN=D||CN=E"},
+        {"blanks inside kept",
+         {"--list", "0||128||CN=A B||CN=C<|>1||64||CN=D||CN=E"},
          "0||128||CN=A B||CN=C<|>1||64||CN=D||CN=E"},
     };
     for (const auto& c : cases) {
@@ -277,8 +278,8 @@ TEST_F(SmartCardCheckerTest, ACheckerOfAnotherUserIsRefused)
             sockaddr_un addr {};
             addr.sun_family = AF_UNIX;
             std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-            if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0
-                || ::listen(listener, 8) != 0)
+            if (::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::listen(listener, 8) != 0)
                 return 10;
             pollfd p {listener, POLLIN, 0};
             if (::poll(&p, 1, 20000) != 1)

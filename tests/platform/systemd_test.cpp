@@ -70,25 +70,29 @@ class SystemdManagerTest : public ::testing::Test {
 protected:
     SystemdManagerTest()
     {
-        const std::string script = dir.write("bin/systemctl",
+        const std::string script = dir.write(
+            "bin/systemctl",
             "#!/bin/sh\n"
-            "d='" + dir.str() + "'\n"
-            "printf '%s\\n' \"$*\" >> \"$d/calls\"\n"
-            "case \"$2\" in\n"
-            "  is-system-running) cat \"$d/manager\" 2>/dev/null || echo running ;;\n"
-            "  show) case \"$*\" in\n"
-            "      *LoadState*) if [ -f \"$d/elsewhere.service\" ]; then echo loaded; else echo not-found; fi ;;\n"
-            "      *) if [ -f \"$d/job\" ]; then\n"
-            "           echo ActiveState=inactive; echo SubState=dead; echo \"Job=$(cat \"$d/job\")\"\n"
-            "           rm \"$d/job\"; echo active > \"$d/state\"\n"
-            "         else echo \"ActiveState=$(cat \"$d/state\" 2>/dev/null || echo inactive)\"\n"
-            "           echo SubState=dead; echo UnitFileState=disabled; fi ;;\n"
-            "    esac ;;\n"
-            "  cat) if [ -f \"$d/elsewhere.service\" ]; then echo \"# $d/elsewhere.service\"; cat \"$d/elsewhere.service\";\n"
-            "       else echo \"No files found for $3.\" >&2; exit 1; fi ;;\n"
-            "  start) if [ -f \"$d/queue\" ]; then echo 7 > \"$d/job\"; else echo active > \"$d/state\"; fi ;;\n"
-            "  stop) echo inactive > \"$d/state\" ;;\n"
-            "esac\n");
+            "d='" +
+                dir.str() +
+                "'\n"
+                "printf '%s\\n' \"$*\" >> \"$d/calls\"\n"
+                "case \"$2\" in\n"
+                "  is-system-running) cat \"$d/manager\" 2>/dev/null || echo running ;;\n"
+                "  show) case \"$*\" in\n"
+                "      *LoadState*) if [ -f \"$d/elsewhere.service\" ]; then echo loaded; else echo not-found; fi ;;\n"
+                "      *) if [ -f \"$d/job\" ]; then\n"
+                "           echo ActiveState=inactive; echo SubState=dead; echo \"Job=$(cat \"$d/job\")\"\n"
+                "           rm \"$d/job\"; echo active > \"$d/state\"\n"
+                "         else echo \"ActiveState=$(cat \"$d/state\" 2>/dev/null || echo inactive)\"\n"
+                "           echo SubState=dead; echo UnitFileState=disabled; fi ;;\n"
+                "    esac ;;\n"
+                "  cat) if [ -f \"$d/elsewhere.service\" ]; then echo \"# $d/elsewhere.service\"; cat "
+                "\"$d/elsewhere.service\";\n"
+                "       else echo \"No files found for $3.\" >&2; exit 1; fi ;;\n"
+                "  start) if [ -f \"$d/queue\" ]; then echo 7 > \"$d/job\"; else echo active > \"$d/state\"; fi ;;\n"
+                "  stop) echo inactive > \"$d/state\" ;;\n"
+                "esac\n");
         ::chmod(script.c_str(), 0700);
         systemctl = script;
     }
@@ -107,16 +111,17 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
     platform::SystemdServiceManager manager(units, systemctl);
     ASSERT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", kGatePath, 2, true, {"db", "net"}));
     EXPECT_EQ(e3test::ReadWholeFile(units + "/gate.service"), e3test::ReadWholeFile(E3_TEST_DATA_DIR "/gate.service"));
-    EXPECT_EQ(Calls(), (Lines {
-        "--user is-system-running",
-        "--user show -p LoadState --value gate.service",
-        "--user daemon-reload",
-        "--user enable gate.service",
-        "--user daemon-reload",
-        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
-        "--user start --no-block gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
-    }));
+    EXPECT_EQ(Calls(),
+              (Lines {
+                  "--user is-system-running",
+                  "--user show -p LoadState --value gate.service",
+                  "--user daemon-reload",
+                  "--user enable gate.service",
+                  "--user daemon-reload",
+                  "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+                  "--user start --no-block gate.service",
+                  "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+              }));
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 2);
 
     // On demand from now on: rewritten and disabled, failure actions kept; it
@@ -127,17 +132,19 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
     EXPECT_NE(unit.find("Restart=on-failure"), std::string::npos);
     EXPECT_NE(unit.find("Description=V-ARKOSTEN gate Server"), std::string::npos);
     EXPECT_EQ(unit.find("WantedBy"), std::string::npos);
-    EXPECT_EQ(Calls(), (Lines {"--user is-system-running", "--user daemon-reload", "--user disable gate.service",
-                       "--user show -p ActiveState,SubState,UnitFileState,Job gate.service"}));
+    EXPECT_EQ(Calls(),
+              (Lines {"--user is-system-running", "--user daemon-reload", "--user disable gate.service",
+                      "--user show -p ActiveState,SubState,UnitFileState,Job gate.service"}));
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 3);
 
     fs::remove(dir.path() / "calls");
     u3::StopService(manager, "gate");
-    EXPECT_EQ(Calls(), (Lines {
-        "--user is-system-running",
-        "--user stop --no-block gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
-    }));
+    EXPECT_EQ(Calls(),
+              (Lines {
+                  "--user is-system-running",
+                  "--user stop --no-block gate.service",
+                  "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+              }));
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -145,8 +152,9 @@ TEST_F(SystemdManagerTest, InstallsStartsAndStopsAUnit)
 // unit folder is known to systemd; its configuration comes from systemd.
 TEST_F(SystemdManagerTest, AUnitInstalledElsewhereIsReadThroughSystemd)
 {
-    dir.write("elsewhere.service", "[Unit]\nDescription=Gate from the package\n\n[Service]\n"
-                                   "ExecStart=/opt/gate/bin/gate -x\n\n[Install]\nWantedBy=default.target\n");
+    dir.write("elsewhere.service",
+              "[Unit]\nDescription=Gate from the package\n\n[Service]\n"
+              "ExecStart=/opt/gate/bin/gate -x\n\n[Install]\nWantedBy=default.target\n");
     platform::SystemdServiceManager manager(units, systemctl);
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 2);
     ASSERT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", "/opt/gate/bin/gate", 2, false, {}));
@@ -174,11 +182,12 @@ TEST_F(SystemdManagerTest, AStartJobStillQueuedCountsAsStarting)
     EXPECT_TRUE(u3::StartService(manager, "gate", "V-ARKOSTEN gate Server", "/srv/gate", 3, false, {}));
     const Lines calls = Calls();
     ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(Lines(calls.end() - 3, calls.end()), (Lines {
-        "--user start --no-block gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
-        "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
-    }));
+    EXPECT_EQ(Lines(calls.end() - 3, calls.end()),
+              (Lines {
+                  "--user start --no-block gate.service",
+                  "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+                  "--user show -p ActiveState,SubState,UnitFileState,Job gate.service",
+              }));
     EXPECT_TRUE(log.Entries().empty());
 }
 
@@ -187,8 +196,9 @@ TEST_F(SystemdManagerTest, RefusesUnsafeNamesAndReportsAMissingManager)
     platform::SystemdServiceManager manager(units, systemctl);
     EXPECT_FALSE(u3::StartService(manager, "../evil", "x", "/bin/true", 3, false, {}));
     EXPECT_FALSE(fs::exists(dir.path() / "config" / "systemd" / "evil.service"));
-    EXPECT_EQ(log.Entries(), Lines {"L1 An error occured in StartService. ServiceName ../evil. Message: Service "
-                                    "opening: Invalid service name: ../evil"});
+    EXPECT_EQ(log.Entries(),
+              Lines {"L1 An error occured in StartService. ServiceName ../evil. Message: Service "
+                     "opening: Invalid service name: ../evil"});
 
     dir.write("manager", "offline\n");
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 3);

@@ -67,8 +67,7 @@ TEST_P(UnzipAgainstInfoZip, GivesTheSameFilesAsUnzip)
         EXPECT_FALSE(expected.empty());
         // Nothing escaped into the scratch folder beside the two destinations.
         for (const auto& entry : fs::directory_iterator(dir.path()))
-            EXPECT_TRUE(entry.path().filename() == "ours" || entry.path().filename() == "theirs")
-                << entry.path();
+            EXPECT_TRUE(entry.path().filename() == "ours" || entry.path().filename() == "theirs") << entry.path();
     }
 }
 
@@ -267,10 +266,17 @@ TEST(SafeEntryPath, NeverLeavesTheDestination)
         const char* expected;
     };
     const Case cases[] = {
-        {"a/b/c.txt", false, "a/b/c.txt"}, {"a/b/c.txt", true, "c.txt"},  {"../../x", false, "x"},
-        {"../../x", true, "x"},            {"/etc/passwd", false, "etc/passwd"},
-        {"a\\..\\b", false, "a\\..\\b"},     {"sub/", false, "sub/"},      {"sub/", true, ""},
-        {"..", false, ""},                 {"a/..", true, "a"},           {"././/x", false, "x"},
+        {"a/b/c.txt", false, "a/b/c.txt"},
+        {"a/b/c.txt", true, "c.txt"},
+        {"../../x", false, "x"},
+        {"../../x", true, "x"},
+        {"/etc/passwd", false, "etc/passwd"},
+        {"a\\..\\b", false, "a\\..\\b"},
+        {"sub/", false, "sub/"},
+        {"sub/", true, ""},
+        {"..", false, ""},
+        {"a/..", true, "a"},
+        {"././/x", false, "x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(enginelink::SafeEntryPath(c.name, c.withoutPath), c.expected) << c.name << " " << c.withoutPath;

@@ -37,9 +37,10 @@ TEST(PMSRequest, RootAttributesInOrderAndTheActionElement)
     input.Clear();
     input.UserName = "u";
     input.SetAction(0);
-    EXPECT_EQ(Request(input), "<PMS_2_KVT_input user_name=\"u\" password=\"\" mode=\"demo\" language=\"en\">\n"
-                              "    <validate pdf_preview=\"no\"></validate>\n"
-                              "</PMS_2_KVT_input>");
+    EXPECT_EQ(Request(input),
+              "<PMS_2_KVT_input user_name=\"u\" password=\"\" mode=\"demo\" language=\"en\">\n"
+              "    <validate pdf_preview=\"no\"></validate>\n"
+              "</PMS_2_KVT_input>");
 
     input.Password = "s\u00e9cret";
     input.Mode = 1;
@@ -114,8 +115,8 @@ TEST(PMSRequest, SignCarriesItsSignatoriesAsElements)
     u3::TXMLTag* sign = document->Root()->FindChild("sign");
     ASSERT_NE(sign, nullptr);
     EXPECT_EQ(sign->AttributeValue("final_signature"), "yes");
-    u3::TXMLTag* entry = sign->FindChild("signatories") ? sign->FindChild("signatories")->FindChild("signatory")
-                                                         : nullptr;
+    u3::TXMLTag* entry =
+        sign->FindChild("signatories") ? sign->FindChild("signatories")->FindChild("signatory") : nullptr;
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->FindChild("name")->GetValue(), "Ana <Ruiz>");
     EXPECT_EQ(entry->FindChild("name")->AttributeValue("name-type"), "natural");
@@ -152,7 +153,10 @@ TEST(PMSRequest, ThePasswordIsSentInTheEnginesCodePage)
         read.ReadXML(text);
         EXPECT_EQ(read.Password, c.password);
     }
-    for (const char* refused : {"\u0440\u0430\u0437", "a\xe4" "b", "x\u2603"}) {
+    for (const char* refused : {"\u0440\u0430\u0437",
+                                "a\xe4"
+                                "b",
+                                "x\u2603"}) {
         SCOPED_TRACE(refused);
         TPMSInput input;
         input.Password = refused;
@@ -256,13 +260,14 @@ TEST(PMSResponse, ErrorResponseIsEscapedUtf8WithItsProlog)
     const std::string file = (dir.path() / "PMSResponse.xml").string();
     WritePMSError(36, "a & b < c \u00e9\u00e8 \u4e2d", 1, file, 3);
     const std::string text = e3test::ReadWholeFile(file);
-    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                    "<!DOCTYPE KVT_2_PMS_response SYSTEM \"KVT_2_PMS_response.dtd\">\r\n"
-                    "<KVT_2_PMS_response mode=\"production\" language=\"de\" result=\"failure\">\r\n"
-                    "    <return_values>\r\n"
-                    "        <return_value error_ID=\"36\">a &amp; b &lt; c \u00e9\u00e8 \u4e2d</return_value>\r\n"
-                    "    </return_values>\r\n"
-                    "</KVT_2_PMS_response>\r\n");
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<!DOCTYPE KVT_2_PMS_response SYSTEM \"KVT_2_PMS_response.dtd\">\r\n"
+              "<KVT_2_PMS_response mode=\"production\" language=\"de\" result=\"failure\">\r\n"
+              "    <return_values>\r\n"
+              "        <return_value error_ID=\"36\">a &amp; b &lt; c \u00e9\u00e8 \u4e2d</return_value>\r\n"
+              "    </return_values>\r\n"
+              "</KVT_2_PMS_response>\r\n");
     EXPECT_TRUE(XmllintAccepts(file));
 
     // Texts from outside (a file name from the command line, a fault) may
@@ -279,8 +284,7 @@ TEST(PMSResponse, ErrorResponseIsEscapedUtf8WithItsProlog)
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.written);
         WritePMSError(36, b.message, 0, file, 2);
-        EXPECT_NE(e3test::ReadWholeFile(file).find(std::string(">") + b.written + "</return_value>"),
-                  std::string::npos)
+        EXPECT_NE(e3test::ReadWholeFile(file).find(std::string(">") + b.written + "</return_value>"), std::string::npos)
             << e3test::ReadWholeFile(file);
         EXPECT_TRUE(XmllintAccepts(file));
     }

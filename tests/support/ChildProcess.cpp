@@ -47,7 +47,7 @@ std::string ChildProcess::ReadUntil(const std::string& mark, std::chrono::millis
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return {};
-        pollfd p{out_, POLLIN, 0};
+        pollfd p {out_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
             continue;
         char buffer[512];

@@ -10,8 +10,7 @@ namespace e3test {
 
 class FakePollClock final : public u3::PollClock {
 public:
-    explicit FakePollClock(std::chrono::microseconds realPause = std::chrono::microseconds(500))
-        : realPause_(realPause)
+    explicit FakePollClock(std::chrono::microseconds realPause = std::chrono::microseconds(500)) : realPause_(realPause)
     {
         u3::SetPollClock(this);
     }

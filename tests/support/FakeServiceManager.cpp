@@ -8,8 +8,8 @@ std::string Describe(const u3::ServiceConfig& config)
     std::string deps;
     for (const auto& dep : config.Dependencies)
         deps += (deps.empty() ? "" : ",") + dep;
-    return " type=" + std::to_string(config.StartType) + " path=" + config.ProgramPath + " display="
-        + config.DisplayName + " deps=" + deps;
+    return " type=" + std::to_string(config.StartType) + " path=" + config.ProgramPath +
+        " display=" + config.DisplayName + " deps=" + deps;
 }
 
 } // namespace

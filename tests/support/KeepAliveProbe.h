@@ -35,9 +35,9 @@ inline std::optional<KeepAliveOptions> KeepAliveOfConnectionTo(int peerPort)
         struct stat st {};
         sockaddr_in peer {};
         socklen_t size = sizeof peer;
-        if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)
-            || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET
-            || ntohs(peer.sin_port) != peerPort)
+        if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET ||
+            ntohs(peer.sin_port) != peerPort)
             continue;
         KeepAliveOptions options;
         socklen_t length = sizeof(int);

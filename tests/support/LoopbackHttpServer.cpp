@@ -82,7 +82,7 @@ LoopbackHttpServer::LoopbackHttpServer()
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
     if (listenFd_ < 0 || wakeFd_ < 0)
         throw std::runtime_error("LoopbackHttpServer: no socket");
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;

@@ -48,7 +48,7 @@ private:
     int listenFd_ = -1;
     int wakeFd_ = -1;
     int port_ = 0;
-    std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> connections_ {0};
     mutable std::mutex mutex_;
     std::deque<Reply> queue_;
     Reply defaultReply_;

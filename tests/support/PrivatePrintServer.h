@@ -51,10 +51,11 @@ public:
             std::filesystem::create_directories(root_ + "/" + sub);
         ::chmod((root_ + "/out").c_str(), 01777);
         socket_ = root_ + "/cups.sock";
-        Write(root_ + "/cupsd.conf", "Listen " + socket_ +
-                                         "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                                         "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                         "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+        Write(root_ + "/cupsd.conf",
+              "Listen " + socket_ +
+                  "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                  "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                  "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
         Write(root_ + "/cups-files.conf",
               "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nCacheDir " + root_ + "/cache\nStateDir " +
                   root_ + "/state\nTempDir " + root_ + "/spool\nErrorLog " + root_ + "/log/error_log\nAccessLog " +

@@ -20,7 +20,7 @@ namespace {
 bool Listening(int port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -52,7 +52,7 @@ void ProxyPeer::StartAndWait(const std::vector<std::string>& args)
 bool SquidPeer::Installed(bool ntlm)
 {
     return ::access("/usr/sbin/squid", X_OK) == 0 && ::access("/usr/lib/squid/basic_ncsa_auth", X_OK) == 0 &&
-           (!ntlm || ::access("/usr/lib/squid/ntlm_fake_auth", X_OK) == 0);
+        (!ntlm || ::access("/usr/lib/squid/ntlm_fake_auth", X_OK) == 0);
 }
 
 SquidPeer::SquidPeer(const std::string& folder, const Auth& auth)

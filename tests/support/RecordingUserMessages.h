@@ -20,9 +20,9 @@ public:
         return answer;
     }
 
-    std::vector<std::string> shown; // information boxes
-    std::vector<std::string> plain; // plain message boxes
-    std::vector<std::string> errors; // error boxes
+    std::vector<std::string> shown;     // information boxes
+    std::vector<std::string> plain;     // plain message boxes
+    std::vector<std::string> errors;    // error boxes
     std::vector<std::string> questions; // "title: text" of each question box
     u3::QuestionAnswer answer = u3::QuestionAnswer::Cancel;
 };

@@ -11,8 +11,7 @@ namespace e3test {
 
 class ReportedFailures {
 public:
-    ReportedFailures()
-        : saved_(fw::ApplicationExceptionHandler)
+    ReportedFailures() : saved_(fw::ApplicationExceptionHandler)
     {
         Store().clear();
         fw::ApplicationExceptionHandler = [](const std::exception& e) { Store().emplace_back(e.what()); };

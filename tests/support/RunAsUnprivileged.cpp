@@ -35,8 +35,8 @@ int RunAsUnprivileged(const std::function<int()>& body)
     if (child == 0) {
         int code = 255;
         if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0
-                || ::setuid(kNobodyUid) != 0 || ::setuid(0) == 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 || ::setuid(kNobodyUid) != 0 ||
+                ::setuid(0) == 0)
                 ::_exit(254);
         }
         try {

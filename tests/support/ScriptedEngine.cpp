@@ -42,8 +42,7 @@ std::string ScriptedEngine::ExecuteEvent(const std::string& senderClass, const s
     return reply;
 }
 
-std::string ScriptedEngine::GetFile(const std::string& fileName, const std::string& fileType,
-                                    const std::string& path)
+std::string ScriptedEngine::GetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     calls.push_back({"GetFile", {fileName, fileType, path}});
     if (onGetFile)
@@ -52,8 +51,7 @@ std::string ScriptedEngine::GetFile(const std::string& fileName, const std::stri
     return it == files_.end() ? std::string("snil") : it->second;
 }
 
-std::string ScriptedEngine::SetFile(const std::string& fileName, const std::string& fileType,
-                                    const std::string& path)
+std::string ScriptedEngine::SetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     calls.push_back({"SetFile", {fileName, fileType, path}});
     if (onSetFile)
@@ -67,15 +65,15 @@ std::string ScriptedEngine::OnMessage(const std::string& messageType, const std:
     return {};
 }
 
-std::string ScriptedEngine::GetGUIEngine(const std::string& first, const std::string& second,
-                                         std::string& third, std::shared_ptr<client::IGUIEngine>&)
+std::string ScriptedEngine::GetGUIEngine(const std::string& first, const std::string& second, std::string& third,
+                                         std::shared_ptr<client::IGUIEngine>&)
 {
     calls.push_back({"GetGUIEngine", {first, second, third}});
     return {};
 }
 
-std::string ScriptedEngine::SetGUIEngine(const std::string& first, const std::string& second,
-                                         const std::string& third, std::shared_ptr<client::IGUIEngine>)
+std::string ScriptedEngine::SetGUIEngine(const std::string& first, const std::string& second, const std::string& third,
+                                         std::shared_ptr<client::IGUIEngine>)
 {
     calls.push_back({"SetGUIEngine", {first, second, third}});
     return {};

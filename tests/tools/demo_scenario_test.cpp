@@ -44,8 +44,8 @@ TEST(DemoScenarioTest, TheApplicationsListServesItsRowsToADataListGrid)
     const Rule* open = scenario.Find("Main.Applications", "btnApplications", scenario.startState);
     ASSERT_NE(open, nullptr);
     const auto has = [&](const std::string& name, const std::string& value) {
-        return std::find(open->entries.begin(), open->entries.end(), std::pair<std::string, std::string>(name, value)) !=
-               open->entries.end();
+        return std::find(open->entries.begin(), open->entries.end(),
+                         std::pair<std::string, std::string>(name, value)) != open->entries.end();
     };
     EXPECT_TRUE(has("Client._Create", "TDGDataListClient<|>NIL<|>lstApps"));
     EXPECT_TRUE(has("lstApps.OnGetData", "Main.ApplicationRows"));

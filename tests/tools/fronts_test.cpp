@@ -95,8 +95,8 @@ Lint XmlLint(const e3test::TempDir& dir, const std::string& document, const std:
     Lint lint;
     lint.wellFormed = e3test::RunProgram({"xmllint", "--noout", file}).first == 0;
     if (lint.wellFormed) {
-        lint.value = e3test::RunProgram({"xmllint", "--xpath", "string(//*[local-name()='" + localName + "'])", file})
-                         .second;
+        lint.value =
+            e3test::RunProgram({"xmllint", "--xpath", "string(//*[local-name()='" + localName + "'])", file}).second;
         if (!lint.value.empty() && lint.value.back() == '\n') // xmllint ends its answer with one
             lint.value.pop_back();
     }
@@ -267,8 +267,8 @@ TEST(CorbaFrontTest, EveryEngineFactoryIsBoundAndServesTheEngine)
     std::vector<std::string> replies;
     for (const char* factoryId : CorbaFront::kFactoryIds) {
         std::string why;
-        const auto ior = enginelink::BindObject("inet:127.0.0.1:" + std::to_string(port), factoryId,
-                                                std::chrono::seconds(20), &why);
+        const auto ior =
+            enginelink::BindObject("inet:127.0.0.1:" + std::to_string(port), factoryId, std::chrono::seconds(20), &why);
         ASSERT_TRUE(ior) << factoryId << ": " << why;
         CORBA::Object_var object = orb->string_to_object(ior->c_str());
         EXPECT_TRUE(object->_is_a("IDL:FFMGUIEngineFactory:3.0"));
@@ -282,10 +282,9 @@ TEST(CorbaFrontTest, EveryEngineFactoryIsBoundAndServesTheEngine)
     }
     GUIServer::GUIEngine_var instance =
         GUIServer::FGUIEngineFactory::_narrow(
-            orb->string_to_object(
-                enginelink::BindObject("inet:127.0.0.1:" + std::to_string(port), CorbaFront::kFactoryIds[0],
-                                       std::chrono::seconds(20))
-                    ->c_str()))
+            orb->string_to_object(enginelink::BindObject("inet:127.0.0.1:" + std::to_string(port),
+                                                         CorbaFront::kFactoryIds[0], std::chrono::seconds(20))
+                                      ->c_str()))
             ->CreateInstance("IDL:GUIEngine:1.0");
     CORBA::String_var form = instance->GetFile("FormMain", "Form", "");
     CORBA::String_var none = instance->GetFile("FormNone", "Form", "");
@@ -314,8 +313,8 @@ TEST(SampleEngineProgramTest, StartedWithSlashAAndStoppedWithSlashS)
     std::filesystem::copy_file(kProgram, exe);
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     const int port = e3test::FreeLoopbackPort();
-    dir.write("sample-engine.ini", "[SampleEngine]\nSoapPort=" + std::to_string(port) +
-                                       "\nCorbaPort=-1\nLog=engine.log\nUserID=SE-local\n");
+    dir.write("sample-engine.ini",
+              "[SampleEngine]\nSoapPort=" + std::to_string(port) + "\nCorbaPort=-1\nLog=engine.log\nUserID=SE-local\n");
     std::filesystem::create_directory(dir.str() + "/run");
     std::filesystem::permissions(dir.str() + "/run", std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", (dir.str() + "/run").c_str(), 1);
@@ -340,8 +339,7 @@ TEST(SampleEngineProgramTest, StartedWithSlashAAndStoppedWithSlashS)
     EXPECT_FALSE(std::filesystem::exists(pidFile));
     // Gone, not merely a zombie of someone else's.
     const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    const bool gone = ::kill(pid, 0) != 0 ||
-                      e3test::ReadWholeFile(stat).find(") Z ") != std::string::npos;
+    const bool gone = ::kill(pid, 0) != 0 || e3test::ReadWholeFile(stat).find(") Z ") != std::string::npos;
     EXPECT_TRUE(gone);
     EXPECT_EQ(e3test::RunProgram({exe, "/s"}).first, 0);
 }

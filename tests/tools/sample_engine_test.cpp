@@ -151,12 +151,11 @@ TEST(ScenarioTest, RowsEntriesServeTheRequestedRowsOfATable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildRuleReply(rule, RequestEntries(Crlf(c.request))),
-                  Crlf(std::string("{ | ; | Before | 1 | ; | List1.TempData | ") + c.rows +
-                       " | ; | After | 2 | ; | }"))
+                  Crlf(std::string("{ | ; | Before | 1 | ; | List1.TempData | ") + c.rows + " | ; | After | 2 | ; | }"))
             << c.request;
 
-    for (const char* bad : {"on E\n rows List1.TempData = x\nend\n", "on E\n rows A -3 = x\nend\n",
-                            "on E\n rows A 3 x\nend\n"})
+    for (const char* bad :
+         {"on E\n rows List1.TempData = x\nend\n", "on E\n rows A -3 = x\nend\n", "on E\n rows A 3 x\nend\n"})
         EXPECT_THROW(Scenario::Parse(bad), ScenarioError) << bad;
     // A plain entry may still be called "rows".
     EXPECT_EQ(Scenario::Parse("on E\n rows = 3\nend\n").rules[0].entries.size(), 1u);
@@ -256,8 +255,9 @@ TEST_F(SampleEngineTest, FilesAreHandedOutWholeOrInPartsAsAsked)
     parts.push_back(Get("", "BPart", "docs/letter.txt"));
     while (parts.back() != "snil" && parts.size() < 10)
         parts.push_back(Get("", "Part", "docs/letter.txt"));
-    EXPECT_EQ(parts, (std::vector<std::string> {u3::StringToBase64("0123"), u3::StringToBase64("4567"),
-                                                u3::StringToBase64("89"), "snil"}));
+    EXPECT_EQ(parts,
+              (std::vector<std::string> {u3::StringToBase64("0123"), u3::StringToBase64("4567"),
+                                         u3::StringToBase64("89"), "snil"}));
     // A new first part starts over.
     EXPECT_EQ(Get("", "BPart", "docs/letter.txt"), u3::StringToBase64("0123"));
     EXPECT_EQ(Get("", "BPart", "empty.bin"), "sizezero");
@@ -285,11 +285,9 @@ TEST_F(SampleEngineTest, UploadsAreKeptUnderTheReceivedFolder)
         std::string data, type, path, answer;
     } const cases[] = {
         {"snil", "File", "missing.txt", "snil"},    // the client had no such file
-        {"!!!", "File", "bad.txt", "ERROR"},       // no Base64
+        {"!!!", "File", "bad.txt", "ERROR"},        // no Base64
         {"YQ==", "Part", "unstarted.bin", "ERROR"}, // a part before its start
-        {"YQ==", "File", "../escape.txt", "ERROR"},
-        {"YQ==", "File", "", "ERROR"},
-        {"YQ==", "Append", "a.txt", "ERROR"},
+        {"YQ==", "File", "../escape.txt", "ERROR"}, {"YQ==", "File", "", "ERROR"}, {"YQ==", "Append", "a.txt", "ERROR"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Set(c.data, c.type, c.path), c.answer) << c.path;
@@ -315,8 +313,9 @@ TEST_F(SampleEngineTest, AWorkflowStepsThroughItsStatesAndLogsEveryCall)
     const auto event = [&](const std::string& sender, const std::string& name, const std::string& values) {
         return engine.Call(kSoap, "ExecuteEvent", {"", sender, "TForm", name, Crlf(values)});
     };
-    EXPECT_EQ(event("Client", "Client.OnClientInit", "{ | ; | Sender | Client | ; | }").text,
-              Crlf("{ | ; | Client._CreateFormModal | FormApplicant | ; | FormApplicant._ShowModal | Main.Closed | ; | }"));
+    EXPECT_EQ(
+        event("Client", "Client.OnClientInit", "{ | ; | Sender | Client | ; | }").text,
+        Crlf("{ | ; | Client._CreateFormModal | FormApplicant | ; | FormApplicant._ShowModal | Main.Closed | ; | }"));
     EXPECT_EQ(event("btnNext", "Main.Next",
                     "{ | ; | Sender | btnNext | ; | edtName.Text | Smith | ; | edtTown.Text | Bern | ; | }")
                   .text,
@@ -334,7 +333,8 @@ TEST_F(SampleEngineTest, AWorkflowStepsThroughItsStatesAndLogsEveryCall)
     EXPECT_EQ(engine.NextRequestID(), "2");
 
     EXPECT_EQ(e3test::ReadWholeFile(dir.str() + "/engine.log"),
-              "soap\tSE1\t4\tExecuteEvent\t\tClient\tTForm\tClient.OnClientInit\t{\\r\\n;\\r\\nSender\\r\\nClient\\r\\n;\\r\\n}\\r\\n\n"
+              "soap\tSE1\t4\tExecuteEvent\t\tClient\tTForm\tClient.OnClientInit\t{\\r\\n;"
+              "\\r\\nSender\\r\\nClient\\r\\n;\\r\\n}\\r\\n\n"
               "soap\tSE1\t4\tExecuteEvent\t\tbtnNext\tTForm\tMain.Next\t{\\r\\n;\\r\\nSender\\r\\nbtnNext\\r\\n;\\r\\n"
               "edtName.Text\\r\\nSmith\\r\\n;\\r\\nedtTown.Text\\r\\nBern\\r\\n;\\r\\n}\\r\\n\n"
               "soap\tSE1\t4\tExecuteEvent\t\tbtnBack\tTForm\tMain.Back\t{\\r\\n;\\r\\n}\\r\\n\n"

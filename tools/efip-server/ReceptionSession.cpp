@@ -26,7 +26,7 @@ bool ParseFault(const std::string& text, Fault& out)
     out.step = parts[1];
     out.count = static_cast<int>(*count);
     out.arg = parts.size() == 4 ? parts[3] : std::string();
-    static const char* kinds[] = {"short", "http500", "notready", "refuse", "badhash",
+    static const char* kinds[] = {"short",       "http500",    "notready",   "refuse", "badhash",
                                   "wrongoffset", "zerolength", "longlength", "apprc"};
     for (const char* k : kinds)
         if (out.kind == k)
@@ -34,10 +34,7 @@ bool ParseFault(const std::string& text, Fault& out)
     return false;
 }
 
-ReceptionSession::ReceptionSession(Options options)
-    : options_(std::move(options))
-{
-}
+ReceptionSession::ReceptionSession(Options options) : options_(std::move(options)) {}
 
 const Fault* ReceptionSession::TakeFault(const std::string& step)
 {
@@ -52,7 +49,8 @@ const Fault* ReceptionSession::TakeFault(const std::string& step)
 bool ReceptionSession::Store(std::string& target, std::string_view data, int64_t offset, int64_t total)
 {
     // A repeated division (its reply was lost) overwrites what came before.
-    if (offset < 0 || offset > static_cast<int64_t>(target.size()) || offset + static_cast<int64_t>(data.size()) > total)
+    if (offset < 0 || offset > static_cast<int64_t>(target.size()) ||
+        offset + static_cast<int64_t>(data.size()) > total)
         return false;
     target.resize(static_cast<size_t>(offset));
     target.append(data);
@@ -81,8 +79,8 @@ HttpReply ReceptionSession::Handle(std::string_view body)
     std::snprintf(line, sizeof line, "%s total=%lld length=%lld offset=%lld drc=%.4s arc=%.4s data=%zu hash=%s%s%s",
                   type.c_str(), static_cast<long long>(total), static_cast<long long>(length),
                   static_cast<long long>(offset), req.Get(field::division_RC).data(),
-                  req.Get(field::application_RC).data(), data.size(), hashOk ? "ok" : "bad",
-                  fault ? " fault=" : "", fault ? fault->kind.c_str() : "");
+                  req.Get(field::application_RC).data(), data.size(), hashOk ? "ok" : "bad", fault ? " fault=" : "",
+                  fault ? fault->kind.c_str() : "");
     log_.push_back(line);
 
     if (fault && fault->kind == "http500") {

@@ -72,17 +72,17 @@ struct TestPki {
         }
         return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", f + "ca.key", "-out", caPem, "-subj",
                     "/CN=Test Reception CA", "-days", "30"}) &&
-               run({"x509", "-in", caPem, "-outform", "DER", "-out", caDerFolder + "/ca.der"}) &&
-               run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", serverKey, "-out", f + "server.csr", "-subj",
-                    "/CN=localhost"}) &&
-               run({"x509", "-req", "-in", f + "server.csr", "-CA", caPem, "-CAkey", f + "ca.key", "-CAcreateserial",
-                    "-out", serverCert, "-days", "30", "-extfile", ext}) &&
-               run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", clientKey, "-out", f + "client.csr", "-subj",
-                    "/CN=Test Applicant"}) &&
-               run({"x509", "-req", "-in", f + "client.csr", "-CA", caPem, "-CAkey", f + "ca.key", "-CAcreateserial",
-                    "-out", clientCert, "-days", "30"}) &&
-               run({"pkcs12", "-export", "-in", clientCert, "-inkey", clientKey, "-out", clientP12, "-passout",
-                    "pass:" + password});
+            run({"x509", "-in", caPem, "-outform", "DER", "-out", caDerFolder + "/ca.der"}) &&
+            run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", serverKey, "-out", f + "server.csr", "-subj",
+                 "/CN=localhost"}) &&
+            run({"x509", "-req", "-in", f + "server.csr", "-CA", caPem, "-CAkey", f + "ca.key", "-CAcreateserial",
+                 "-out", serverCert, "-days", "30", "-extfile", ext}) &&
+            run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", clientKey, "-out", f + "client.csr", "-subj",
+                 "/CN=Test Applicant"}) &&
+            run({"x509", "-req", "-in", f + "client.csr", "-CA", caPem, "-CAkey", f + "ca.key", "-CAcreateserial",
+                 "-out", clientCert, "-days", "30"}) &&
+            run({"pkcs12", "-export", "-in", clientCert, "-inkey", clientKey, "-out", clientP12, "-passout",
+                 "pass:" + password});
     }
 };
 

@@ -188,9 +188,8 @@ void Serve(Conn& conn)
             WriteStore();
         }
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n" +
-                          "Content-Type: application/octet-stream\r\n" +
-                          "Content-Length: " + std::to_string(reply.body.size()) + "\r\n" +
-                          (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + "\r\n" + reply.body;
+            "Content-Type: application/octet-stream\r\n" + "Content-Length: " + std::to_string(reply.body.size()) +
+            "\r\n" + (keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + "\r\n" + reply.body;
         if (!conn.Write(out) || !keepAlive)
             return;
     }
@@ -223,17 +222,28 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--cert") c.cert = next();
-        else if (a == "--key") c.key = next();
-        else if (a == "--ca") c.ca = next();
-        else if (a == "--port") c.port = std::atoi(next().c_str());
-        else if (a == "--receipt") c.receiptFile = next();
-        else if (a == "--store") c.store = next();
-        else if (a == "--log") c.logFile = next();
-        else if (a == "--block-size") c.options.blockSizeText = next();
-        else if (a == "--omit-block-size") c.options.omitBlockSize = true;
-        else if (a == "--no-package") c.options.noPackage = true;
-        else if (a == "--plain") c.plain = true;
+        if (a == "--cert")
+            c.cert = next();
+        else if (a == "--key")
+            c.key = next();
+        else if (a == "--ca")
+            c.ca = next();
+        else if (a == "--port")
+            c.port = std::atoi(next().c_str());
+        else if (a == "--receipt")
+            c.receiptFile = next();
+        else if (a == "--store")
+            c.store = next();
+        else if (a == "--log")
+            c.logFile = next();
+        else if (a == "--block-size")
+            c.options.blockSizeText = next();
+        else if (a == "--omit-block-size")
+            c.options.omitBlockSize = true;
+        else if (a == "--no-package")
+            c.options.noPackage = true;
+        else if (a == "--plain")
+            c.plain = true;
         else if (a == "--fault") {
             efipserver::Fault f;
             if (!efipserver::ParseFault(next(), f))

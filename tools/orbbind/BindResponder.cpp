@@ -49,7 +49,7 @@ BindResponder::BindResponder(const std::string& host, int port, std::map<std::st
         if (!cdr::IorFromString(reference))
             throw std::invalid_argument("not a stringified object reference for " + id);
     }
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
@@ -76,7 +76,7 @@ BindResponder::BindResponder(const std::string& host, int port, std::map<std::st
     if (listenFd_ < 0)
         throw std::runtime_error(failure);
 
-    sockaddr_storage bound{};
+    sockaddr_storage bound {};
     socklen_t length = sizeof bound;
     if (::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         ::close(listenFd_);

@@ -65,8 +65,8 @@ public:
         }
     }
 
-    char* ExecuteEvent(const char* senderClass, const char* senderName, const char* senderType,
-                       const char* eventName, const char* eventValues) override
+    char* ExecuteEvent(const char* senderClass, const char* senderName, const char* senderType, const char* eventName,
+                       const char* eventValues) override
     {
         const std::string call = Join({"ExecuteEvent", senderClass, senderName, senderType, eventName, eventValues});
         Enter("ExecuteEvent", call);
@@ -96,11 +96,9 @@ public:
         Enter("OnMessage", call);
         return CORBA::string_dup(call.c_str());
     }
-    char* GetGUIEngine(const char* first, const char* second, char*& third,
-                       GUIServer::GUIEngine_ptr& engine) override
+    char* GetGUIEngine(const char* first, const char* second, char*& third, GUIServer::GUIEngine_ptr& engine) override
     {
-        const std::string call =
-            Join({"GetGUIEngine", first, second, third, CORBA::is_nil(engine) ? "nil" : "object"});
+        const std::string call = Join({"GetGUIEngine", first, second, third, CORBA::is_nil(engine) ? "nil" : "object"});
         Enter("GetGUIEngine", call);
         CORBA::string_free(third);
         third = CORBA::string_dup((std::string("back:") + first).c_str());
@@ -111,8 +109,7 @@ public:
     char* SetGUIEngine(const char* first, const char* second, const char* third,
                        GUIServer::GUIEngine_ptr engine) override
     {
-        const std::string call =
-            Join({"SetGUIEngine", first, second, third, CORBA::is_nil(engine) ? "nil" : "object"});
+        const std::string call = Join({"SetGUIEngine", first, second, third, CORBA::is_nil(engine) ? "nil" : "object"});
         Enter("SetGUIEngine", call);
         return CORBA::string_dup(call.c_str());
     }
@@ -152,7 +149,10 @@ private:
 class Factory final : public POA_GUIServer::FGUIEngineFactory {
 public:
     Factory(GUIServer::GUIEngine_ptr engine, bool failCreate)
-        : engine_(GUIServer::GUIEngine::_duplicate(engine)), failCreate_(failCreate) {}
+        : engine_(GUIServer::GUIEngine::_duplicate(engine))
+        , failCreate_(failCreate)
+    {
+    }
 
     GUIServer::GUIEngine_ptr CreateInstance(const char* id) override
     {
@@ -240,8 +240,8 @@ int main(int argc, char** argv)
         // The engine-specific ids get references that carry their own type id,
         // so that the client has to ask the factory whether it is one.
         std::map<std::string, std::string> objects;
-        for (const char* id : {"IDL:FFMGUIEngineFactory:3.0", "IDL:FPCTGUIEngineFactory:1.0",
-                               "IDL:FPluginGUIEngineFactory:3.0"}) {
+        for (const char* id :
+             {"IDL:FFMGUIEngineFactory:3.0", "IDL:FPCTGUIEngineFactory:1.0", "IDL:FPluginGUIEngineFactory:3.0"}) {
             CORBA::Object_var reference = options.wrongObject ? CORBA::Object::_duplicate(engineObject)
                                                               : poa->create_reference_with_id(factoryId, id);
             CORBA::String_var text = orb->object_to_string(reference);

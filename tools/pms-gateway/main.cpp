@@ -106,8 +106,8 @@ bool ReadRequest(int fd, HttpRequest& request)
         value.erase(0, value.find_first_not_of(" \t"));
         request.headers[Lower(line.substr(0, colon))] = value;
     }
-    const std::size_t length = std::stoul(request.headers.count("content-length") ? request.headers["content-length"]
-                                                                                  : std::string("0"));
+    const std::size_t length =
+        std::stoul(request.headers.count("content-length") ? request.headers["content-length"] : std::string("0"));
     while (data.size() < headerEnd + 4 + length) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
@@ -179,7 +179,8 @@ std::vector<Part> SplitMultipart(const std::string& body, const std::string& bou
             next = body.find(delimiter, contentStart + part.content.size());
         } else {
             next = body.find("\r\n" + delimiter, contentStart);
-            part.content = body.substr(contentStart, next == std::string::npos ? std::string::npos : next - contentStart);
+            part.content =
+                body.substr(contentStart, next == std::string::npos ? std::string::npos : next - contentStart);
             if (next != std::string::npos)
                 next += 2;
         }
@@ -259,8 +260,8 @@ std::string ToText(const pugi::xml_document& document)
 std::string HttpReply(int status, const std::string& contentType, const std::string& body)
 {
     std::string reply = "HTTP/1.0 " + std::to_string(status) + (status == 200 ? " OK" : " Internal Server Error") +
-                        "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
-                        "\r\nConnection: close\r\n\r\n";
+        "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n";
     return reply + body;
 }
 
@@ -354,8 +355,8 @@ public:
             return HttpReply(200, "text/xml", "");
 
         const std::string response = ResponseDocument(input, received);
-        const bool returnsArchive = received.operation == "validate" || received.operation == "export" ||
-                                    received.operation == "information";
+        const bool returnsArchive =
+            received.operation == "validate" || received.operation == "export" || received.operation == "information";
         const bool withArchive = returnsArchive && user != "noarchive" && !archive_.empty();
 
         pugi::xml_document reply;
@@ -375,10 +376,9 @@ public:
             return HttpReply(200, "text/xml; charset=utf-8", envelopeOut);
 
         std::string multipart = std::string("--") + kBoundary + "\r\nContent-Type: text/xml; charset=utf-8\r\n" +
-                                "Content-ID: <envelope>\r\n\r\n" + envelopeOut + "\r\n--" + kBoundary +
-                                "\r\nContent-Type: application/binary\r\nContent-Transfer-Encoding: binary\r\n" +
-                                "Content-ID: <" + kArchiveID + ">\r\n\r\n" + ReadFile(archive_) + "\r\n--" +
-                                kBoundary + "--\r\n";
+            "Content-ID: <envelope>\r\n\r\n" + envelopeOut + "\r\n--" + kBoundary +
+            "\r\nContent-Type: application/binary\r\nContent-Transfer-Encoding: binary\r\n" + "Content-ID: <" +
+            kArchiveID + ">\r\n\r\n" + ReadFile(archive_) + "\r\n--" + kBoundary + "--\r\n";
         return HttpReply(200, std::string("multipart/related; boundary=\"") + kBoundary + "\"", multipart);
     }
 

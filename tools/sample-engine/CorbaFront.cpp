@@ -11,7 +11,7 @@
 namespace sampleengine {
 
 const char* const CorbaFront::kFactoryIds[3] = {"IDL:FFMGUIEngineFactory:3.0", "IDL:FPCTGUIEngineFactory:1.0",
-                                                 "IDL:FPluginGUIEngineFactory:3.0"};
+                                                "IDL:FPluginGUIEngineFactory:3.0"};
 
 namespace {
 
@@ -32,17 +32,12 @@ char* Reply(SampleEngine& engine, const char* operation, const std::vector<std::
 {
     const Answer answer = engine.Call({"corba", "", ""}, operation, args);
     switch (answer.fault) {
-    case FaultKind::kNone:
-        return Out(answer.text);
-    case FaultKind::kDrop:
-        throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_MAYBE);
+    case FaultKind::kNone: return Out(answer.text);
+    case FaultKind::kDrop: throw CORBA::COMM_FAILURE(0, CORBA::COMPLETED_MAYBE);
     case FaultKind::kFault500:
-    case FaultKind::kFault200:
-        throw CORBA::UNKNOWN(0, CORBA::COMPLETED_MAYBE);
-    case FaultKind::kGarbage:
-        return CORBA::string_dup("\x01<garbage>\x02");
-    default:
-        return Out(answer.text);
+    case FaultKind::kFault200: throw CORBA::UNKNOWN(0, CORBA::COMPLETED_MAYBE);
+    case FaultKind::kGarbage: return CORBA::string_dup("\x01<garbage>\x02");
+    default: return Out(answer.text);
     }
 }
 
@@ -89,7 +84,9 @@ private:
 class FactoryServant final : public POA_GUIServer::FGUIEngineFactory {
 public:
     FactoryServant(SampleEngine& engine, std::string factoryId, GUIServer::GUIEngine_ptr instance)
-        : engine_(engine), factoryId_(std::move(factoryId)), instance_(GUIServer::GUIEngine::_duplicate(instance))
+        : engine_(engine)
+        , factoryId_(std::move(factoryId))
+        , instance_(GUIServer::GUIEngine::_duplicate(instance))
     {
     }
 

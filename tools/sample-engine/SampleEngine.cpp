@@ -37,7 +37,7 @@ bool IsRegularFile(const std::string& path)
 bool IsPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+        name.find('\0') == std::string::npos;
 }
 
 std::string MadeUpUserID()
@@ -130,8 +130,8 @@ void SampleEngine::Log(const Caller& caller, const std::string& operation, const
 {
     if (!log_.is_open())
         return;
-    std::string line = caller.front + "\t" + EscapeForLog(caller.serverUserID) + "\t" +
-                       EscapeForLog(caller.requestID) + "\t" + operation;
+    std::string line = caller.front + "\t" + EscapeForLog(caller.serverUserID) + "\t" + EscapeForLog(caller.requestID) +
+        "\t" + operation;
     for (const std::string& arg : args)
         line += "\t" + EscapeForLog(arg);
     line += "\n";

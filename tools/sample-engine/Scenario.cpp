@@ -51,8 +51,8 @@ bool IsFaultLine(const std::string& trimmed)
 
 bool IsRowsLine(const std::string& trimmed)
 {
-    return trimmed.size() > 5 && u3::SameText(trimmed.substr(0, 4), "rows") && (trimmed[4] == ' ' || trimmed[4] == '\t') &&
-           u3::Trim(trimmed.substr(4)).compare(0, 1, "=") != 0;
+    return trimmed.size() > 5 && u3::SameText(trimmed.substr(0, 4), "rows") &&
+        (trimmed[4] == ' ' || trimmed[4] == '\t') && u3::Trim(trimmed.substr(4)).compare(0, 1, "=") != 0;
 }
 
 bool ReadTotal(const std::string& text, int64_t& total)
@@ -90,9 +90,8 @@ Fault ParseFault(const std::string& text)
         fault.arg = body.substr(colon + 1);
     }
     static const std::pair<const char*, FaultKind> kinds[] = {
-        {"delay", FaultKind::kDelay},       {"drop", FaultKind::kDrop},
-        {"exit", FaultKind::kExit},         {"fault500", FaultKind::kFault500},
-        {"fault200", FaultKind::kFault200}, {"garbage", FaultKind::kGarbage},
+        {"delay", FaultKind::kDelay},       {"drop", FaultKind::kDrop},         {"exit", FaultKind::kExit},
+        {"fault500", FaultKind::kFault500}, {"fault200", FaultKind::kFault200}, {"garbage", FaultKind::kGarbage},
     };
     for (const auto& [name, value] : kinds)
         if (u3::SameText(kind, name))
@@ -150,8 +149,8 @@ Scenario Scenario::Parse(const std::string& text)
             } else if (IsRowsLine(line)) {
                 // rows NAME TOTAL = TEMPLATE
                 const std::size_t eq = line.find('=');
-                const std::vector<std::string> head = eq == std::string::npos ? std::vector<std::string> {}
-                                                                               : Words(line.substr(0, eq));
+                const std::vector<std::string> head =
+                    eq == std::string::npos ? std::vector<std::string> {} : Words(line.substr(0, eq));
                 RowsEntry rows;
                 if (head.size() != 3 || !ReadTotal(head[2], rows.total))
                     Fail(number, "expected 'rows NAME TOTAL = TEMPLATE'");

@@ -13,12 +13,12 @@ namespace sampleengine {
 
 enum class FaultKind {
     kNone,
-    kDelay,     // answer after a pause of arg milliseconds
-    kDrop,      // close the connection without a reply
-    kExit,      // end the whole process without a reply
-    kFault500,  // SOAP fault with HTTP status 500 (arg: the fault string)
-    kFault200,  // SOAP fault with HTTP status 200 (arg: the fault string)
-    kGarbage,   // a reply that is no SOAP envelope
+    kDelay,    // answer after a pause of arg milliseconds
+    kDrop,     // close the connection without a reply
+    kExit,     // end the whole process without a reply
+    kFault500, // SOAP fault with HTTP status 500 (arg: the fault string)
+    kFault200, // SOAP fault with HTTP status 200 (arg: the fault string)
+    kGarbage,  // a reply that is no SOAP envelope
 };
 
 struct Fault {
@@ -45,10 +45,10 @@ struct RowsEntry {
 };
 
 struct Rule {
-    std::string event;  // compared without regard to case
-    std::string sender; // empty: any sender
-    std::string state;  // empty: any state
-    std::string next;   // empty: the state stays
+    std::string event;                                        // compared without regard to case
+    std::string sender;                                       // empty: any sender
+    std::string state;                                        // empty: any state
+    std::string next;                                         // empty: the state stays
     std::vector<std::pair<std::string, std::string>> entries; // name, value line
     std::vector<RowsEntry> rows;
     std::vector<Fault> faults;

@@ -189,7 +189,8 @@ Fronts StartFronts(const ServerSettings& settings)
     Fronts fronts;
     fronts.engine = std::make_unique<SampleEngine>(settings.engine);
     if (settings.soapPort >= 0)
-        fronts.soap = std::make_unique<SoapFront>(*fronts.engine, settings.host, settings.soapPort, settings.soapLineEnds);
+        fronts.soap =
+            std::make_unique<SoapFront>(*fronts.engine, settings.host, settings.soapPort, settings.soapLineEnds);
     if (settings.corbaPort >= 0)
         fronts.corba = std::make_unique<CorbaFront>(*fronts.engine, settings.host, settings.corbaPort);
     return fronts;

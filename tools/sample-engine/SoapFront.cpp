@@ -72,7 +72,7 @@ std::string Text(const char* value)
 
 template <class Reply>
 int Respond(struct soap* soap, const char* operation, const char* serverUserID, const char* requestID,
-           std::vector<std::string> args, Reply& reply)
+            std::vector<std::string> args, Reply& reply)
 {
     Connection& connection = ConnectionOf(soap);
     SampleEngine& engine = *connection.engine;
@@ -80,30 +80,23 @@ int Respond(struct soap* soap, const char* operation, const char* serverUserID, 
         return 404;
     if (connection.keepAlive && soap->keep_alive == 0)
         soap->keep_alive = 1;
-    const Answer answer =
-        engine.Call({"soap", Text(serverUserID), Text(requestID)}, operation, args);
+    const Answer answer = engine.Call({"soap", Text(serverUserID), Text(requestID)}, operation, args);
     switch (answer.fault) {
-    case FaultKind::kNone:
-        break;
-    case FaultKind::kDrop:
-        soap->keep_alive = 0;
-        return SOAP_STOP;
+    case FaultKind::kNone: break;
+    case FaultKind::kDrop: soap->keep_alive = 0; return SOAP_STOP;
     case FaultKind::kFault200:
         connection.faultAs200 = true;
         return soap_receiver_fault(soap, answer.faultText.c_str(), nullptr);
-    case FaultKind::kFault500:
-        return soap_receiver_fault(soap, answer.faultText.c_str(), nullptr);
+    case FaultKind::kFault500: return soap_receiver_fault(soap, answer.faultText.c_str(), nullptr);
     case FaultKind::kGarbage: {
         static const char garbage[] = "<html><body>502 this is no SOAP envelope</body>";
         soap->keep_alive = 0;
         soap->http_content = "text/xml; charset=utf-8";
-        if (soap_response(soap, SOAP_FILE) || soap_send_raw(soap, garbage, sizeof garbage - 1) ||
-            soap_end_send(soap))
+        if (soap_response(soap, SOAP_FILE) || soap_send_raw(soap, garbage, sizeof garbage - 1) || soap_end_send(soap))
             return soap->error;
         return SOAP_STOP;
     }
-    default:
-        break;
+    default: break;
     }
     reply.ServerUserID = soap_strdup(soap, engine.ServerUserID().c_str());
     reply.RequestID = soap_strdup(soap, engine.NextRequestID().c_str());
@@ -126,7 +119,8 @@ int Respond(struct soap* soap, const char* operation, const char* serverUserID, 
 } // namespace
 
 SoapFront::SoapFront(SampleEngine& engine, const std::string& host, int port, SoapLineEnds lineEnds)
-    : engine_(engine), lineEnds_(lineEnds)
+    : engine_(engine)
+    , lineEnds_(lineEnds)
 {
     master_ = soap_new2(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING | SOAP_XML_INDENT);
     if (!master_)
@@ -221,10 +215,9 @@ int m__ExecuteEvent(struct soap* soap, char* ServerUserID, char* RequestID, char
                     char* SenderType, char* EventName, char* EventValues, struct m__ExecuteEventResponse& response)
 {
     using sampleengine::Text;
-    return sampleengine::Respond(soap, "ExecuteEvent", ServerUserID, RequestID,
-                                {Text(SenderClass), Text(SenderName), Text(SenderType), Text(EventName),
-                                 Text(EventValues)},
-                                response);
+    return sampleengine::Respond(
+        soap, "ExecuteEvent", ServerUserID, RequestID,
+        {Text(SenderClass), Text(SenderName), Text(SenderType), Text(EventName), Text(EventValues)}, response);
 }
 
 int m__GetFile(struct soap* soap, char* ServerUserID, char* RequestID, char* FileName, char* FileType, char* Path,
@@ -232,7 +225,7 @@ int m__GetFile(struct soap* soap, char* ServerUserID, char* RequestID, char* Fil
 {
     using sampleengine::Text;
     return sampleengine::Respond(soap, "GetFile", ServerUserID, RequestID, {Text(FileName), Text(FileType), Text(Path)},
-                                response);
+                                 response);
 }
 
 int m__SetFile(struct soap* soap, char* ServerUserID, char* RequestID, char* FileName, char* FileType, char* Path,
@@ -240,7 +233,7 @@ int m__SetFile(struct soap* soap, char* ServerUserID, char* RequestID, char* Fil
 {
     using sampleengine::Text;
     return sampleengine::Respond(soap, "SetFile", ServerUserID, RequestID, {Text(FileName), Text(FileType), Text(Path)},
-                                response);
+                                 response);
 }
 
 int m__OnMessage(struct soap* soap, char* ServerUserID, char* RequestID, char* MessageType, char* ParamString,
@@ -248,7 +241,7 @@ int m__OnMessage(struct soap* soap, char* ServerUserID, char* RequestID, char* M
 {
     using sampleengine::Text;
     return sampleengine::Respond(soap, "OnMessage", ServerUserID, RequestID, {Text(MessageType), Text(ParamString)},
-                                response);
+                                 response);
 }
 
 int m__CommandGUIEngine(struct soap* soap, char* ServerUserID, char* RequestID, char* EngineName, char* ParamString,
@@ -256,7 +249,7 @@ int m__CommandGUIEngine(struct soap* soap, char* ServerUserID, char* RequestID, 
 {
     using sampleengine::Text;
     return sampleengine::Respond(soap, "CommandGUIEngine", ServerUserID, RequestID,
-                                {Text(EngineName), Text(ParamString), Text(IDEngine), Text(Command)}, response);
+                                 {Text(EngineName), Text(ParamString), Text(IDEngine), Text(Command)}, response);
 }
 
 int m__Connect(struct soap* soap, char* ServerUserID, char* RequestID, struct m__ConnectResponse& response)

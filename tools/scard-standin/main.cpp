@@ -56,8 +56,8 @@ std::string LongList(std::size_t minimum)
     for (int i = 0; text.size() < minimum; ++i) {
         if (i > 0)
             text += "<|>";
-        text += std::to_string(i) + "||192||CN=Stand-in Holder " + std::to_string(i)
-            + ", O=Example||CN=Stand-in CA, O=Example";
+        text += std::to_string(i) + "||192||CN=Stand-in Holder " + std::to_string(i) +
+            ", O=Example||CN=Stand-in CA, O=Example";
     }
     return text;
 }
@@ -148,8 +148,8 @@ bool AnotherCheckerAnswers(const sockaddr_un& addr)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0
-        && platform::PeerIsOwnUser(fd);
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && platform::PeerIsOwnUser(fd);
     ::close(fd);
     return answers;
 }
@@ -192,8 +192,8 @@ int main(int argc, char** argv)
 
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::umask(077);
-    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0
-        || ::listen(listener, 16) != 0) {
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 16) != 0) {
         std::fprintf(stderr, "SCard: cannot listen on %s: %s\n", socketPath, std::strerror(errno));
         return 1;
     }

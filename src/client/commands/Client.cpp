@@ -108,8 +108,7 @@ const fw::TClassInfo& TClient::StaticClass()
     return info;
 }
 
-TClient::TClient(const std::string& engineName)
-    : TClientCore(engineName)
+TClient::TClient(const std::string& engineName) : TClientCore(engineName)
 {
     userInfo_ = std::make_unique<TClientUserInfo>();
     userInfo_->UserName = u3::LoginName();

@@ -18,7 +18,7 @@ namespace e3 {
 class IDialogHost;
 class EditFeedback;
 class TOpenDialog;
-}
+} // namespace e3
 
 namespace client {
 

@@ -126,8 +126,8 @@ bool IsLargerThan(const std::string& path, int64_t limit)
 
 void LogIniTooLarge(const std::string& path)
 {
-    u3::ApplicationLogger().Log(2, "INI file " + path + " not read: larger than "
-                                       + std::to_string(kIniReadLimit) + " bytes");
+    u3::ApplicationLogger().Log(
+        2, "INI file " + path + " not read: larger than " + std::to_string(kIniReadLimit) + " bytes");
 }
 
 bool IsRegularFile(const std::string& path)
@@ -223,8 +223,8 @@ void TClient::ShowMessageCheckCommand(const std::string& value)
 {
     const MessageRequest request = ParseShowMessageCheck(value);
     bool checked = false;
-    const int pressed = MessageDialogCheck(request.caption, request.text, request.checkCaption, checked,
-                                           request.buttons);
+    const int pressed =
+        MessageDialogCheck(request.caption, request.text, request.checkCaption, checked, request.buttons);
     if (request.callback.empty())
         return;
     PrepareCallback(request.callback);
@@ -267,8 +267,8 @@ void TClient::HideInfoMessage()
 
 void TClient::ShowProgressInfo(const std::string& caption, const std::string& text, const std::string& progressText)
 {
-    auto* form = PrepareProgressInfo(dynamic_cast<TFormProgressInfo*>(progressInfoForm_.get()), caption, text,
-                                     progressText);
+    auto* form =
+        PrepareProgressInfo(dynamic_cast<TFormProgressInfo*>(progressInfoForm_.get()), caption, text, progressText);
     progressInfoForm_ = form;
     form->Show();
     fw::ProcessOneMessage();

@@ -93,8 +93,7 @@ bool MatchesFileMask(std::string_view name, std::string_view pattern)
 {
     if (WildcardMatch(name, pattern))
         return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
         return WildcardMatch(name, pattern.substr(0, pattern.size() - 2));
     return false;
 }

@@ -14,8 +14,8 @@ namespace client {
 // The message a "_ShowMessage" or "_ShowMessageCheck" value asks for.
 struct MessageRequest {
     std::string caption;
-    std::string text;          // lines joined with CR LF
-    std::string checkCaption;  // "_ShowMessageCheck" only
+    std::string text;         // lines joined with CR LF
+    std::string checkCaption; // "_ShowMessageCheck" only
     std::vector<std::string> buttons;
     std::string callback;
 };
@@ -28,12 +28,12 @@ MessageRequest ParseShowMessageCheck(const std::string& value);
 bool MatchesFileMask(std::string_view name, std::string_view pattern);
 
 // Search attributes of a file listing.
-constexpr int32_t kListHidden = 2;    // adds names beginning with "."
-constexpr int32_t kListFolders = 16;  // adds folders
+constexpr int32_t kListHidden = 2;   // adds names beginning with "."
+constexpr int32_t kListFolders = 16; // adds folders
 
 struct FileListing {
-    std::vector<std::string> paths;  // the folder part of the mask + the name, sorted by name
-    int64_t totalSize = 0;           // of the files listed (folders count nothing)
+    std::vector<std::string> paths; // the folder part of the mask + the name, sorted by name
+    int64_t totalSize = 0;          // of the files listed (folders count nothing)
 };
 FileListing ListFiles(const std::string& mask, int32_t attributes);
 

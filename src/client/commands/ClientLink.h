@@ -23,8 +23,8 @@ void SetDocumentViewerCloser(std::function<void()> closer);
 class TGUIClientAdvise final : public platform::IGUIClientAdvise,
                                public std::enable_shared_from_this<TGUIClientAdvise> {
 public:
-    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
-                         const std::string& mid, const std::string& mString, const std::string& mType) override;
+    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID, const std::string& mid,
+                         const std::string& mString, const std::string& mType) override;
     // Broadcasts held back while an engine call waits.
     size_t Queued() const { return queued_.size(); }
 

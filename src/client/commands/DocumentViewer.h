@@ -19,11 +19,9 @@ public:
     // The list modes, shown modally; the result is the viewer's modal result.
     virtual int ViewFileList(const std::string& listText, int left, int top, int width, int height,
                              FetchFile fetch) = 0;
-    virtual int ViewFileListExt(const std::string& text, int left, int top, int width, int height,
-                                FetchFile fetch) = 0;
+    virtual int ViewFileListExt(const std::string& text, int left, int top, int width, int height, FetchFile fetch) = 0;
     // Closes and frees an open viewer.
     virtual void CloseViewer() = 0;
-
 };
 
 } // namespace client

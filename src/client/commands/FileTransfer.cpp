@@ -90,8 +90,7 @@ void ReadExactly(int fd, std::string& buffer, int64_t count)
 // folder) is refused before anything is fetched.
 class PendingFile {
 public:
-    explicit PendingFile(const std::string& target)
-        : file_(target)
+    explicit PendingFile(const std::string& target) : file_(target)
     {
         if (!u3::IsReplaceableTarget(target) || !file_.IsOpen())
             throw std::runtime_error("Cannot create " + target);

@@ -93,8 +93,7 @@ std::string NewGUIDFileName()
 
 std::vector<std::string> PrintCommandTemplate()
 {
-    const std::string text =
-        u3::IniFile(ProgramIniFileName()).ReadString("Common", "PDFPrintCommand", "lp -d %2 %1");
+    const std::string text = u3::IniFile(ProgramIniFileName()).ReadString("Common", "PDFPrintCommand", "lp -d %2 %1");
     return u3::SplitCommandLine(text);
 }
 
@@ -207,7 +206,8 @@ int PrintPDFFile(const std::string& fileName, const std::string& printer)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         timer.stop();
     } else {
-        u3::LogErrorIn("PrintPDFFile", "the print command " + (args.empty() ? std::string() : args[0]) + " could not be started");
+        u3::LogErrorIn("PrintPDFFile",
+                       "the print command " + (args.empty() ? std::string() : args[0]) + " could not be started");
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
@@ -233,10 +233,10 @@ void PrintPDFFiles(const std::vector<std::string>& files, const std::string& pri
         }
     if (failed == files.size())
         return;
-    MessageDialog(Lang("u3AcroPDF.pas.Message.1", "Warning"),
-                          Lang("u3AcroPDF.pas.Message.2",
-                               "Unable to print file automatically. Please, try to print it by your own..."),
-                          {"OK"});
+    MessageDialog(
+        Lang("u3AcroPDF.pas.Message.1", "Warning"),
+        Lang("u3AcroPDF.pas.Message.2", "Unable to print file automatically. Please, try to print it by your own..."),
+        {"OK"});
     for (size_t i = files.size(); i-- > failed;)
         OpenPDFFile(files[i]);
 }

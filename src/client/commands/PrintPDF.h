@@ -31,8 +31,9 @@ std::vector<std::string> PrintCommandArguments(const std::vector<std::string>& t
 struct PrintWatch {
     std::chrono::milliseconds pollInterval {250};
     std::chrono::milliseconds timeout {30000};
-    std::function<void(const std::string& printer, platform::JOB_INFO_ARRAY& jobs)> readJobs; // GetPrinterJobs when empty
-    std::function<std::chrono::steady_clock::time_point()> now;                     // the steady clock when empty
+    std::function<void(const std::string& printer, platform::JOB_INFO_ARRAY& jobs)>
+        readJobs;                                               // GetPrinterJobs when empty
+    std::function<std::chrono::steady_clock::time_point()> now; // the steady clock when empty
 };
 void SetPrintWatch(const PrintWatch& watch);
 PrintWatch CurrentPrintWatch();

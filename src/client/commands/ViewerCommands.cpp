@@ -54,7 +54,7 @@ bool TClient::FetchViewerFile(const std::string& serverPath, std::string& localP
     if (localPath.empty())
         return false;
     const int32_t result = u3::SameText(extension, ".xml") ? ReceiveWholeFile(localPath, serverPath)
-                                                          : ReceiveFileFromServer(localPath, serverPath);
+                                                           : ReceiveFileFromServer(localPath, serverPath);
     return result == 1;
 }
 

@@ -82,10 +82,7 @@ const fw::TClassInfo& TCertificatesList::StaticClass()
     return info;
 }
 
-TCertificatesList::TCertificatesList(fw::TComponent* owner)
-    : e3::TDGDataListClient(owner)
-{
-}
+TCertificatesList::TCertificatesList(fw::TComponent* owner) : e3::TDGDataListClient(owner) {}
 
 void TCertificatesList::SetListText(const std::string& listText)
 {
@@ -160,8 +157,7 @@ const fw::TClassInfo& TFormCertificates::StaticClass()
     return info;
 }
 
-TFormCertificates::TFormCertificates(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormCertificates::TFormCertificates(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetName("ClientFormCertificates");
     SetCaption("User Certificate Selection");
@@ -169,13 +165,18 @@ TFormCertificates::TFormCertificates(fw::TComponent* owner)
     SetPosition(fw::poScreenCenter);
     SetClientWidth(560);
     SetClientHeight(260);
-    pnlTop = MakeFormPart<e3::Te3_Panel>(this, this, "pnlTop",
-                                         {{"Align", "alTop"}, {"Height", "44"}, {"Caption", ""}, {"BevelOuter", "bvNone"}});
+    pnlTop = MakeFormPart<e3::Te3_Panel>(
+        this, this, "pnlTop", {{"Align", "alTop"}, {"Height", "44"}, {"Caption", ""}, {"BevelOuter", "bvNone"}});
     lblChoose = MakeFormPart<e3::Te3_Label>(
         this, pnlTop, "lblChoose",
-        {{"Left", "8"}, {"Top", "6"}, {"Width", "544"}, {"Height", "32"}, {"WordWrap", "1"},
-         {"Caption", "Please choose a certificate from the list below. It will be used to establish a secure "
-                     "session and send the aplication. Press [Submit Now] to proceed."}});
+        {{"Left", "8"},
+         {"Top", "6"},
+         {"Width", "544"},
+         {"Height", "32"},
+         {"WordWrap", "1"},
+         {"Caption",
+          "Please choose a certificate from the list below. It will be used to establish a secure "
+          "session and send the aplication. Press [Submit Now] to proceed."}});
     pnlButtons = MakeFormPart<e3::Te3_Panel>(
         this, this, "pnlButtons", {{"Align", "alBottom"}, {"Height", "34"}, {"Caption", ""}, {"BevelOuter", "bvNone"}});
     btnSubmit = MakeFormPart<e3::Te3_SpeedButton>(
@@ -222,8 +223,8 @@ void TFormCertificates::btnSubmitClick(fw::TObject*)
 {
     const int32_t row = grdCertificates->Get_Row();
     const auto& entries = certificates->Entries();
-    chosenIndex_ = row >= 0 && row < certificates->EntryCount() ? CertificateIndex(entries[static_cast<size_t>(row)])
-                                                                 : -1;
+    chosenIndex_ =
+        row >= 0 && row < certificates->EntryCount() ? CertificateIndex(entries[static_cast<size_t>(row)]) : -1;
     SetModalResult(fw::mrOk);
 }
 

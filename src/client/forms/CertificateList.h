@@ -14,7 +14,7 @@ class Te3_DLDrawGrid;
 class Te3_Label;
 class Te3_Panel;
 class Te3_SpeedButton;
-}
+} // namespace e3
 
 namespace client {
 

@@ -11,8 +11,7 @@ namespace client {
 
 const fw::TClassInfo& TMainMenu::StaticClass()
 {
-    static const fw::TClassInfo info {"TMainMenu", &e3::Te3MainMenu::StaticClass(), {},
-                                      fw::MakeFactory<TMainMenu>()};
+    static const fw::TClassInfo info {"TMainMenu", &e3::Te3MainMenu::StaticClass(), {}, fw::MakeFactory<TMainMenu>()};
     return info;
 }
 

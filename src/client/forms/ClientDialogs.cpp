@@ -34,10 +34,7 @@ class ClientDialogHost final : public e3::IDialogHost {
 public:
     explicit ClientDialogHost(TClientCore& client) : client_(client) {}
 
-    void MapCallbackEvent(const std::string& eventName) override
-    {
-        client_.PrepareCallback(eventName);
-    }
+    void MapCallbackEvent(const std::string& eventName) override { client_.PrepareCallback(eventName); }
 
     void SendFileDialogResult(const std::string& callback, bool modalResult, const std::string& files,
                               int32_t filterIndex, int64_t fileSize) override
@@ -72,10 +69,7 @@ private:
 class ClientEditFeedback final : public e3::EditFeedback {
 public:
     void Beep() override { QApplication::beep(); }
-    void ShowWarning(const std::string& title, const std::string& text) override
-    {
-        MessageDialog(title, text, {"OK"});
-    }
+    void ShowWarning(const std::string& title, const std::string& text) override { MessageDialog(title, text, {"OK"}); }
 };
 
 } // namespace

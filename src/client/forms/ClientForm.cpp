@@ -141,8 +141,8 @@ struct EditMenuItemHandler {
     }
 };
 
-const char* const EditMenuItemNames[EditMenuCommandCount] = {"mniUndo", "mniRedo", "mniCut", "mniCopy",
-                                                            "mniPaste", "mniDelete", "mniSelect"};
+const char* const EditMenuItemNames[EditMenuCommandCount] = {"mniUndo",  "mniRedo",   "mniCut",   "mniCopy",
+                                                             "mniPaste", "mniDelete", "mniSelect"};
 
 } // namespace
 
@@ -432,15 +432,12 @@ QScreen* Te3ClientForm::PlacementScreen() const
     const QWidget* near = nullptr;
     switch (defaultMonitor_) {
     case dmDesktop:
-    case dmPrimary:
-        break;
+    case dmPrimary: break;
     case dmMainForm:
         if (const TCustomForm* main = MainForm(); main && main != this)
             near = main->Widget();
         break;
-    case dmActiveForm:
-        near = QApplication::activeWindow();
-        break;
+    case dmActiveForm: near = QApplication::activeWindow(); break;
     }
     if (near && near->isVisible())
         if (QScreen* screen = near->screen())
@@ -630,8 +627,7 @@ const TClassInfo& Te3_ClientForm::StaticClass()
             sp::Action(),
             prop::Boolean("AlphaBlend", &Te3ClientForm::GetAlphaBlend, &Te3ClientForm::SetAlphaBlend),
             prop::Integer("AlphaBlendValue", &Te3ClientForm::GetAlphaBlendValue, &Te3ClientForm::SetAlphaBlendValue),
-            prop::Boolean("TransparentColor", &Te3ClientForm::GetTransparentColor,
-                          &Te3ClientForm::SetTransparentColor),
+            prop::Boolean("TransparentColor", &Te3ClientForm::GetTransparentColor, &Te3ClientForm::SetTransparentColor),
             prop::Integer("TransparentColorValue", &Te3ClientForm::GetTransparentColorValue,
                           &Te3ClientForm::SetTransparentColorValue),
             prop::Enum("DefaultMonitor", DefaultMonitorType, &Te3ClientForm::GetDefaultMonitor,

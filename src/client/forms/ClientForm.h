@@ -18,7 +18,7 @@
 namespace e3 {
 class Te3MenuItem;
 class Te3CustomMainMenu;
-}
+} // namespace e3
 
 namespace client {
 

@@ -36,8 +36,7 @@ const fw::TClassInfo& TFormIP::StaticClass()
     return info;
 }
 
-TFormIP::TFormIP(fw::TComponent* owner)
-    : TMLForm(owner)
+TFormIP::TFormIP(fw::TComponent* owner) : TMLForm(owner)
 {
     SetName("FormIP");
     SetCaption("Server address information");
@@ -48,48 +47,72 @@ TFormIP::TFormIP(fw::TComponent* owner)
 
     StatusPanel = MakeFormPart<e3::Te3_Panel>(this, this, "StatusPanel",
                                               {{"Align", "alBottom"}, {"Height", "24"}, {"Caption", ""}});
-    PanelRight = MakeFormPart<e3::Te3_Panel>(this, StatusPanel, "PanelRight",
-                                             {{"Align", "alRight"}, {"Width", "216"}, {"Caption", ""},
-                                              {"BevelOuter", "bvNone"}});
+    PanelRight = MakeFormPart<e3::Te3_Panel>(
+        this, StatusPanel, "PanelRight",
+        {{"Align", "alRight"}, {"Width", "216"}, {"Caption", ""}, {"BevelOuter", "bvNone"}});
     spbConnect = MakeFormPart<e3::Te3_SpeedButton>(this, PanelRight, "spbConnect",
-                                                   {{"Left", "2"}, {"Top", "1"}, {"Width", "68"}, {"Height", "22"},
-                                                    {"Caption", "Connect"}, {"Flat", "1"}, {"ModalResult", "1"}});
-    MakeFormPart<e3::Te3_Bevel>(this, PanelRight, "Bevel1",
-                                {{"Left", "71"}, {"Top", "2"}, {"Width", "2"}, {"Height", "20"},
-                                 {"Shape", "bsLeftLine"}});
+                                                   {{"Left", "2"},
+                                                    {"Top", "1"},
+                                                    {"Width", "68"},
+                                                    {"Height", "22"},
+                                                    {"Caption", "Connect"},
+                                                    {"Flat", "1"},
+                                                    {"ModalResult", "1"}});
+    MakeFormPart<e3::Te3_Bevel>(
+        this, PanelRight, "Bevel1",
+        {{"Left", "71"}, {"Top", "2"}, {"Width", "2"}, {"Height", "20"}, {"Shape", "bsLeftLine"}});
     spbOk = MakeFormPart<e3::Te3_SpeedButton>(this, PanelRight, "spbOk",
-                                              {{"Left", "74"}, {"Top", "1"}, {"Width", "68"}, {"Height", "22"},
-                                               {"Caption", "Ok"}, {"Flat", "1"}, {"ModalResult", "1"}});
-    MakeFormPart<e3::Te3_Bevel>(this, PanelRight, "Bevel2",
-                                {{"Left", "143"}, {"Top", "2"}, {"Width", "2"}, {"Height", "20"},
-                                 {"Shape", "bsLeftLine"}});
+                                              {{"Left", "74"},
+                                               {"Top", "1"},
+                                               {"Width", "68"},
+                                               {"Height", "22"},
+                                               {"Caption", "Ok"},
+                                               {"Flat", "1"},
+                                               {"ModalResult", "1"}});
+    MakeFormPart<e3::Te3_Bevel>(
+        this, PanelRight, "Bevel2",
+        {{"Left", "143"}, {"Top", "2"}, {"Width", "2"}, {"Height", "20"}, {"Shape", "bsLeftLine"}});
     spbCancel = MakeFormPart<e3::Te3_SpeedButton>(this, PanelRight, "spbCancel",
-                                                  {{"Left", "146"}, {"Top", "1"}, {"Width", "68"}, {"Height", "22"},
-                                                   {"Caption", "Cancel"}, {"Flat", "1"}, {"ModalResult", "2"}});
+                                                  {{"Left", "146"},
+                                                   {"Top", "1"},
+                                                   {"Width", "68"},
+                                                   {"Height", "22"},
+                                                   {"Caption", "Cancel"},
+                                                   {"Flat", "1"},
+                                                   {"ModalResult", "2"}});
 
     PanelMain = MakeFormPart<e3::Te3_Panel>(this, this, "PanelMain", {{"Align", "alClient"}, {"Caption", ""}});
     lblNote = MakeFormPart<e3::Te3_Label>(this, PanelMain, "lblNote",
-                                          {{"Left", "8"}, {"Top", "92"}, {"Width", "284"}, {"Height", "30"},
-                                           {"WordWrap", "1"}, {"Visible", "0"},
-                                           {"Caption", "WARNING: SOAP only works with version 3 procedures, i.e. not with "
-                                                       "VAZ and other v2 procedures."}});
-    rbtnCorba = MakeFormPart<e3::Te3_RadioButton>(this, PanelMain, "rbtnCorba",
-                                                  {{"Left", "8"}, {"Top", "8"}, {"Width", "80"}, {"Height", "17"},
-                                                   {"Caption", "CORBA"}, {"Checked", "1"}});
-    rbtnSoap = MakeFormPart<e3::Te3_RadioButton>(this, PanelMain, "rbtnSoap",
-                                                 {{"Left", "100"}, {"Top", "8"}, {"Width", "80"}, {"Height", "17"},
-                                                  {"Caption", "SOAP"}});
-    lIPAddress = MakeFormPart<e3::Te3_Label>(this, PanelMain, "lIPAddress",
-                                             {{"Left", "8"}, {"Top", "38"}, {"Width", "80"}, {"Height", "13"},
-                                              {"Caption", "IP Address"}});
+                                          {{"Left", "8"},
+                                           {"Top", "92"},
+                                           {"Width", "284"},
+                                           {"Height", "30"},
+                                           {"WordWrap", "1"},
+                                           {"Visible", "0"},
+                                           {"Caption",
+                                            "WARNING: SOAP only works with version 3 procedures, i.e. not with "
+                                            "VAZ and other v2 procedures."}});
+    rbtnCorba = MakeFormPart<e3::Te3_RadioButton>(
+        this, PanelMain, "rbtnCorba",
+        {{"Left", "8"}, {"Top", "8"}, {"Width", "80"}, {"Height", "17"}, {"Caption", "CORBA"}, {"Checked", "1"}});
+    rbtnSoap = MakeFormPart<e3::Te3_RadioButton>(
+        this, PanelMain, "rbtnSoap",
+        {{"Left", "100"}, {"Top", "8"}, {"Width", "80"}, {"Height", "17"}, {"Caption", "SOAP"}});
+    lIPAddress = MakeFormPart<e3::Te3_Label>(
+        this, PanelMain, "lIPAddress",
+        {{"Left", "8"}, {"Top", "38"}, {"Width", "80"}, {"Height", "13"}, {"Caption", "IP Address"}});
     edtIPAddress = MakeFormPart<e3::Te3_Edit>(this, PanelMain, "edtIPAddress",
                                               {{"Left", "100"}, {"Top", "34"}, {"Width", "190"}, {"Height", "21"}});
-    lPort = MakeFormPart<e3::Te3_Label>(this, PanelMain, "lPort",
-                                        {{"Left", "8"}, {"Top", "66"}, {"Width", "80"}, {"Height", "13"},
-                                         {"Caption", "Port"}});
+    lPort = MakeFormPart<e3::Te3_Label>(
+        this, PanelMain, "lPort",
+        {{"Left", "8"}, {"Top", "66"}, {"Width", "80"}, {"Height", "13"}, {"Caption", "Port"}});
     edtIPPort = MakeFormPart<e3::Te3_Edit>(this, PanelMain, "edtIPPort",
-                                           {{"Left", "100"}, {"Top", "62"}, {"Width", "60"}, {"Height", "21"},
-                                            {"EditType", "etInteger"}, {"MaxLength", "5"}});
+                                           {{"Left", "100"},
+                                            {"Top", "62"},
+                                            {"Width", "60"},
+                                            {"Height", "21"},
+                                            {"EditType", "etInteger"},
+                                            {"MaxLength", "5"}});
 
     // A port is digits only: any other character typed is dropped (control
     // keys such as Backspace and the clipboard keys pass).
@@ -121,9 +144,8 @@ void TFormIP::FormShow(fw::TObject*)
 void TFormIP::LoadAddress()
 {
     const u3::IniFile ini(ProgramIniFileName());
-    const std::string address = rbtnCorba->GetChecked()
-        ? ini.ReadString("CORBA", "ORBBINDADDR", "inet:localhost:11000")
-        : ini.ReadString("SOAP", "ORBBINDADDR", "inet:localhost:21000");
+    const std::string address = rbtnCorba->GetChecked() ? ini.ReadString("CORBA", "ORBBINDADDR", "inet:localhost:11000")
+                                                        : ini.ReadString("SOAP", "ORBBINDADDR", "inet:localhost:21000");
     if (u3::Trim(address).empty())
         return;
     const int fields = u3::TokenCount(address, ":");
@@ -221,8 +243,9 @@ QImage SplashPicture()
     painter.setBrush(QColor(0xf7, 0xfa, 0xfc));
     painter.drawPath(page);
     painter.setBrush(QColor(0xc4, 0xd4, 0xe4));
-    painter.drawPolygon(QPolygonF({QPointF(sheet.right() - 28, sheet.top()), QPointF(sheet.right() - 28, sheet.top() + 28),
-                                   QPointF(sheet.right(), sheet.top() + 28)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(sheet.right() - 28, sheet.top()), QPointF(sheet.right() - 28, sheet.top() + 28),
+                   QPointF(sheet.right(), sheet.top() + 28)}));
     painter.setPen(QPen(QColor(0x8a, 0xa4, 0xbf), 3, Qt::SolidLine, Qt::RoundCap));
     for (int line = 0; line < 5; ++line) {
         const qreal y = sheet.top() + 45 + line * 15;
@@ -233,9 +256,9 @@ QImage SplashPicture()
     painter.drawEllipse(QPointF(sheet.right() - 18, sheet.bottom() - 20), 17, 17);
     painter.setPen(QPen(QColor(0xf7, 0xfa, 0xfc), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(QPolygonF({QPointF(sheet.right() - 26, sheet.bottom() - 20),
-                                    QPointF(sheet.right() - 20, sheet.bottom() - 13),
-                                    QPointF(sheet.right() - 9, sheet.bottom() - 28)}));
+    painter.drawPolyline(
+        QPolygonF({QPointF(sheet.right() - 26, sheet.bottom() - 20), QPointF(sheet.right() - 20, sheet.bottom() - 13),
+                   QPointF(sheet.right() - 9, sheet.bottom() - 28)}));
 
     // The program's name beside it.
     QFont title(QStringLiteral("Sans Serif"));
@@ -263,8 +286,7 @@ const fw::TClassInfo& TFormSplash::StaticClass()
     return info;
 }
 
-TFormSplash::TFormSplash(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormSplash::TFormSplash(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     // Built as its resource would be: the caption stays empty.
     BeginLoading();
@@ -278,8 +300,8 @@ TFormSplash::TFormSplash(fw::TComponent* owner)
     imgLogo = MakeFormPart<e3::Te3_Image>(this, this, "imgLogo", {{"Visible", "0"}});
     pnlSplashTop = MakeFormPart<e3::Te3_Panel>(this, this, "pnlSplashTop",
                                                {{"Align", "alClient"}, {"BevelOuter", "bvNone"}, {"Caption", ""}});
-    imgSplashHeader = MakeFormPart<e3::Te3_Image>(this, pnlSplashTop, "imgSplashHeader",
-                                                  {{"Align", "alClient"}, {"Visible", "0"}});
+    imgSplashHeader =
+        MakeFormPart<e3::Te3_Image>(this, pnlSplashTop, "imgSplashHeader", {{"Align", "alClient"}, {"Visible", "0"}});
     imgFr = MakeFormPart<e3::Te3_Image>(this, pnlSplashTop, "imgFr", {{"Align", "alClient"}, {"Visible", "0"}});
     imgDE = MakeFormPart<e3::Te3_Image>(this, pnlSplashTop, "imgDE", {{"Align", "alClient"}, {"Visible", "0"}});
     imgSplashHeader->AssignImage(SplashPicture());

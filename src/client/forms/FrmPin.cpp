@@ -34,8 +34,7 @@ const fw::TClassInfo& TFormPin::StaticClass()
     return info;
 }
 
-TFormPin::TFormPin(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormPin::TFormPin(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetName("ClientFormPin");
     SetBorderStyle(fw::bsDialog);
@@ -43,25 +42,23 @@ TFormPin::TFormPin(fw::TComponent* owner)
     SetKeyPreview(true);
     SetClientWidth(330);
     SetClientHeight(150);
-    pnlButtons = MakeFormPart<e3::Te3_Panel>(this, this, "pnlButtons",
-                                             {{"Align", "alBottom"}, {"Height", "30"}, {"Caption", ""},
-                                              {"BevelOuter", "bvNone"}});
-    btnOk = MakeFormPart<e3::Te3_SpeedButton>(this, pnlButtons, "btnOk",
-                                              {{"Left", "170"}, {"Top", "4"}, {"Width", "75"}, {"Height", "22"},
-                                               {"Caption", "OK"}});
-    btnCancel = MakeFormPart<e3::Te3_SpeedButton>(this, pnlButtons, "btnCancel",
-                                                  {{"Left", "250"}, {"Top", "4"}, {"Width", "75"}, {"Height", "22"},
-                                                   {"Caption", "Cancel"}});
+    pnlButtons = MakeFormPart<e3::Te3_Panel>(
+        this, this, "pnlButtons", {{"Align", "alBottom"}, {"Height", "30"}, {"Caption", ""}, {"BevelOuter", "bvNone"}});
+    btnOk = MakeFormPart<e3::Te3_SpeedButton>(
+        this, pnlButtons, "btnOk",
+        {{"Left", "170"}, {"Top", "4"}, {"Width", "75"}, {"Height", "22"}, {"Caption", "OK"}});
+    btnCancel = MakeFormPart<e3::Te3_SpeedButton>(
+        this, pnlButtons, "btnCancel",
+        {{"Left", "250"}, {"Top", "4"}, {"Width", "75"}, {"Height", "22"}, {"Caption", "Cancel"}});
     pnlMain = MakeFormPart<e3::Te3_Panel>(this, this, "pnlMain", {{"Align", "alClient"}, {"Caption", ""}});
-    lblEnter = MakeFormPart<e3::Te3_Label>(this, pnlMain, "lblEnter",
-                                           {{"Left", "8"}, {"Top", "8"}, {"Width", "314"}, {"Height", "13"},
-                                            {"Caption", ""}});
-    edtPin = MakeFormPart<e3::Te3_UnicodeEdit>(this, pnlMain, "edtPin",
-                                               {{"Left", "8"}, {"Top", "26"}, {"Width", "314"}, {"Height", "21"},
-                                                {"PasswordChar", "*"}});
-    lblInfo = MakeFormPart<e3::Te3_Label>(this, pnlMain, "lblInfo",
-                                          {{"Left", "8"}, {"Top", "52"}, {"Width", "314"}, {"Height", "60"},
-                                           {"WordWrap", "1"}, {"Caption", ""}});
+    lblEnter = MakeFormPart<e3::Te3_Label>(
+        this, pnlMain, "lblEnter", {{"Left", "8"}, {"Top", "8"}, {"Width", "314"}, {"Height", "13"}, {"Caption", ""}});
+    edtPin = MakeFormPart<e3::Te3_UnicodeEdit>(
+        this, pnlMain, "edtPin",
+        {{"Left", "8"}, {"Top", "26"}, {"Width", "314"}, {"Height", "21"}, {"PasswordChar", "*"}});
+    lblInfo = MakeFormPart<e3::Te3_Label>(
+        this, pnlMain, "lblInfo",
+        {{"Left", "8"}, {"Top", "52"}, {"Width", "314"}, {"Height", "60"}, {"WordWrap", "1"}, {"Caption", ""}});
     OnShow = [this](fw::TObject* s) { FormShow(s); };
     OnKeyDown = [this](fw::TObject*, uint16_t& key, fw::TShiftState shift) { FormKeyDown(key, shift); };
     btnOk->OnClick = [this](fw::TObject* s) { btnOkClick(s); };
@@ -76,17 +73,14 @@ void TFormPin::FormShow(fw::TObject*)
     SetCaption(Lang("FrmPin.pas.Message.5", "Please enter PIN"));
     btnOk->SetText(Lang("FrmPin.pas.Message.6", "OK"));
     btnCancel->SetText(Lang("FrmPin.pas.Message.7", "Cancel"));
-    const std::string info =
-        HideSessionInfo || HideSubmitInfo
-            ? std::string()
-            : Lang("FrmPin.pas.Message.8",
-                   "It will be used to establish a secure session with the server and to submit the application.");
+    const std::string info = HideSessionInfo || HideSubmitInfo
+        ? std::string()
+        : Lang("FrmPin.pas.Message.8",
+               "It will be used to establish a secure session with the server and to submit the application.");
     if (Mode == pmPassword) {
         SetCaption(Lang("FrmPin.pas.Message.10", "Please enter password"));
-        lblEnter->SetText(Lang("FrmPin.pas.Message.12", "Enter password for: ") +
-                             u3::ExtractFileNameAny(KeyFileName));
-        lblInfo->SetText(Lang("FrmPin.pas.Message.9", "Ready to sign data using your password.") + "\r\n\r\n" +
-                            info);
+        lblEnter->SetText(Lang("FrmPin.pas.Message.12", "Enter password for: ") + u3::ExtractFileNameAny(KeyFileName));
+        lblInfo->SetText(Lang("FrmPin.pas.Message.9", "Ready to sign data using your password.") + "\r\n\r\n" + info);
     } else {
         lblInfo->SetText("\r\n\r\n" + info);
     }

@@ -10,7 +10,7 @@ class Te3_Label;
 class Te3_Panel;
 class Te3_SpeedButton;
 class Te3_UnicodeEdit;
-}
+} // namespace e3
 
 namespace client {
 
@@ -32,7 +32,7 @@ public:
     void FormKeyDown(uint16_t& key, fw::TShiftState shift);
 
     TPinMode Mode = pmPin;
-    std::string KeyFileName;  // password mode
+    std::string KeyFileName;   // password mode
     int CertificateIndex = -1; // PIN mode: the chosen certificate
     // Either flag leaves out the information text about the secure session
     // and the submission; the submission component sets neither, signing both.

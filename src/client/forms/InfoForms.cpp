@@ -72,8 +72,7 @@ const fw::TClassInfo& TFormMessage::StaticClass()
     return info;
 }
 
-TFormMessage::TFormMessage(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormMessage::TFormMessage(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
@@ -139,8 +138,7 @@ const fw::TClassInfo& TFormProgressInfo::StaticClass()
     return info;
 }
 
-TFormProgressInfo::TFormProgressInfo(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormProgressInfo::TFormProgressInfo(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetCaption("FormProgress");
     SetKeyPreview(true);

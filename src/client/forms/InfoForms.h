@@ -10,7 +10,7 @@ namespace e3 {
 class Te3SpeedButton;
 class Te3_Bevel;
 class Te3_Label;
-}
+} // namespace e3
 
 namespace client {
 

@@ -92,7 +92,8 @@ MessageLayout LayoutMessageForm(const MessageLayoutInput& in)
     // Outer size within its limits: at least 200 wide, at most half the screen.
     int clientWidth = std::max({textSize.width(), buttonGroupWidth, checkWidth}) + 2 * horzMargin;
     int clientHeight = textSize.height() + buttonHeight + vertSpacing + 2 * vertMargin + checkHeight;
-    const int outerWidth = std::clamp(clientWidth + in.frameWidth, std::min(200, in.screenWidth / 2), in.screenWidth / 2);
+    const int outerWidth =
+        std::clamp(clientWidth + in.frameWidth, std::min(200, in.screenWidth / 2), in.screenWidth / 2);
     const int outerHeight = std::min(clientHeight + in.frameHeight, in.screenHeight / 2);
     clientWidth = outerWidth - in.frameWidth;
     clientHeight = outerHeight - in.frameHeight;
@@ -197,9 +198,7 @@ protected:
         case QEvent::MouseMove:
             if (dragging_) {
                 const QPoint to = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - grab_;
-                fw::RunFromEventLoop([&] {
-                    form_->SetBounds(to.x(), to.y(), form_->GetWidth(), form_->GetHeight());
-                });
+                fw::RunFromEventLoop([&] { form_->SetBounds(to.x(), to.y(), form_->GetWidth(), form_->GetHeight()); });
                 return true;
             }
             return false;
@@ -209,8 +208,7 @@ protected:
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -269,8 +267,7 @@ const fw::TClassInfo& TMessageForm::StaticClass()
     return info;
 }
 
-TMessageForm::TMessageForm(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TMessageForm::TMessageForm(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     const QFont message = QApplication::font("QMessageBox");
     GetFont()->SetName(message.family().toStdString());

@@ -18,7 +18,7 @@ class Te3_CheckBox;
 class Te3_Label;
 class Te3_ScrollBox;
 class Te3_SpeedButton;
-}
+} // namespace e3
 
 namespace client {
 
@@ -31,16 +31,16 @@ struct MessageLayoutInput {
     std::string text;
     std::vector<std::string> captions;
     std::string checkCaption;
-    int avgCharWidth = 6;   // width of "A".."Z","a".."z" divided by 52
+    int avgCharWidth = 6; // width of "A".."Z","a".."z" divided by 52
     int charHeight = 13;
     int screenWidth = 1024;
     int screenHeight = 768;
-    int frameWidth = 0;     // outer size minus client size
+    int frameWidth = 0; // outer size minus client size
     int frameHeight = 0;
     int checkBoxHeight = 17;
     int scrollBarWidth = 17;
-    std::function<int(const QString&)> textWidth;                 // one line
-    std::function<QSize(const QString&, int width)> wrappedSize;  // word-wrapped, tabs expanded
+    std::function<int(const QString&)> textWidth;                // one line
+    std::function<QSize(const QString&, int width)> wrappedSize; // word-wrapped, tabs expanded
 };
 
 struct MessageLayout {
@@ -51,11 +51,11 @@ struct MessageLayout {
     };
     int clientWidth = 0;
     int clientHeight = 0;
-    QPoint position;     // of the outer frame, centred on the screen
-    QRect label;         // in the form, or in the scroll box when it scrolls
+    QPoint position; // of the outer frame, centred on the screen
+    QRect label;     // in the form, or in the scroll box when it scrolls
     bool scrolls = false;
     QRect scrollBox;
-    QRect checkBox;      // empty without a check caption
+    QRect checkBox; // empty without a check caption
     std::string checkHint;
     std::vector<Button> buttons;
 };

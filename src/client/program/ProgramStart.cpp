@@ -126,7 +126,8 @@ void WatchStopSignals(bool eventLoop)
         }
         // The end steps show nothing and touch no window, but they belong to
         // the GUI thread like everything else of the session.
-        QMetaObject::invokeMethod(application, [signal] { EndOnSignal(signal); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [signal] { EndOnSignal(signal); }, Qt::QueuedConnection);
         // A second signal while the GUI thread is busy (inside a long engine
         // call, say) runs the steps here, unless that thread runs them already.
         while (::sigwait(&set, &signal) != 0) {

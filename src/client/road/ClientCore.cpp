@@ -36,9 +36,7 @@ std::string GetDictionaryWord(const std::string& key, const std::string& default
     return sender.HasResult("LangText") ? u3::Trim(sender.Result("LangText")) : defaultText;
 }
 
-TClientCore::TClientCore(const std::string& engineName)
-    : TComponent(nullptr)
-    , engineName_(engineName)
+TClientCore::TClientCore(const std::string& engineName) : TComponent(nullptr), engineName_(engineName)
 {
     // One folder per user, private to it; the folders that instances share
     // are emptied only by an instance that is alone. Only the GUI engine's

@@ -207,12 +207,14 @@ TClientSender TClientSender::CreateForCallback(const std::string& eventName)
     if (!client || (client->CurrentForm() && client->CurrentForm()->EventParams.Contains(s.EngineEventName)))
         return s;
     for (const auto& item : client->Frames().Items())
-        if (auto* frame = dynamic_cast<IEngineFrame*>(item.object); frame && frame->EventParams.Contains(s.EngineEventName)) {
+        if (auto* frame = dynamic_cast<IEngineFrame*>(item.object);
+            frame && frame->EventParams.Contains(s.EngineEventName)) {
             s.TakeParams(frame->EventParams);
             return s;
         }
     for (const auto& item : client->Forms().Items())
-        if (auto* form = dynamic_cast<IEngineForm*>(item.object); form && form->IsDescribedForm() && form->EventParams.Contains(s.EngineEventName)) {
+        if (auto* form = dynamic_cast<IEngineForm*>(item.object);
+            form && form->IsDescribedForm() && form->EventParams.Contains(s.EngineEventName)) {
             s.TakeParams(form->EventParams);
             return s;
         }

@@ -37,7 +37,9 @@ fw::TRows<C> CommandRows(const std::vector<TCommand<C>>& table)
         if (command.argument == CommandArgument::Text) {
             p.kind = fw::TypeKind::String;
             p.get = [](fw::TObject&) -> fw::PropValue { return std::string(); };
-            p.set = [run](fw::TObject& o, const fw::PropValue& v) { (static_cast<C&>(o).*run)(std::get<std::string>(v)); };
+            p.set = [run](fw::TObject& o, const fw::PropValue& v) {
+                (static_cast<C&>(o).*run)(std::get<std::string>(v));
+            };
         } else {
             p.kind = fw::TypeKind::Boolean;
             p.get = [](fw::TObject&) -> fw::PropValue { return int64_t {0}; };

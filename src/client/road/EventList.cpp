@@ -55,8 +55,7 @@ const TClassInfo& TEventList::StaticClass()
     return info;
 }
 
-TEventList::TEventList(TComponent* owner)
-    : TComponent(owner)
+TEventList::TEventList(TComponent* owner) : TComponent(owner)
 {
     for (const events::EventRow& row : events::EventTable())
         handlers_.push_back(row.makeHandler(*this, row));

@@ -99,12 +99,27 @@ void WriteArg(EntryContext& c, const Entry& e, int32_t value)
         --value;
     c.sender.WriteEntry(e.name, value);
 }
-void WriteArg(EntryContext& c, const Entry& e, bool value) { c.sender.WriteBoolEntry(e.name, value); }
-void WriteArg(EntryContext& c, const Entry& e, const std::string& value) { c.sender.WriteEntry(e.name, value); }
-void WriteArg(EntryContext& c, const Entry& e, TObject* object) { c.sender.WriteEntry(e.name, NameOf(object)); }
+void WriteArg(EntryContext& c, const Entry& e, bool value)
+{
+    c.sender.WriteBoolEntry(e.name, value);
+}
+void WriteArg(EntryContext& c, const Entry& e, const std::string& value)
+{
+    c.sender.WriteEntry(e.name, value);
+}
+void WriteArg(EntryContext& c, const Entry& e, TObject* object)
+{
+    c.sender.WriteEntry(e.name, NameOf(object));
+}
 // Shift states, key codes and the ordinals of the framework's enumerations.
-void WriteArg(EntryContext& c, const Entry& e, uint32_t value) { c.sender.WriteEntry(e.name, static_cast<int32_t>(value)); }
-void WriteArg(EntryContext& c, const Entry& e, uint16_t value) { c.sender.WriteEntry(e.name, static_cast<int32_t>(value)); }
+void WriteArg(EntryContext& c, const Entry& e, uint32_t value)
+{
+    c.sender.WriteEntry(e.name, static_cast<int32_t>(value));
+}
+void WriteArg(EntryContext& c, const Entry& e, uint16_t value)
+{
+    c.sender.WriteEntry(e.name, static_cast<int32_t>(value));
+}
 template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
 void WriteArg(EntryContext& c, const Entry& e, E value)
 {
@@ -362,12 +377,13 @@ std::vector<EventRow> BuildTable()
         Row<e3::TDLInitGrid>("OnInitGrid", e3::DLInitGridEventType, {{"Table", 0}}, DataList),
         Row<N>("OnSaveParams", NotifyEventType, {}, DataList | ColumnWidths),
         Row<N>("OnCloseGrid", NotifyEventType, {}, DataList),
-        Row<e3::TDLGridSort>("OnSort", e3::DLGridSortEventType, {{"Col", 0}, {"SortType", 1}, {"Sort", 2, Read | NotSent}}, DataList),
-        Row<e3::TDLGridGetDataEvent>("OnGetData", e3::DLGridGetDataEventType, {{"BeginRow", 0}, {"Count", 1}, {"Col", 2}}, DataList),
+        Row<e3::TDLGridSort>("OnSort", e3::DLGridSortEventType,
+                             {{"Col", 0}, {"SortType", 1}, {"Sort", 2, Read | NotSent}}, DataList),
+        Row<e3::TDLGridGetDataEvent>("OnGetData", e3::DLGridGetDataEventType,
+                                     {{"BeginRow", 0}, {"Count", 1}, {"Col", 2}}, DataList),
         Own("OnGetImage", GetImageEventType, &GetImageHandler),
         Row<N>("OnPopup", NotifyEventType, {}),
-        Row<TInvalidRegNoEvent>("OnInvalidRegNo", InvalidRegNoEventType,
-                                {{"PreviosValue", 1, Read}, {"Error", 0}}),
+        Row<TInvalidRegNoEvent>("OnInvalidRegNo", InvalidRegNoEventType, {{"PreviosValue", 1, Read}, {"Error", 0}}),
         Row<TSelectCellEvent>("OnSelectCell", SelectCellEventType,
                               {{"CanSelect", 2, Read}, {"Col", 0}, {"Row", 1, GridTitleRow}}),
         Row<e3::TDLDblClick>("OnDLDblClick", e3::DLDblClickEventType, {{"Col", 0}, {"Row", 1, ListTitleRow}}, DataList),

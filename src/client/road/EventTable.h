@@ -20,8 +20,8 @@ namespace events {
 
 // Per entry.
 enum EntryFlag : unsigned {
-    Read = 1,          // a var argument: the reply's result of that name is written back
-    Trimmed = 2,       // a text result is trimmed before it is written back
+    Read = 1,    // a var argument: the reply's result of that name is written back
+    Trimmed = 2, // a text result is trimmed before it is written back
     // A typed Enter (13) goes out, and on to the control, as 1. An edit
     // never hands Enter to its OnKeyPress: its key filter turns Enter into 0
     // (no key) first, so Enter in an edit reaches the engine not at all,

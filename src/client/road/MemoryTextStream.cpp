@@ -20,7 +20,8 @@ bool ParseInteger(const std::string& text, int32_t& value)
     int64_t v = 0;
     if (!u3::TryStrToInt64(text, v))
         return false;
-    if (!text.empty() && (text[0] == '$' || text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) && v >= 0 && v <= static_cast<int64_t>(UINT32_MAX)) {
+    if (!text.empty() && (text[0] == '$' || text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) && v >= 0 &&
+        v <= static_cast<int64_t>(UINT32_MAX)) {
         value = static_cast<int32_t>(static_cast<uint32_t>(v));
         return true;
     }
@@ -232,17 +233,10 @@ int32_t TMemoryTextStream::Seek(int32_t offset, int origin)
 {
     const int32_t count = LineCount();
     switch (origin) {
-    case 0:
-        position_ = std::min(offset, count);
-        break;
-    case 1:
-        position_ = std::min(position_ + offset, count);
-        break;
-    case 2:
-        position_ = std::max(count - offset, 0);
-        break;
-    default:
-        break;
+    case 0: position_ = std::min(offset, count); break;
+    case 1: position_ = std::min(position_ + offset, count); break;
+    case 2: position_ = std::max(count - offset, 0); break;
+    default: break;
     }
     return position_;
 }

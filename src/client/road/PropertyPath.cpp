@@ -364,18 +364,15 @@ fw::PropValue ConvertValue(const TPropInfo& prop, const std::string& value)
             return 0.0;
         }
     }
-    case TypeKind::String:
-        return value;
-    default:
-        throw EValueConversion("Invalid property value " + value);
+    case TypeKind::String: return value;
+    default: throw EValueConversion("Invalid property value " + value);
     }
 }
 
 std::string ValueToText(const TPropInfo& prop, const fw::PropValue& v)
 {
     switch (prop.kind) {
-    case TypeKind::Boolean:
-        return std::get<int64_t>(v) ? "true" : "false";
+    case TypeKind::Boolean: return std::get<int64_t>(v) ? "true" : "false";
     case TypeKind::Enumeration: {
         const int64_t ordinal = std::get<int64_t>(v);
         if (prop.enumType && ordinal >= 0 && ordinal < prop.enumType->Count())
@@ -389,14 +386,10 @@ std::string ValueToText(const TPropInfo& prop, const fw::PropValue& v)
         return code > 0 && code < 256 ? std::string(1, static_cast<char>(code)) : std::string();
     }
     case TypeKind::Integer:
-    case TypeKind::Int64:
-        return std::to_string(std::get<int64_t>(v));
-    case TypeKind::Float:
-        return u3::FloatToDotText(std::get<double>(v));
-    case TypeKind::String:
-        return std::get<std::string>(v);
-    default:
-        return {};
+    case TypeKind::Int64: return std::to_string(std::get<int64_t>(v));
+    case TypeKind::Float: return u3::FloatToDotText(std::get<double>(v));
+    case TypeKind::String: return std::get<std::string>(v);
+    default: return {};
     }
 }
 
@@ -762,9 +755,8 @@ void BindEventProperty(const std::string& className, const std::string& path, TO
     }
     if (!bound) {
         auto* component = end.object->AsComponent() ? end.object->AsComponent() : object->AsComponent();
-        const std::string text = "Event " + (component ? component->GetName() + "." : std::string()) +
-                                 end.prop->name + " is not bound: the event list's " + end.prop->name +
-                                 " has other arguments";
+        const std::string text = "Event " + (component ? component->GetName() + "." : std::string()) + end.prop->name +
+            " is not bound: the event list's " + end.prop->name + " has other arguments";
         u3::ApplicationLogger().Log(1, text);
         ReportClientError(text);
     }
@@ -794,8 +786,8 @@ bool EndsInFree(const std::string& upperPath)
 
 } // namespace
 
-void ReadAndSetProperty(const std::string& className, const std::string& path, TObject* object,
-                        TabOrderList* tabOrders, DeferredList* deferred, bool apply, TMemoryTextStream& stream)
+void ReadAndSetProperty(const std::string& className, const std::string& path, TObject* object, TabOrderList* tabOrders,
+                        DeferredList* deferred, bool apply, TMemoryTextStream& stream)
 {
     const std::string value = stream.ReadString();
     if (!object)

@@ -91,8 +91,9 @@ void ShowServerAddressDialog()
 std::shared_ptr<IClientGUIEngine> MakeTransport(const ClientMainServices& services)
 {
     if (UseCORBA)
-        return services.makeCorbaTransport ? services.makeCorbaTransport(EngineName, OrbBindAddr, Silent, ConnectRetries)
-                                           : nullptr;
+        return services.makeCorbaTransport
+            ? services.makeCorbaTransport(EngineName, OrbBindAddr, Silent, ConnectRetries)
+            : nullptr;
     return services.makeSoapTransport ? services.makeSoapTransport(ServerHost, ServerPort, Silent, ConnectRetries)
                                       : nullptr;
 }

@@ -75,7 +75,6 @@ bool HasExeSuffix(const std::string& name)
     return name.size() > 4 && u3::SameText(name.substr(name.size() - 4), ".exe");
 }
 
-
 // The SOAP transport takes the host and port from the "ORBBINDADDR=" field of
 // the launch string as it was given, even where the INI address replaced it.
 // Only that field is read: other fields ("APPL=/srv/x:1") hold colons too.
@@ -226,8 +225,9 @@ void UseLocaleNumberFormat()
     u3::FormatSettings settings;
     settings.DecimalSeparator = locale.decimalPoint().toStdString();
     // A locale that does not group digits has no thousands separator.
-    settings.ThousandSeparator =
-        locale.numberOptions().testFlag(QLocale::OmitGroupSeparator) ? std::string() : locale.groupSeparator().toStdString();
+    settings.ThousandSeparator = locale.numberOptions().testFlag(QLocale::OmitGroupSeparator)
+        ? std::string()
+        : locale.groupSeparator().toStdString();
     if (!settings.DecimalSeparator.empty())
         u3::SetFormatSettings(settings);
 }
@@ -245,9 +245,8 @@ std::string FindLocalProgram(const std::string& name)
 {
     if (name.empty())
         return {};
-    const std::string path = name.find('/') != std::string::npos
-        ? name
-        : u3::AppendPathDelimiter(ClientDirectory()) + name;
+    const std::string path =
+        name.find('/') != std::string::npos ? name : u3::AppendPathDelimiter(ClientDirectory()) + name;
     if (IsRegularFile(path))
         return path;
     if (HasExeSuffix(path)) {

@@ -34,8 +34,7 @@ bool IsReplaceableTarget(const std::string& path)
     return refused == 0;
 }
 
-AtomicFile::AtomicFile(std::string target, Durability durability)
-    : target_(std::move(target)), durability_(durability)
+AtomicFile::AtomicFile(std::string target, Durability durability) : target_(std::move(target)), durability_(durability)
 {
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash);

@@ -21,7 +21,7 @@ constexpr char kFill = '=';
 // Two output characters for every 12-bit value: one look-up per half group.
 constexpr std::array<char, 2 * 4096> MakePairTable()
 {
-    std::array<char, 2 * 4096> t{};
+    std::array<char, 2 * 4096> t {};
     for (int v = 0; v < 4096; ++v) {
         t[2 * v] = kAlphabet[v >> 6];
         t[2 * v + 1] = kAlphabet[v & 63];
@@ -36,7 +36,7 @@ constexpr uint32_t kBad = 1u << 24;
 
 constexpr std::array<uint32_t, 256> MakeDecodeTable(int shift)
 {
-    std::array<uint32_t, 256> t{};
+    std::array<uint32_t, 256> t {};
     for (auto& v : t)
         v = kBad;
     for (int i = 0; i < 64; ++i)
@@ -107,7 +107,10 @@ std::string Encode(const unsigned char* in, std::size_t n)
     throw EBase64Error(what);
 }
 
-inline bool Skipped(unsigned char c) { return c <= 32; }
+inline bool Skipped(unsigned char c)
+{
+    return c <= 32;
+}
 
 // Decodes into out, which has room for 3/4 of the text's length; returns the
 // number of bytes written there.
@@ -154,8 +157,8 @@ std::size_t DecodeInto(std::string_view text, char* out)
                 ThrowInvalid(q[j], at[j]);
         if (q[2] == kFill && q[3] != kFill)
             ThrowInvalid(q[3], at[3]);
-        const uint32_t v = kDec0[q[0]] | kDec1[q[1]] | (q[2] == kFill ? 0 : kDec2[q[2]])
-            | (q[3] == kFill ? 0 : kDec3[q[3]]);
+        const uint32_t v =
+            kDec0[q[0]] | kDec1[q[1]] | (q[2] == kFill ? 0 : kDec2[q[2]]) | (q[3] == kFill ? 0 : kDec3[q[3]]);
         *out++ = char(v >> 16);
         if (q[2] != kFill)
             *out++ = char(v >> 8);
@@ -187,7 +190,7 @@ std::string FileToBase64(const std::string& fileName)
     struct stat path {};
     if (::stat(fileName.c_str(), &path) == 0 && S_ISDIR(path.st_mode))
         return {};
-    Fd file{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd file {::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};

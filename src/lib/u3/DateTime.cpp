@@ -52,8 +52,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return false;
-    result = static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))
-                                    + unixEpochDay);
+    result = static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                                    unixEpochDay);
     return true;
 }
 
@@ -61,8 +61,8 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     TDateTime result = 0;
     if (!TryEncodeDate(year, month, day, result))
-        throw DateTimeError("Invalid date: " + std::to_string(year) + "-" + std::to_string(month) + "-"
-                            + std::to_string(day));
+        throw DateTimeError("Invalid date: " + std::to_string(year) + "-" + std::to_string(month) + "-" +
+                            std::to_string(day));
     return result;
 }
 
@@ -77,10 +77,10 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day)
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0
-        || millisecond > 999)
-        throw DateTimeError("Invalid time: " + std::to_string(hour) + ":" + std::to_string(minute) + ":"
-                            + std::to_string(second) + "." + std::to_string(millisecond));
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999)
+        throw DateTimeError("Invalid time: " + std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+                            std::to_string(second) + "." + std::to_string(millisecond));
     const int64_t ms = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + millisecond;
     return static_cast<TDateTime>(ms) / 86400000.0;
 }
@@ -93,8 +93,8 @@ TDateTime Now()
     const int millis = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local {};
     localtime_r(&seconds, &local);
-    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)
-        + EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, millis < 0 ? 0 : millis);
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+        EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, millis < 0 ? 0 : millis);
 }
 
 } // namespace u3

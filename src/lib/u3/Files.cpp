@@ -242,8 +242,7 @@ bool CopyAndRemove(const std::string& source, const std::string& dest)
     if (in.Get() < 0)
         return false;
     AtomicFile out(dest);
-    if (!out.IsOpen() || !CopyFileContents(in.Get(), out.Handle()) || !out.SetMode(st.st_mode & 07777)
-        || !out.Commit())
+    if (!out.IsOpen() || !CopyFileContents(in.Get(), out.Handle()) || !out.SetMode(st.st_mode & 07777) || !out.Commit())
         return false;
     return ::unlink(source.c_str()) == 0;
 }
@@ -406,8 +405,8 @@ std::string NextNumberedFileName(const std::string& templ)
             const std::string name = entry->d_name;
             const std::string entryExt = ExtensionOf(name);
             int64_t number = 0;
-            if (ParseFileNumber(name.substr(0, name.size() - entryExt.size()), number)
-                && number > highest && SameText(entryExt, ext))
+            if (ParseFileNumber(name.substr(0, name.size() - entryExt.size()), number) && number > highest &&
+                SameText(entryExt, ext))
                 highest = number;
         }
         ::closedir(dir);

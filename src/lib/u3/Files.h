@@ -7,8 +7,8 @@
 namespace u3 {
 
 // The value of Ident in Section of the INI file FileName, or Default.
-std::string ReadIniString(const std::string& fileName, const std::string& section,
-                          const std::string& ident, const std::string& defaultValue);
+std::string ReadIniString(const std::string& fileName, const std::string& section, const std::string& ident,
+                          const std::string& defaultValue);
 
 // The program's own full path (/proc/self/exe unless overridden).
 std::string GetExeName();

@@ -119,7 +119,6 @@ std::string ValueAsWritten(const std::string& value)
     return needsQuotes ? "\"" + value + "\"" : value;
 }
 
-
 // Writes through a symbolic link to its target, so that the link stays.
 std::string ResolvedTarget(const std::string& fileName)
 {
@@ -156,8 +155,7 @@ std::string ReadRegularFile(const std::string& fileName)
 
 } // namespace
 
-IniFile::IniFile(std::string fileName)
-    : fileName_(std::move(fileName))
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName))
 {
     const std::string text = ReadRegularFile(fileName_);
     std::size_t start = 0;
@@ -254,9 +252,9 @@ bool IniFile::WriteString(const std::string& section, const std::string& ident, 
     // file say something else than what was written.
     const std::string_view sectionName = TrimBlanks(section);
     const std::string_view key = TrimBlanks(ident);
-    if (sectionName.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value)
-        || sectionName.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos
-        || key.front() == ';' || key.front() == '[')
+    if (sectionName.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value) ||
+        sectionName.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
+        key.front() == ';' || key.front() == '[')
         return false;
 
     std::vector<std::string> lines = lines_;
@@ -267,8 +265,7 @@ bool IniFile::WriteString(const std::string& section, const std::string& ident, 
         lines.push_back(keyLine);
     } else if (const auto existing = FindKey(lines, *range, ident)) {
         // Keep the spelling of the key as the file has it.
-        lines[*existing] = std::string(Interpret(lines[*existing], *existing == 0).name) + "="
-            + ValueAsWritten(value);
+        lines[*existing] = std::string(Interpret(lines[*existing], *existing == 0).name) + "=" + ValueAsWritten(value);
     } else {
         // After the section's last non-blank line, so that blank lines before
         // the next section stay where they are.

@@ -12,8 +12,7 @@ public:
     // Reads fileName when it exists; a missing file is an empty INI.
     explicit IniFile(std::string fileName);
 
-    std::string ReadString(const std::string& section, const std::string& ident,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const;
     int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
     bool ValueExists(const std::string& section, const std::string& ident) const;
     std::vector<std::string> ReadSection(const std::string& section) const; // key names

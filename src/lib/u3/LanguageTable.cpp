@@ -34,15 +34,13 @@ TAvailableLanguageList::TAvailableLanguageList()
         const char* name;
         const char* code;
     } rows[LanguageCount] = {
-        {"Unilang", ""},     {"Unitext", ""},        {"English", "en"},    {"German", "de"},
-        {"Russian", "ru"},   {"French", "fr"},       {"Spanish", "es"},    {"Belarus", ""},
-        {"Israel", ""},      {"Italian", "it"},      {"Chinese", "zh"},    {"Finnish", "fi"},
-        {"Japanese", "ja"},  {"Swedish", "sv"},      {"Czech", "cs"},      {"remUser1", ""},
-        {"remUser2", ""},    {"Bulgarian", "bg"},    {"Danish", "da"},     {"Estonian", "et"},
-        {"Greek", "el"},     {"Hungarian", "hu"},    {"Irish", "ga"},      {"Icelandic", "is"},
-        {"Lithuanian", "lt"}, {"Luxembourgish", "lu"}, {"Dutch", "nl"},    {"Polish", "pl"},
-        {"Portuguese", "pt"}, {"Romanian", "ro"},    {"Slovenian", "sl"},  {"Slovak", "sk"},
-        {"Turkish", "tr"},
+        {"Unilang", ""},         {"Unitext", ""},     {"English", "en"},   {"German", "de"},     {"Russian", "ru"},
+        {"French", "fr"},        {"Spanish", "es"},   {"Belarus", ""},     {"Israel", ""},       {"Italian", "it"},
+        {"Chinese", "zh"},       {"Finnish", "fi"},   {"Japanese", "ja"},  {"Swedish", "sv"},    {"Czech", "cs"},
+        {"remUser1", ""},        {"remUser2", ""},    {"Bulgarian", "bg"}, {"Danish", "da"},     {"Estonian", "et"},
+        {"Greek", "el"},         {"Hungarian", "hu"}, {"Irish", "ga"},     {"Icelandic", "is"},  {"Lithuanian", "lt"},
+        {"Luxembourgish", "lu"}, {"Dutch", "nl"},     {"Polish", "pl"},    {"Portuguese", "pt"}, {"Romanian", "ro"},
+        {"Slovenian", "sl"},     {"Slovak", "sk"},    {"Turkish", "tr"},
     };
     rows_.reserve(LanguageCount);
     for (int i = 0; i < LanguageCount; ++i)

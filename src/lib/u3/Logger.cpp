@@ -16,8 +16,8 @@ std::string ReplaceExtension(const std::string& path, const std::string& newTail
 {
     auto slash = path.rfind('/');
     auto dot = path.rfind('.');
-    std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        ? path.substr(0, dot) : path;
+    std::string stem =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
     return stem + newTail;
 }
 
@@ -30,16 +30,14 @@ std::string TimeStamp()
     std::tm local {};
     localtime_r(&seconds, &local);
     char text[64];
-    std::snprintf(text, sizeof(text), "%02d-%02d-%04d %02d:%02d:%02d.%03d", local.tm_mday,
-                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                  local.tm_sec, millis);
+    std::snprintf(text, sizeof(text), "%02d-%02d-%04d %02d:%02d:%02d.%03d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, millis);
     return text;
 }
 
 } // namespace
 
-TApplicationLogger::TApplicationLogger(int noFile)
-    : MaxLevel(1)
+TApplicationLogger::TApplicationLogger(int noFile) : MaxLevel(1)
 {
     if (noFile == 0) {
         MaxLevel = 2;

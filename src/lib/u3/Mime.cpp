@@ -13,7 +13,6 @@ namespace {
 // keeps the boundary check of every line constant in cost.
 constexpr std::size_t kMaxLevels = 8;
 
-
 std::string_view TrimView(std::string_view s)
 {
     std::size_t b = 0;
@@ -45,8 +44,6 @@ int64_t ParseLength(std::string_view s)
     }
     return value;
 }
-
-
 
 // Content-Type parameters split at ";" outside quotes.
 void ParseContentType(std::string_view value, std::string& type, std::string& charset, std::string& typeParam,
@@ -102,7 +99,7 @@ void TMimeDecode::ReadHeaderLine(std::vector<std::string>& header, std::string_v
 
 void TMimeDecode::ParseHeader(const std::vector<std::string>& header, PartInfo& info) const
 {
-    info = PartInfo{};
+    info = PartInfo {};
     std::string& boundary = info.boundary;
     for (const std::string& line : header) {
         const std::size_t colon = line.find(':');
@@ -233,7 +230,7 @@ bool TMimeDecode::BoundaryLine(std::size_t levelIndex, bool close, std::size_t o
     }
     level.state = State::kHeader;
     level.header.clear();
-    level.part = PartInfo{};
+    level.part = PartInfo {};
     return true;
 }
 

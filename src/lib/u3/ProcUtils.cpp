@@ -307,8 +307,8 @@ bool StartsWithShebang(const std::string& path)
         return false;
     struct stat st {};
     char head[2] = {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, 2) == 2
-        && head[0] == '#' && head[1] == '!';
+    const bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, 2) == 2 && head[0] == '#' && head[1] == '!';
     ::close(fd);
     return ok;
 }
@@ -420,8 +420,7 @@ StartedProcess Spawn(const std::vector<std::string>& args)
 // signal cannot reach a process that took over the id meanwhile.
 class ProcessHandle {
 public:
-    explicit ProcessHandle(pid_t pid)
-        : pid_(pid)
+    explicit ProcessHandle(pid_t pid) : pid_(pid)
     {
 #ifdef SYS_pidfd_open
         fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -625,8 +624,8 @@ pid_t FindRunningProcess(const std::string& nameOrPath)
             std::free(real);
         }
         auto matches = [&](const std::string& path) {
-            return !path.empty()
-                && (SameProgram(path, nameOrPath) || (!canonical.empty() && SameProgram(path, canonical)));
+            return !path.empty() &&
+                (SameProgram(path, nameOrPath) || (!canonical.empty() && SameProgram(path, canonical)));
         };
         ForEachProcess([&](pid_t pid, const ProcStat&) {
             if (matches(ExeLink(pid))) {

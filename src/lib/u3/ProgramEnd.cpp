@@ -73,8 +73,7 @@ void RemoveProgramEndStep(int id)
 {
     const std::lock_guard<std::mutex> guard(StepLock());
     auto& steps = Steps();
-    steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const Step& s) { return s.id == id; }),
-                steps.end());
+    steps.erase(std::remove_if(steps.begin(), steps.end(), [id](const Step& s) { return s.id == id; }), steps.end());
 }
 
 namespace {
@@ -103,8 +102,7 @@ void RunSteps(const std::vector<Step>& steps, ProgramEndOrder order, const std::
 {
     static std::atomic<std::thread::id> endingThread {};
     std::thread::id none {};
-    if (!endingThread.compare_exchange_strong(none, std::this_thread::get_id()) &&
-        none != std::this_thread::get_id()) {
+    if (!endingThread.compare_exchange_strong(none, std::this_thread::get_id()) && none != std::this_thread::get_id()) {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     }

@@ -17,14 +17,13 @@ enum class ProgramEndOrder { AfterMessage, BeforeMessage };
 // Registers a step; steps run in the reverse order of registration, those
 // before the message first. The result identifies the step for
 // RemoveProgramEndStep.
-int AddProgramEndStep(std::string name, ProgramEndStep step,
-                      ProgramEndOrder order = ProgramEndOrder::AfterMessage);
+int AddProgramEndStep(std::string name, ProgramEndStep step, ProgramEndOrder order = ProgramEndOrder::AfterMessage);
 void RemoveProgramEndStep(int id);
 
 // Runs the steps registered to go before the message, shows message in a plain
-// message box (none when message is empty), runs every other registered step (an exception in one is logged and the next still runs), logs
-// that the program ends, and ends the process at once with exitCode, without
-// running static destructors or unwinding the GUI.
+// message box (none when message is empty), runs every other registered step (an exception in one is logged and the
+// next still runs), logs that the program ends, and ends the process at once with exitCode, without running static
+// destructors or unwinding the GUI.
 [[noreturn]] void EndProgramAfterLostLink(const std::string& message, int exitCode = 1);
 
 // The same ending without a message, for other reasons than a lost link (a

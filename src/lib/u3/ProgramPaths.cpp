@@ -45,8 +45,8 @@ bool MakePrivateFolders(const std::string& path)
     // anyone can make it): only a folder that is ours alone will do, or its
     // owner could lead our log lines into another file with a link.
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 } // namespace
@@ -68,8 +68,8 @@ std::string GetExeName()
     // beside the path we were started from.
     static const std::string deleted = " (deleted)";
     struct stat st {};
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0
-        && ::lstat(path.c_str(), &st) != 0)
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0 &&
+        ::lstat(path.c_str(), &st) != 0)
         path.resize(path.size() - deleted.size());
     return path;
 }

@@ -321,23 +321,19 @@ bool CheckCyclic(std::string_view text, TRegNoMode kind)
         return false;
     const std::u32string& t = s.whole;
     switch (kind) {
-    case rnmBRCNPJ:
-        return DigitMatches(Mod11(t, 12, true), t, 12) && DigitMatches(Mod11(t, 13, true), t, 13);
-    case rnmBRVeskPI:
-        return DigitMatches(Mod11(t, 7, true), t, 7);
-    case rnmBRVeskBR:
-        return DigitMatches(Mod11(t, 12, true), t, 12);
-    case rnmBRVeskGRU:
-        return DigitMatches(Mod11(t, t.size() - 1, true), t, t.size() - 1);
-    default:
-        return false;
+    case rnmBRCNPJ: return DigitMatches(Mod11(t, 12, true), t, 12) && DigitMatches(Mod11(t, 13, true), t, 13);
+    case rnmBRVeskPI: return DigitMatches(Mod11(t, 7, true), t, 7);
+    case rnmBRVeskBR: return DigitMatches(Mod11(t, 12, true), t, 12);
+    case rnmBRVeskGRU: return DigitMatches(Mod11(t, t.size() - 1, true), t, t.size() - 1);
+    default: return false;
     }
 }
 
 bool IsRefusedEMailChar(char32_t c)
 {
     static constexpr std::u32string_view refused =
-        U"!#$%&()*+,/:;<=>?[]^`{|}~\u00A2\u00A3\u00A7\u00A8\u00AA\u00AC\u00B0\u00B2\u00B3\u00B4\u00B9\u00BA\u00C7\u00E7";
+        U"!#$%&()*+,/"
+        U":;<=>?[]^`{|}~\u00A2\u00A3\u00A7\u00A8\u00AA\u00AC\u00B0\u00B2\u00B3\u00B4\u00B9\u00BA\u00C7\u00E7";
     return refused.find(c) != std::u32string_view::npos;
 }
 
@@ -346,7 +342,7 @@ bool IsRefusedEMailChar(char32_t c)
 const char* RegNoModeName(TRegNoMode mode)
 {
     static constexpr std::array<const char*, RegNoModeCount> names {
-        "rnmNone", "rnmCDS", "rnmESAN", "rnmESAC", "rnmESDNI", "rnmESPBC", "rnmUKAN", "rnmSEAN",
+        "rnmNone",  "rnmCDS",    "rnmESAN",     "rnmESAC",     "rnmESDNI",     "rnmESPBC", "rnmUKAN", "rnmSEAN",
         "rnmBRCPF", "rnmBRCNPJ", "rnmBRVeskPI", "rnmBRVeskBR", "rnmBRVeskGRU", "rnmEMAIL", "rnmOther"};
     const int i = static_cast<int>(mode);
     return i >= 0 && i < RegNoModeCount ? names[static_cast<std::size_t>(i)] : "";
@@ -418,14 +414,14 @@ int DniLetterIndex(char32_t ch)
 
 int Mod11CheckDigit(std::string_view text, int count)
 {
-    return Mod11(Decode(text, static_cast<std::size_t>(std::max(count, 0))), static_cast<std::size_t>(std::max(count, 0)),
-                 false);
+    return Mod11(Decode(text, static_cast<std::size_t>(std::max(count, 0))),
+                 static_cast<std::size_t>(std::max(count, 0)), false);
 }
 
 int Mod11CheckDigitCyclic(std::string_view text, int count)
 {
-    return Mod11(Decode(text, static_cast<std::size_t>(std::max(count, 0))), static_cast<std::size_t>(std::max(count, 0)),
-                 true);
+    return Mod11(Decode(text, static_cast<std::size_t>(std::max(count, 0))),
+                 static_cast<std::size_t>(std::max(count, 0)), true);
 }
 
 bool IsValidEMail(std::string_view text)
@@ -469,16 +465,13 @@ bool IsValidEMail(std::string_view text)
 bool CheckRegNo(std::string_view text, TRegNoMode kind)
 {
     switch (kind) {
-    case rnmNone:
-        return CheckLuhnSplit(SplitText(text, rnmNone));
+    case rnmNone: return CheckLuhnSplit(SplitText(text, rnmNone));
     case rnmCDS:
         if (text.find('.') != std::string_view::npos)
             return CheckLuhnSplit(SplitText(text, rnmNone));
         return IntegerValue(Decode(text, text.size())) > 0;
-    case rnmESAN:
-        return CheckWeightedMod11(SplitText(text, kind), {10, 9, 8, 7, 6, 5, 4, 3, 2}, 9);
-    case rnmESAC:
-        return CheckWeightedMod11(SplitText(text, kind), {2, 3, 4, 5}, 4);
+    case rnmESAN: return CheckWeightedMod11(SplitText(text, kind), {10, 9, 8, 7, 6, 5, 4, 3, 2}, 9);
+    case rnmESAC: return CheckWeightedMod11(SplitText(text, kind), {2, 3, 4, 5}, 4);
     case rnmESDNI: {
         const Split s = SplitText(text, kind);
         if (!s.ok)
@@ -487,23 +480,16 @@ bool CheckRegNo(std::string_view text, TRegNoMode kind)
         const int64_t number = IntegerValue(s.number);
         return letter >= 0 && number >= 0 && number % 23 == letter;
     }
-    case rnmESPBC:
-        return CheckESPBC(text);
-    case rnmUKAN:
-        return CheckDigitSum(SplitText(text, kind), 8, 1);
-    case rnmSEAN:
-        return CheckDigitSum(SplitText(text, kind), 7, 2);
-    case rnmBRCPF:
-        return CheckCPF(text);
+    case rnmESPBC: return CheckESPBC(text);
+    case rnmUKAN: return CheckDigitSum(SplitText(text, kind), 8, 1);
+    case rnmSEAN: return CheckDigitSum(SplitText(text, kind), 7, 2);
+    case rnmBRCPF: return CheckCPF(text);
     case rnmBRCNPJ:
     case rnmBRVeskPI:
     case rnmBRVeskBR:
-    case rnmBRVeskGRU:
-        return CheckCyclic(text, kind);
-    case rnmEMAIL:
-        return IsValidEMail(text);
-    case rnmOther:
-        return IntegerValue(Decode(text, text.size())) >= 0;
+    case rnmBRVeskGRU: return CheckCyclic(text, kind);
+    case rnmEMAIL: return IsValidEMail(text);
+    case rnmOther: return IntegerValue(Decode(text, text.size())) >= 0;
     }
     return false;
 }

@@ -12,21 +12,21 @@
 namespace u3 {
 
 enum TRegNoMode : int {
-    rnmNone = 0,      // digits "." Luhn digit
-    rnmCDS = 1,       // a positive integer, or as rnmNone
-    rnmESAN = 2,      // 9 digits "." mod-11 check (digit or "X")
-    rnmESAC = 3,      // 4 digits "." mod-11 check (digit or "X")
-    rnmESDNI = 4,     // digits "-" DNI letter
-    rnmESPBC = 5,     // 9 digits + 2 check digits (weighted sum mod 100)
-    rnmUKAN = 6,      // 8 digits "." Luhn digit
-    rnmSEAN = 7,      // 7 digits "-" Luhn digit
-    rnmBRCPF = 8,     // 9 digits + 2 mod-11 digits
-    rnmBRCNPJ = 9,    // 12 digits + 2 mod-11 digits, weights 2..9 repeating
-    rnmBRVeskPI = 10, // 7 digits + 1
-    rnmBRVeskBR = 11, // 12 digits + 1
-    rnmBRVeskGRU = 12,// 11 to 16 digits + 1
-    rnmEMAIL = 13,    // an e-mail address
-    rnmOther = 14,    // an integer not below 0
+    rnmNone = 0,       // digits "." Luhn digit
+    rnmCDS = 1,        // a positive integer, or as rnmNone
+    rnmESAN = 2,       // 9 digits "." mod-11 check (digit or "X")
+    rnmESAC = 3,       // 4 digits "." mod-11 check (digit or "X")
+    rnmESDNI = 4,      // digits "-" DNI letter
+    rnmESPBC = 5,      // 9 digits + 2 check digits (weighted sum mod 100)
+    rnmUKAN = 6,       // 8 digits "." Luhn digit
+    rnmSEAN = 7,       // 7 digits "-" Luhn digit
+    rnmBRCPF = 8,      // 9 digits + 2 mod-11 digits
+    rnmBRCNPJ = 9,     // 12 digits + 2 mod-11 digits, weights 2..9 repeating
+    rnmBRVeskPI = 10,  // 7 digits + 1
+    rnmBRVeskBR = 11,  // 12 digits + 1
+    rnmBRVeskGRU = 12, // 11 to 16 digits + 1
+    rnmEMAIL = 13,     // an e-mail address
+    rnmOther = 14,     // an integer not below 0
 };
 inline constexpr int RegNoModeCount = 15;
 

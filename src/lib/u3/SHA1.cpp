@@ -22,7 +22,10 @@ namespace {
 
 using CompressFn = void (*)(uint32_t state[5], const uint8_t* data, std::size_t blocks);
 
-inline uint32_t Rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rol(uint32_t x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t LoadBE32(const uint8_t* p)
 {
@@ -49,27 +52,35 @@ void CompressPortable(uint32_t state[5], const uint8_t* data, std::size_t blocks
         // the callers rotate the names instead of moving five values per round.
         // The schedule grows inside the rounds: a separate expansion loop gets
         // vectorised into stores that the next loads cannot forward from.
-#define U3_W(i) ((i) < 16 ? w[i] : (w[i] = Rol(w[(i) - 3] ^ w[(i) - 8] ^ w[(i) - 14] ^ w[(i) - 16], 1)))
-#define U3_R(f, k, a, b, c, d, e, i)                  \
-    e += Rol(a, 5) + (f) + uint32_t(k) + U3_W(i);     \
+#define U3_W(i) ((i) < 16 ? w[i] : (w[i] = Rol(w[(i)-3] ^ w[(i)-8] ^ w[(i)-14] ^ w[(i)-16], 1)))
+#define U3_R(f, k, a, b, c, d, e, i)                                                                                   \
+    e += Rol(a, 5) + (f) + uint32_t(k) + U3_W(i);                                                                      \
     b = Rol(b, 30);
 #define U3_CH(b, c, d) (d ^ (b & (c ^ d)))
 #define U3_PAR(b, c, d) (b ^ c ^ d)
 #define U3_MAJ(b, c, d) ((b & c) | (d & (b | c)))
-#define U3_FIVE(F, k, i)                                   \
-    U3_R(F(b, c, d), k, a, b, c, d, e, i)                  \
-    U3_R(F(a, b, c), k, e, a, b, c, d, (i) + 1)            \
-    U3_R(F(e, a, b), k, d, e, a, b, c, (i) + 2)            \
-    U3_R(F(d, e, a), k, c, d, e, a, b, (i) + 3)            \
+#define U3_FIVE(F, k, i)                                                                                               \
+    U3_R(F(b, c, d), k, a, b, c, d, e, i)                                                                              \
+    U3_R(F(a, b, c), k, e, a, b, c, d, (i) + 1)                                                                        \
+    U3_R(F(e, a, b), k, d, e, a, b, c, (i) + 2)                                                                        \
+    U3_R(F(d, e, a), k, c, d, e, a, b, (i) + 3)                                                                        \
     U3_R(F(c, d, e), k, b, c, d, e, a, (i) + 4)
 #pragma GCC unroll 4
-        for (int i = 0; i < 20; i += 5) { U3_FIVE(U3_CH, 0x5A827999, i) }
+        for (int i = 0; i < 20; i += 5) {
+            U3_FIVE(U3_CH, 0x5A827999, i)
+        }
 #pragma GCC unroll 4
-        for (int i = 20; i < 40; i += 5) { U3_FIVE(U3_PAR, 0x6ED9EBA1, i) }
+        for (int i = 20; i < 40; i += 5) {
+            U3_FIVE(U3_PAR, 0x6ED9EBA1, i)
+        }
 #pragma GCC unroll 4
-        for (int i = 40; i < 60; i += 5) { U3_FIVE(U3_MAJ, 0x8F1BBCDC, i) }
+        for (int i = 40; i < 60; i += 5) {
+            U3_FIVE(U3_MAJ, 0x8F1BBCDC, i)
+        }
 #pragma GCC unroll 4
-        for (int i = 60; i < 80; i += 5) { U3_FIVE(U3_PAR, 0xCA62C1D6, i) }
+        for (int i = 60; i < 80; i += 5) {
+            U3_FIVE(U3_PAR, 0xCA62C1D6, i)
+        }
 #undef U3_FIVE
 #undef U3_MAJ
 #undef U3_PAR
@@ -89,8 +100,8 @@ void CompressPortable(uint32_t state[5], const uint8_t* data, std::size_t blocks
 
 #ifdef U3_SHA1_HAVE_SHANI
 
-__attribute__((target("sha,sse4.1,ssse3")))
-void CompressShaNi(uint32_t state[5], const uint8_t* data, std::size_t blocks)
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(uint32_t state[5], const uint8_t* data,
+                                                               std::size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
@@ -107,45 +118,44 @@ void CompressShaNi(uint32_t state[5], const uint8_t* data, std::size_t blocks)
 
         // Four rounds per step. The two E registers alternate; the schedule for
         // step g+3 is built from the words of steps g-1 .. g+2 as they pass.
-#define U3_RND(ec, eo, m, f)                \
-    ec = _mm_sha1nexte_epu32(ec, m);        \
-    eo = abcd;                              \
+#define U3_RND(ec, eo, m, f)                                                                                           \
+    ec = _mm_sha1nexte_epu32(ec, m);                                                                                   \
+    eo = abcd;                                                                                                         \
     abcd = _mm_sha1rnds4_epu32(abcd, ec, f);
 #define U3_MSG2(next, cur) next = _mm_sha1msg2_epu32(next, cur);
 #define U3_MSG1(prev, cur) prev = _mm_sha1msg1_epu32(prev, cur);
 #define U3_XOR(prev2, cur) prev2 = _mm_xor_si128(prev2, cur);
-#define U3_FULL(ec, eo, cur, next, prev, prev2, f) \
+#define U3_FULL(ec, eo, cur, next, prev, prev2, f)                                                                     \
     U3_RND(ec, eo, cur, f) U3_MSG2(next, cur) U3_MSG1(prev, cur) U3_XOR(prev2, cur)
 
         e0 = _mm_add_epi32(e0, m0);
         e1 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);                       // 0-3
-        U3_RND(e1, e0, m1, 0) U3_MSG1(m0, m1)                          // 4-7
-        U3_RND(e0, e1, m2, 0) U3_MSG1(m1, m2) U3_XOR(m0, m2)           // 8-11
-        U3_FULL(e1, e0, m3, m0, m2, m1, 0)                             // 12-15
-        U3_FULL(e0, e1, m0, m1, m3, m2, 0)                             // 16-19
-        U3_FULL(e1, e0, m1, m2, m0, m3, 1)                             // 20-23
-        U3_FULL(e0, e1, m2, m3, m1, m0, 1)
-        U3_FULL(e1, e0, m3, m0, m2, m1, 1)
-        U3_FULL(e0, e1, m0, m1, m3, m2, 1)
-        U3_FULL(e1, e0, m1, m2, m0, m3, 1)                             // 36-39
-        U3_FULL(e0, e1, m2, m3, m1, m0, 2)                             // 40-43
-        U3_FULL(e1, e0, m3, m0, m2, m1, 2)
-        U3_FULL(e0, e1, m0, m1, m3, m2, 2)
-        U3_FULL(e1, e0, m1, m2, m0, m3, 2)
-        U3_FULL(e0, e1, m2, m3, m1, m0, 2)                             // 56-59
-        U3_FULL(e1, e0, m3, m0, m2, m1, 3)                             // 60-63
-        U3_FULL(e0, e1, m0, m1, m3, m2, 3)                             // 64-67
-        U3_RND(e1, e0, m1, 3) U3_MSG2(m2, m1) U3_XOR(m3, m1)           // 68-71
-        U3_RND(e0, e1, m2, 3) U3_MSG2(m3, m2)                          // 72-75
-        U3_RND(e1, e0, m3, 3)                                          // 76-79
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0); // 0-3
+        U3_RND(e1, e0, m1, 0)
+        U3_MSG1(m0, m1) // 4-7
+        U3_RND(e0, e1, m2, 0)
+        U3_MSG1(m1, m2)
+        U3_XOR(m0, m2)                         // 8-11
+            U3_FULL(e1, e0, m3, m0, m2, m1, 0) // 12-15
+            U3_FULL(e0, e1, m0, m1, m3, m2, 0) // 16-19
+            U3_FULL(e1, e0, m1, m2, m0, m3, 1) // 20-23
+            U3_FULL(e0, e1, m2, m3, m1, m0, 1) U3_FULL(e1, e0, m3, m0, m2, m1, 1) U3_FULL(e0, e1, m0, m1, m3, m2, 1)
+                U3_FULL(e1, e0, m1, m2, m0, m3, 1) // 36-39
+            U3_FULL(e0, e1, m2, m3, m1, m0, 2)     // 40-43
+            U3_FULL(e1, e0, m3, m0, m2, m1, 2) U3_FULL(e0, e1, m0, m1, m3, m2, 2) U3_FULL(e1, e0, m1, m2, m0, m3, 2)
+                U3_FULL(e0, e1, m2, m3, m1, m0, 2)               // 56-59
+            U3_FULL(e1, e0, m3, m0, m2, m1, 3)                   // 60-63
+            U3_FULL(e0, e1, m0, m1, m3, m2, 3)                   // 64-67
+            U3_RND(e1, e0, m1, 3) U3_MSG2(m2, m1) U3_XOR(m3, m1) // 68-71
+            U3_RND(e0, e1, m2, 3) U3_MSG2(m3, m2)                // 72-75
+            U3_RND(e1, e0, m3, 3)                                // 76-79
 #undef U3_FULL
 #undef U3_XOR
 #undef U3_MSG1
 #undef U3_MSG2
 #undef U3_RND
 
-        e0 = _mm_sha1nexte_epu32(e0, eSave);
+            e0 = _mm_sha1nexte_epu32(e0, eSave);
         abcd = _mm_add_epi32(abcd, abcdSave);
         data += 64;
     }
@@ -169,13 +179,16 @@ bool CpuHasShaNi()
 
 #else
 
-bool CpuHasShaNi() { return false; }
+bool CpuHasShaNi()
+{
+    return false;
+}
 
 #endif
 
 std::atomic<Sha1Path>& CurrentPath()
 {
-    static std::atomic<Sha1Path> path{BestSha1CodePath()};
+    static std::atomic<Sha1Path> path {BestSha1CodePath()};
     return path;
 }
 
@@ -298,14 +311,14 @@ TSHA1Digest SHA1OfFile(const std::string& fileName)
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
+    } closer {fd};
 
     constexpr std::size_t chunkSize = 1 << 20;
     const std::unique_ptr<uint8_t[]> chunk(new uint8_t[chunkSize]);
     struct Wiper {
         uint8_t* p;
         ~Wiper() { explicit_bzero(p, chunkSize); }
-    } wiper{chunk.get()};
+    } wiper {chunk.get()};
 
     TSHA1Context context;
     SHA1Init(context);

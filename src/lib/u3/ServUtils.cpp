@@ -53,8 +53,8 @@ bool StartServiceSteps(ServiceManager& manager, const std::string& name, const s
     }
 
     if (setFailureActions && !manager.SetFailureActions(name, error)) {
-        ApplicationLogger().Log(1, "The error is occurred while trying to set errorprocessing service action "
-                                       + name + ": " + error);
+        ApplicationLogger().Log(
+            1, "The error is occurred while trying to set errorprocessing service action " + name + ": " + error);
     }
 
     ServiceState state = QueryStatusOrThrow(manager, name, "Status service request: ");
@@ -81,8 +81,7 @@ bool StartService(ServiceManager& manager, const std::string& name, const std::s
                   const std::vector<std::string>& dependencies)
 {
     try {
-        return StartServiceSteps(manager, name, displayName, programPath, startType, setFailureActions,
-                                 dependencies);
+        return StartServiceSteps(manager, name, displayName, programPath, startType, setFailureActions, dependencies);
     } catch (const std::exception& e) {
         ApplicationLogger().Log(1, "An error occured in StartService. ServiceName " + name + ". Message: " + e.what());
         return false;

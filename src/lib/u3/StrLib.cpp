@@ -412,7 +412,8 @@ double TextToFloat(std::string_view s)
     const std::string normalized = NormalizeDecimalText(s);
     const FormatSettings settings = GetFormatSettings();
     std::string text = settings.DecimalSeparator == "." || settings.DecimalSeparator.empty()
-        ? normalized : ReplaceEvery(normalized, settings.DecimalSeparator, ".");
+        ? normalized
+        : ReplaceEvery(normalized, settings.DecimalSeparator, ".");
     std::string_view t = text;
     while (!t.empty() && t.front() == ' ')
         t.remove_prefix(1);
@@ -572,7 +573,6 @@ int64_t SignedSecondsDiff(TDateTime a, TDateTime b)
     const int64_t seconds = static_cast<int64_t>(days) * 86400 + millis / 1000;
     return diff < 0 ? -seconds : seconds;
 }
-
 
 std::string LowerCase(std::string_view s)
 {

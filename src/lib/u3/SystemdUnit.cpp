@@ -11,8 +11,8 @@ const std::string kServiceSuffix = ".service";
 
 bool IsUnitNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-        || c == '.' || c == ':' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+        c == '.' || c == ':' || c == '@';
 }
 
 // Specifiers (%) would be expanded; line breaks would end the setting.
@@ -41,7 +41,6 @@ std::string UnescapeValue(const std::string& text)
     return out;
 }
 
-
 // The first argument of an ExecStart value as EscapeSystemdArgument wrote it.
 std::string UnescapeArgument(const std::string& text)
 {
@@ -61,7 +60,8 @@ std::string UnescapeArgument(const std::string& text)
             ++i;
         } else if (c == '\\' && i + 1 < text.size()) {
             const char next = text[++i];
-            if (next == 'x' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            if (next == 'x' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                HexDigitValue(text[i + 2]) >= 0) {
                 out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
                 i += 2;
             } else {
@@ -192,8 +192,8 @@ bool ParseSystemdUnit(const std::string& text, ServiceConfig& config, bool& rest
                 if (next == std::string::npos)
                     next = value.size();
                 std::string dep = value.substr(pos, next - pos);
-                if (dep.size() > kServiceSuffix.size()
-                    && dep.compare(dep.size() - kServiceSuffix.size(), kServiceSuffix.size(), kServiceSuffix) == 0)
+                if (dep.size() > kServiceSuffix.size() &&
+                    dep.compare(dep.size() - kServiceSuffix.size(), kServiceSuffix.size(), kServiceSuffix) == 0)
                     dep.resize(dep.size() - kServiceSuffix.size());
                 if (!dep.empty())
                     parsed.Dependencies.push_back(dep);

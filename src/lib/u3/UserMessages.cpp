@@ -7,18 +7,9 @@ namespace {
 
 class StandardErrorMessages final : public UserMessages {
 public:
-    void ShowInformation(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    void ShowMessage(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    void ShowError(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
+    void ShowInformation(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     QuestionAnswer AskYesNoCancel(const std::string&, const std::string&) override { return QuestionAnswer::Cancel; }
 };
 

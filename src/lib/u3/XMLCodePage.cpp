@@ -12,7 +12,7 @@ namespace u3 {
 namespace {
 
 struct Tables {
-    std::array<char32_t, 256> toUnicode{};
+    std::array<char32_t, 256> toUnicode {};
     std::unordered_map<char32_t, unsigned char> fromUnicode;
 };
 

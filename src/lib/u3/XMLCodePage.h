@@ -27,8 +27,7 @@ enum class Unmappable {
 // standard recommends; under kQuestionMark so does every unmappable
 // character. *replaced is set to true when a '?' stands for something, and
 // left alone otherwise.
-std::string Utf8ToCodePage(std::string_view utf8, XMLCodePage page, Unmappable unmappable,
-                           bool* replaced = nullptr);
+std::string Utf8ToCodePage(std::string_view utf8, XMLCodePage page, Unmappable unmappable, bool* replaced = nullptr);
 // Characters the code page lacks become decimal character references.
 inline std::string Utf8ToXMLCodePage(std::string_view utf8, XMLCodePage page)
 {

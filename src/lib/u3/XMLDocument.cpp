@@ -252,7 +252,8 @@ void UnescapeXMLTextInPlace(std::string& text)
 // ---- TXMLBaseTag ----------------------------------------------------------------
 
 TXMLBaseTag::TXMLBaseTag(TXMLSimpleDocument& document, TXMLBaseTag* parent, std::string_view qualifiedName)
-    : parent_(parent), document_(&document)
+    : parent_(parent)
+    , document_(&document)
 {
     const std::size_t colon = qualifiedName.find(':');
     if (colon == std::string_view::npos) {
@@ -662,7 +663,7 @@ void TXMLTag::AssignTo(TXMLTag& target)
     };
     constexpr std::size_t kTop = static_cast<std::size_t>(-1);
     std::vector<Item> items;
-    std::vector<std::pair<TXMLTag*, std::size_t>> walk{{this, kTop}};
+    std::vector<std::pair<TXMLTag*, std::size_t>> walk {{this, kTop}};
     while (!walk.empty()) {
         auto [tag, itemIndex] = walk.back();
         walk.pop_back();

@@ -137,7 +137,8 @@ public:
 class TXMLCommentTag final : public TXMLBaseTag {
 public:
     TXMLCommentTag(TXMLSimpleDocument& document, TXMLBaseTag* parent, std::string text)
-        : TXMLBaseTag(document, parent, {}), text_(std::move(text))
+        : TXMLBaseTag(document, parent, {})
+        , text_(std::move(text))
     {
     }
     int GetTagType() const override { return kComment; }
@@ -157,7 +158,8 @@ private:
 class TXMLInstructionTag final : public TXMLBaseTag {
 public:
     TXMLInstructionTag(TXMLSimpleDocument& document, TXMLBaseTag* parent, std::string text)
-        : TXMLBaseTag(document, parent, {}), text_(std::move(text))
+        : TXMLBaseTag(document, parent, {})
+        , text_(std::move(text))
     {
     }
     int GetTagType() const override { return kInstruction; }
@@ -224,8 +226,7 @@ class TXMLDoctypeTag final : public TXMLBaseTag {
 public:
     enum ExternalForm { kSystem = 0, kPublic = 1 };
 
-    TXMLDoctypeTag(TXMLSimpleDocument& document, std::string_view rootName)
-        : TXMLBaseTag(document, nullptr, rootName)
+    TXMLDoctypeTag(TXMLSimpleDocument& document, std::string_view rootName) : TXMLBaseTag(document, nullptr, rootName)
     {
     }
     int GetTagType() const override { return kDoctype; }

@@ -372,7 +372,7 @@ void TXMLParser::ReadElement(TXMLSimpleDocument& document, TXMLTag* parent, cons
     if (empty)
         return;
 
-    std::vector<TXMLTag*> open{first};
+    std::vector<TXMLTag*> open {first};
     bool textMayFollow = true;
     TWord word;
     std::string text;

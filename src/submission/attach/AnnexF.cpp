@@ -420,9 +420,9 @@ bool CheckTIFFAnnexF(const std::string& fileName)
 bool CheckTIFFData(const unsigned char* data, size_t size)
 {
     const TiffOptions opts;
-    MemoryTiff mem{data, static_cast<toff_t>(size), 0};
-    TIFF* tif = TIFFClientOpenExt("memory", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, nullptr,
-                                  nullptr, opts.get());
+    MemoryTiff mem {data, static_cast<toff_t>(size), 0};
+    TIFF* tif = TIFFClientOpenExt("memory", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize, nullptr, nullptr,
+                                  opts.get());
     if (!tif)
         return false;
     const bool ok = CheckTiffRules(tif);

@@ -75,20 +75,18 @@ std::string AttachmentMessageKey(int number)
 std::string AttachmentMessageDefault(int number)
 {
     switch (number) {
-    case 1: case 3: case 5: case 7: case 11: case 90:
-        return "Error";
-    case 2:
-        return "Chosen %s file is invalid extension. Please choose another file.";
-    case 4:
-        return "File name is invalid.";
-    case 6:
-        return "File name is too long.";
-    case 8:
-        return "Chosen %s file is not ZIP file. Please choose another file.";
-    case 12:
-        return "Chosen %s file is not AnnexF compliant. Please choose another file.";
-    default:
-        return {};
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 11:
+    case 90: return "Error";
+    case 2: return "Chosen %s file is invalid extension. Please choose another file.";
+    case 4: return "File name is invalid.";
+    case 6: return "File name is too long.";
+    case 8: return "Chosen %s file is not ZIP file. Please choose another file.";
+    case 12: return "Chosen %s file is not AnnexF compliant. Please choose another file.";
+    default: return {};
     }
 }
 

@@ -287,7 +287,8 @@ void TPDFFile::FindStartXref()
             const int64_t abs = readFrom + static_cast<int64_t>(at);
             const int64_t after = abs + static_cast<int64_t>(key.size());
             const bool lineStart = abs == 0 || IsLineBreak(block[at - 1]);
-            const bool lineEnd = after >= size_ || (at + key.size() < block.size() && IsLineBreak(block[at + key.size()]));
+            const bool lineEnd =
+                after >= size_ || (at + key.size() < block.size() && IsLineBreak(block[at + key.size()]));
             if (lineStart && lineEnd) {
                 startXrefPos_ = after;
                 return;
@@ -422,9 +423,8 @@ void TPDFFile::ScanObjects(const PDFByteSink& sink, const std::vector<int64_t>* 
             obj.Dictionary = std::move(dict);
             objects_.push_back(std::move(obj));
             const int64_t next = mayPass && end == stream
-                                     ? StreamEnd(buffer.BaseOffset() + static_cast<int64_t>(end),
-                                                 objects_.back().Dictionary, *listedOffsets)
-                                     : -1;
+                ? StreamEnd(buffer.BaseOffset() + static_cast<int64_t>(end), objects_.back().Dictionary, *listedOffsets)
+                : -1;
             objAt = std::string::npos;
             consume(end + 6); // both keywords are six letters long
             objFrom = 0;
@@ -452,7 +452,8 @@ void TPDFFile::ScanObjects(const PDFByteSink& sink, const std::vector<int64_t>* 
 // ---- TPDFDocument -----------------------------------------------------------
 
 TPDFDocument::TPDFDocument(const std::string& fileName, bool readOnly, const PDFByteSink& sink)
-    : file_(fileName, readOnly), fileName_(fileName)
+    : file_(fileName, readOnly)
+    , fileName_(fileName)
 {
     // The tables come first: they tell the scan which objects will be kept.
     ReadXrefSections();
@@ -642,8 +643,9 @@ int TPDFDocument::GetPageCount() const
             return -1;
     } else {
         const auto& objects = file_.Objects();
-        const auto lin = std::find_if(objects.begin(), objects.end(),
-                                      [](const TPDFObject& o) { return o.Dictionary.find("/Linearized") != std::string::npos; });
+        const auto lin = std::find_if(objects.begin(), objects.end(), [](const TPDFObject& o) {
+            return o.Dictionary.find("/Linearized") != std::string::npos;
+        });
         if (lin == objects.end() || !ParseInt(GetValue(lin->Dictionary, "N"), count))
             return -1;
     }
@@ -751,8 +753,7 @@ bool TPDFDocument::FontsEmbedded() const
     GetFonts(list);
     static const char* const kStandard[] = {"Embeded;", "Helvetica", "Times", "Courier", "Symbol", "ZapfDingbats"};
     return std::all_of(list.begin(), list.end(), [](const std::string& e) {
-        return std::any_of(std::begin(kStandard), std::end(kStandard),
-                           [&](const char* p) { return StartsWith(e, p); });
+        return std::any_of(std::begin(kStandard), std::end(kStandard), [&](const char* p) { return StartsWith(e, p); });
     });
 }
 

@@ -27,9 +27,9 @@ private:
 };
 
 struct TPDFObject {
-    int64_t Number = -1;   // -1 when the header's number is not a number
-    int64_t Offset = 0;    // of the header's first digit in the file
-    std::string Key;       // the header, for example "12 0"
+    int64_t Number = -1; // -1 when the header's number is not a number
+    int64_t Offset = 0;  // of the header's first digit in the file
+    std::string Key;     // the header, for example "12 0"
     std::string Dictionary;
 };
 

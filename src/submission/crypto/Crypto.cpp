@@ -168,8 +168,8 @@ u3::TDateTime NowUTC()
     const std::time_t now = std::time(nullptr);
     std::tm utc {};
     gmtime_r(&now, &utc);
-    return u3::EncodeDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday)
-        + u3::EncodeTime(utc.tm_hour, utc.tm_min, utc.tm_sec, 0);
+    return u3::EncodeDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday) +
+        u3::EncodeTime(utc.tm_hour, utc.tm_min, utc.tm_sec, 0);
 }
 
 } // namespace submission

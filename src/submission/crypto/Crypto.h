@@ -53,8 +53,8 @@ std::string GetOpenSSLErrorText();
 // How crypto failures are reported, program-wide.
 struct CryptoReporting {
     std::function<void(const std::string&)> callback;
-    bool logToFile = true;   // "Crypto.log" with OpenSSL's queued errors
-    bool raise = true;       // ECryptoError
+    bool logToFile = true; // "Crypto.log" with OpenSSL's queued errors
+    bool raise = true;     // ECryptoError
     bool errorFlag = false;
     std::string lastError;
 };

@@ -77,8 +77,7 @@ std::string TimeStamp()
     localtime_r(&tv.tv_sec, &local);
     char buf[96];
     std::snprintf(buf, sizeof buf, "[%02d.%02d.%04d %02d:%02d:%02d:%03d]", local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(tv.tv_usec / 1000));
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
     return buf;
 }
 
@@ -90,28 +89,20 @@ int SSLVersionFromText(const std::string& value)
         return 2;
     const size_t at = std::string("SSLV2 SSLV3 SSLV23 TLSV1").find(UpperCase(value));
     switch (at) {
-    case 0:
-        return 0;
-    case 6:
-        return 1;
-    case 19:
-        return 3;
-    default:
-        return 2;
+    case 0: return 0;
+    case 6: return 1;
+    case 19: return 3;
+    default: return 2;
     }
 }
 
 const char* SSLVersionName(int version)
 {
     switch (version) {
-    case 0:
-        return "SSLv2";
-    case 1:
-        return "SSLv3";
-    case 3:
-        return "TLSv1";
-    default:
-        return "SSLv23";
+    case 0: return "SSLv2";
+    case 1: return "SSLv3";
+    case 3: return "TLSv1";
+    default: return "SSLv23";
     }
 }
 
@@ -319,10 +310,9 @@ void TCustomEFIPProtocol::Run()
         logWriting_ = true;
     }
     const bool ssl = settings_.ssl;
-    Debug("<URL>" + settings_.url + "</URL>\r\n<ProxyServer>" +
-          (ssl ? settings_.tunnelProxyServer : settings_.proxy) + "</ProxyServer>\r\n<ProxyPort>" +
-          (ssl ? settings_.tunnelProxyPort : settings_.proxyPort) + "</ProxyPort>\r\n<ProxyUser>" +
-          (ssl ? settings_.tunnelProxyUser : settings_.proxyUser) +
+    Debug("<URL>" + settings_.url + "</URL>\r\n<ProxyServer>" + (ssl ? settings_.tunnelProxyServer : settings_.proxy) +
+          "</ProxyServer>\r\n<ProxyPort>" + (ssl ? settings_.tunnelProxyPort : settings_.proxyPort) +
+          "</ProxyPort>\r\n<ProxyUser>" + (ssl ? settings_.tunnelProxyUser : settings_.proxyUser) +
           "</ProxyUser>\r\n<ProxyPassword>*****</ProxyPassword>");
 
     TCeFIPProtocolState savedState = state_;
@@ -331,8 +321,8 @@ void TCustomEFIPProtocol::Run()
     retryTime_ = Now() - 24h;
 
     if (settings_.ssl && !SetupClientCertificate()) {
-        SetFatal(-30001, certificateRefusal_.empty() ? MessageText(11, "client certificate is missing")
-                                                     : certificateRefusal_);
+        SetFatal(-30001,
+                 certificateRefusal_.empty() ? MessageText(11, "client certificate is missing") : certificateRefusal_);
         goodBye_ = 1;
     }
 
@@ -361,30 +351,23 @@ void TCustomEFIPProtocol::Run()
                             state_ = epBegin_transaction;
                             activity_ = true;
                             break;
-                        case epBegin_transaction:
-                            SendBegin();
-                            break;
+                        case epBegin_transaction: SendBegin(); break;
                         case epSend_package_header:
-                        case epSend_WASP:
-                            SendPart(StepOf(state_)->transactionType);
-                            break;
+                        case epSend_WASP: SendPart(StepOf(state_)->transactionType); break;
                         case epGet_receipt:
                             if (SecondsPassed(retryTime_, getStatusTimeOut_))
                                 SendReceiptRequest();
                             break;
-                        case epEnd_transaction:
-                            SendEnd();
-                            break;
-                        default:
-                            SetFatal(-30010, MessageText(14, "Unknown command client protocol"));
-                            break;
+                        case epEnd_transaction: SendEnd(); break;
+                        default: SetFatal(-30010, MessageText(14, "Unknown command client protocol")); break;
                         }
                         lastRequestTime_ = Now();
                     }
                 }
                 if (stopped_ && SecondsPassed(stopTime_, commandTimeOut_))
                     terminated_ = true;
-                if (state_ == epEnd_transaction && requestPending_ && SecondsPassed(lastRequestTime_, requestTimeOut_)) {
+                if (state_ == epEnd_transaction && requestPending_ &&
+                    SecondsPassed(lastRequestTime_, requestTimeOut_)) {
                     state_ = epClose;
                     if (goodBye_ != 0)
                         SetFatal(goodBye_, goodByeText_);
@@ -451,12 +434,12 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
             !hooks.askKeyFilePassword(softwareKeyFileName_, securityPassword_, enterSecurityPassword_))
             return false;
         if (!Blank(softwareKeyFileName_))
-            certificateInPlace_ = connection_->UseKeyFile(softwareKeyFileName_, securityPassword_, subject, issuer,
-                                                          certificateRefusal_);
+            certificateInPlace_ =
+                connection_->UseKeyFile(softwareKeyFileName_, securityPassword_, subject, issuer, certificateRefusal_);
         if (!certificateInPlace_)
-            showError((certificateRefusal_.empty() ? MessageText(2, "client certificate is missing")
-                                                   : certificateRefusal_) +
-                      " " + softwareKeyFileName_);
+            showError(
+                (certificateRefusal_.empty() ? MessageText(2, "client certificate is missing") : certificateRefusal_) +
+                " " + softwareKeyFileName_);
     } else {
         try {
             if (!(enterSecurityPin_ && securityPinLevel_ == 0) && (certIndexText_ == "-1" || securityPinLevel_ != 0)) {
@@ -477,9 +460,9 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
                     certIndexText_ = "-1";
             }
             if (certIndexText_ != "-1") {
-                const TokenCertificateResult token =
-                    hooks.useTokenCertificate ? hooks.useTokenCertificate(std::atoi(certIndexText_.c_str()), securityPin_)
-                                              : TokenCertificateResult();
+                const TokenCertificateResult token = hooks.useTokenCertificate
+                    ? hooks.useTokenCertificate(std::atoi(certIndexText_.c_str()), securityPin_)
+                    : TokenCertificateResult();
                 switch (token.outcome) {
                 case TokenCertificateResult::InPlace:
                     certificateInPlace_ = true;
@@ -498,8 +481,9 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
                     break;
                 }
                 case TokenCertificateResult::Expired:
-                    showError(MessageText(55, "User certificate appears to have expired. Please contact VTQ "
-                                              "customer services."));
+                    showError(MessageText(55,
+                                          "User certificate appears to have expired. Please contact VTQ "
+                                          "customer services."));
                     break;
                 }
             }
@@ -512,8 +496,8 @@ bool TCustomEFIPProtocol::SetupClientCertificate()
         }
     }
     if (certificateInPlace_) {
-        Debug("<Client sertificate>\r\n  <Subject>\r\n    " + subject.substr(0, 256) + "\r\n  </Subject>\r\n  <Issuer>\r\n    " +
-              issuer + "\r\n  </Issuer>\r\n</Client sertificate>\r\n");
+        Debug("<Client sertificate>\r\n  <Subject>\r\n    " + subject.substr(0, 256) +
+              "\r\n  </Subject>\r\n  <Issuer>\r\n    " + issuer + "\r\n  </Issuer>\r\n</Client sertificate>\r\n");
         return true;
     }
     Debug("Error: Client certificate is missing " + softwareKeyFileName_ +
@@ -567,9 +551,8 @@ void TCustomEFIPProtocol::ShowProgress(int stage)
     progressPercent_ = ProgressPercent(stage, blockCounter_, stepCount_);
     if (e3::TFormProgress* form = e3::FormProgress()) {
         static const char* const stageTexts[] = {
-            "Contacting Server",  "Beginning Submission", "Sending Package Header", "Sending Data",
-            "Receiving Receipt",  "Checking Receipt",     "Ending Submission",
-            "Submission Successfully Completed",
+            "Contacting Server", "Beginning Submission", "Sending Package Header", "Sending Data",
+            "Receiving Receipt", "Checking Receipt",     "Ending Submission",      "Submission Successfully Completed",
         };
         form->Gauge->SetProgress(progressPercent_);
         form->lblPercent->SetText(std::to_string(progressPercent_) + "%");
@@ -623,7 +606,8 @@ void TCustomEFIPProtocol::TriggerError(int32_t state, int32_t error, const std::
         errorReported_ = true;
         firstErrorText_ = msg;
     }
-    Debug("<EFIP Error:>\r\nError Code: " + std::to_string(error) + "\r\n" + firstErrorText_ + "\r\n</EFIP Error:>\r\n");
+    Debug("<EFIP Error:>\r\nError Code: " + std::to_string(error) + "\r\n" + firstErrorText_ +
+          "\r\n</EFIP Error:>\r\n");
     if (OnEFIPError)
         OnEFIPError(this, state, error, firstErrorText_);
 }

@@ -110,9 +110,9 @@ void TCustomEFIPProtocol::SessionConnected(int32_t error)
     }
     if (error_ == 0) {
         error_ = -error;
-        lastMsg_ = error == 10060   ? MessageText(7, "Socket connected error: host not found")
-                   : error == 10061 ? MessageText(8, "Socket connected error: socket connect refused")
-                                    : MessageText(9, "Socket connected error");
+        lastMsg_ = error == 10060 ? MessageText(7, "Socket connected error: host not found")
+            : error == 10061      ? MessageText(8, "Socket connected error: socket connect refused")
+                                  : MessageText(9, "Socket connected error");
     }
     Debug("<Session Connected Error:>\r\nError Code: " + std::to_string(error) + "\r\n" + lastMsg_ +
           "\r\n</Session Connected Error:>\r\n");
@@ -171,13 +171,16 @@ void TCustomEFIPProtocol::RequestDone(int32_t status, const std::string& reason,
         } else {
             error_ = -30008;
         }
-        lastMsg_ = verify == -30012   ? MessageText(43, "The receiving Office server certificate used to establish a "
-                                                        "connection is not trusted")
-                   : verify == -30011 ? MessageText(42, "The URL on the server certificate does not match the URL of "
-                                                        "the receiving Office server")
-                   : verify == -30009 ? MessageText(40, "The receiving Office server certificate used to establish a "
-                                                        "connection has expired")
-                                      : MessageText(17, "SSL handshake failure");
+        lastMsg_ = verify == -30012 ? MessageText(43,
+                                                  "The receiving Office server certificate used to establish a "
+                                                  "connection is not trusted")
+            : verify == -30011      ? MessageText(42,
+                                                  "The URL on the server certificate does not match the URL of "
+                                                       "the receiving Office server")
+            : verify == -30009      ? MessageText(40,
+                                                  "The receiving Office server certificate used to establish a "
+                                                       "connection has expired")
+                                    : MessageText(17, "SSL handshake failure");
         Debug("\r\n OpenSSL error text: " + (connection_ ? connection_->SSLErrorText() : std::string()));
     }
 
@@ -224,8 +227,7 @@ void TCustomEFIPProtocol::HandleReply(const std::string& body)
     const ReplyCheck check = CheckReply(request_, body, reply);
     EFIPHeader shown;
     const bool whole = shown.Assign(body);
-    Debug("\r\n                           response_header size: " +
-          std::to_string(whole ? kHeaderSize : body.size()));
+    Debug("\r\n                           response_header size: " + std::to_string(whole ? kHeaderSize : body.size()));
     if (whole)
         Debug(DumpHeader(shown));
     if (check.error != 0) {
@@ -241,7 +243,8 @@ void TCustomEFIPProtocol::HandleReply(const std::string& body)
             SetFatal(-30007, MessageText(19, "bad begin transaction header"));
             return;
         }
-        blockSize_ = ApplyServerBlockSize(blockSize_, std::string_view(body).substr(kHeaderSize, kServerBlockSizeWidth));
+        blockSize_ =
+            ApplyServerBlockSize(blockSize_, std::string_view(body).substr(kHeaderSize, kServerBlockSizeWidth));
         request_.Set(field::transaction_id, reply.Get(field::transaction_id));
         fileSize_ = FileSize(headerFile_);
         request_.SetNumber(field::total_bytes, fileSize_);
@@ -305,9 +308,7 @@ void TCustomEFIPProtocol::HandleReply(const std::string& body)
         if (goodBye_ != 0)
             SetFatal(goodBye_, goodByeText_);
         break;
-    default:
-        SetFatal(-30010, MessageText(23, "Unknown command client protocol"));
-        break;
+    default: SetFatal(-30010, MessageText(23, "Unknown command client protocol")); break;
     }
 }
 
@@ -326,9 +327,7 @@ void TCustomEFIPProtocol::HandleReceiptDivision(const std::string& body, const R
 
     const ReceiptCheck r = CheckReceiptDivision(reply, data, receiptOffset_, receiptTotal_);
     switch (r.verdict) {
-    case ReceiptDivision::ZeroSize:
-        SetFatal(-30013, MessageText(22, "Receipt file zero size"));
-        return;
+    case ReceiptDivision::ZeroSize: SetFatal(-30013, MessageText(22, "Receipt file zero size")); return;
     case ReceiptDivision::BadDivision:
         error_ = -30009;
         lastMsg_ = MessageText(18, "bad response header");
@@ -338,8 +337,7 @@ void TCustomEFIPProtocol::HandleReceiptDivision(const std::string& body, const R
         lastMsg_ = FormatText(MessageText(25, "Hash of division is wrong: hash = %s size = %s"),
                               {r.computedHash, std::to_string(data.size())});
         return;
-    case ReceiptDivision::Accepted:
-        break;
+    case ReceiptDivision::Accepted: break;
     }
     if (fseeko(receipt_, static_cast<off_t>(r.offset), SEEK_SET) != 0 ||
         std::fwrite(data.data(), 1, data.size(), receipt_) != data.size()) {

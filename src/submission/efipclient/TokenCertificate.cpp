@@ -34,7 +34,7 @@ TokenCertificateResult UseTokenCertificate(int index, const std::string& pin)
     submission::SelectTokenCertificate(index, pin);
     const std::vector<unsigned char>& id = submission::SelectedKeyId();
     std::unique_ptr<submission::KEY_RECORD, void (*)(submission::KEY_RECORD*)> record(submission::NewKeyRecord(),
-                                                                                     submission::FreeKeyRecord);
+                                                                                      submission::FreeKeyRecord);
     record->cert = id.empty() ? nullptr : submission::ReadTokenCertificate(id.data(), id.size());
     if (!record->cert) {
         result.outcome = TokenCertificateResult::NotFound;
@@ -53,7 +53,7 @@ TokenCertificateResult UseTokenCertificate(int index, const std::string& pin)
     if (!context || !context->UseCertificate(record->cert, record->privateKey)) {
         const std::string refusal = e3ssl::OwnKeySizeRefusal(record->cert);
         throw u3::Exception(refusal.empty() ? "The card's certificate could not be used for the secure session: " +
-                                                  submission::GetOpenSSLErrorText()
+                                    submission::GetOpenSSLErrorText()
                                             : refusal);
     }
     result.outcome = TokenCertificateResult::InPlace;

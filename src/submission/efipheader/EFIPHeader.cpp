@@ -218,9 +218,8 @@ ReceiptCheck CheckReceiptDivision(const EFIPHeader& reply, std::string_view data
     }
     const auto offset = ParseDecimalField(reply.Get(field::division_offset));
     const auto length = ParseDecimalField(reply.Get(field::division_length));
-    if (!offset || !length || (knownTotal > 0 && r.total != knownTotal) || *offset != requestedOffset ||
-        *length <= 0 || *length != static_cast<int64_t>(data.size()) || *offset > r.total ||
-        *length > r.total - *offset) {
+    if (!offset || !length || (knownTotal > 0 && r.total != knownTotal) || *offset != requestedOffset || *length <= 0 ||
+        *length != static_cast<int64_t>(data.size()) || *offset > r.total || *length > r.total - *offset) {
         r.verdict = ReceiptDivision::BadDivision;
         return r;
     }

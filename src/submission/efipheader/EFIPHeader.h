@@ -40,16 +40,16 @@ inline constexpr HeaderField message_text {176, 256, "message_text"};
 
 // The fields the debug log dumps, in order.
 inline constexpr std::array<HeaderField, 10> kDumpedFields {
-    field::division_hash,  field::protocol_version, field::transaction_type, field::transaction_id,
-    field::reserved_use,   field::total_bytes,      field::division_length,  field::division_offset,
-    field::division_RC,    field::application_RC,
+    field::division_hash, field::protocol_version, field::transaction_type, field::transaction_id,
+    field::reserved_use,  field::total_bytes,      field::division_length,  field::division_offset,
+    field::division_RC,   field::application_RC,
 };
 
 // Return codes with a meaning of their own.
-inline constexpr uint16_t kRcNotReady = 0xFFFD;      // division_RC of "prct": receipt not ready...
-inline constexpr uint16_t kAppRcNotReady = 0x1000;   // ...together with this application_RC
-inline constexpr uint16_t kRcRetry = 0xFFFE;         // division_RC of a repeated "prct"
-inline constexpr uint16_t kAppRcNoPackage = 0x0001;  // "phdr": the server needs no package data
+inline constexpr uint16_t kRcNotReady = 0xFFFD;     // division_RC of "prct": receipt not ready...
+inline constexpr uint16_t kAppRcNotReady = 0x1000;  // ...together with this application_RC
+inline constexpr uint16_t kRcRetry = 0xFFFE;        // division_RC of a repeated "prct"
+inline constexpr uint16_t kAppRcNoPackage = 0x0001; // "phdr": the server needs no package data
 
 enum TCeFIPProtocolState : int32_t {
     epNot = 0,
@@ -127,7 +127,7 @@ std::string DumpHeader(const EFIPHeader& header);
 
 // What the common reply checks make of a reply body.
 struct ReplyCheck {
-    int32_t error = 0;      // 0, -30009 (bad response header) or minus a refusing division_RC
+    int32_t error = 0; // 0, -30009 (bad response header) or minus a refusing division_RC
     bool fatal = false;
     uint16_t divisionRC = 0;
     uint16_t applicationRC = 0;

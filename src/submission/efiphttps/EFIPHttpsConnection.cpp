@@ -72,8 +72,8 @@ public:
     int32_t LastVerifyError() const override { return e3ssl::SSLLastVerifyError(); }
     std::string SSLErrorText() override { return e3ssl::TakeOpenSSLErrorText(); }
 
-    bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                    std::string& issuer, std::string& refusal) override
+    bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject, std::string& issuer,
+                    std::string& refusal) override
     {
         refusal.clear();
         if (!e3ssl::InitDefaultSSLContext() || !e3ssl::GlobalSSLContext())
@@ -95,8 +95,8 @@ private:
     // request; the connection stays while nothing that shapes it changed.
     void Prepare(const ConnectionSettings& s)
     {
-        const bool same = http_ && ssl_ == s.ssl && tunnelServer_ == s.tunnelProxyServer &&
-                          tunnelPort_ == s.tunnelProxyPort;
+        const bool same =
+            http_ && ssl_ == s.ssl && tunnelServer_ == s.tunnelProxyServer && tunnelPort_ == s.tunnelProxyPort;
         if (!same) {
             if (http_) {
                 http_->OnRequestDone = nullptr;
@@ -123,7 +123,8 @@ private:
         if (s.ssl) {
             socket.TunnelProxyUsercode = s.tunnelProxyUser;
             socket.TunnelProxyPassword = s.tunnelProxyPassword;
-            socket.TunnelExtraHeader = s.keepAlive && !s.tunnelProxyServer.empty() ? "Proxy-Connection: Keep-Alive" : "";
+            socket.TunnelExtraHeader =
+                s.keepAlive && !s.tunnelProxyServer.empty() ? "Proxy-Connection: Keep-Alive" : "";
             http_->Proxy.clear();
             http_->ProxyPort.clear();
             http_->ProxyUsername.clear();

@@ -24,20 +24,25 @@ namespace submission {
 namespace {
 
 // Every entry point of the interface but C_GetFunctionList, in its order.
-#define P11_FUNCTIONS(X)                                                                                       \
-    X(C_Initialize) X(C_Finalize) X(C_GetInfo) X(C_GetSlotList) X(C_GetSlotInfo) X(C_GetTokenInfo)             \
-    X(C_GetMechanismList) X(C_GetMechanismInfo) X(C_InitToken) X(C_InitPIN) X(C_SetPIN) X(C_OpenSession)       \
-    X(C_CloseSession) X(C_CloseAllSessions) X(C_GetSessionInfo) X(C_GetOperationState)                         \
-    X(C_SetOperationState) X(C_Login) X(C_Logout) X(C_CreateObject) X(C_CopyObject) X(C_DestroyObject)         \
-    X(C_GetObjectSize) X(C_GetAttributeValue) X(C_SetAttributeValue) X(C_FindObjectsInit) X(C_FindObjects)     \
-    X(C_FindObjectsFinal) X(C_EncryptInit) X(C_Encrypt) X(C_EncryptUpdate) X(C_EncryptFinal) X(C_DecryptInit) \
-    X(C_Decrypt) X(C_DecryptUpdate) X(C_DecryptFinal) X(C_DigestInit) X(C_Digest) X(C_DigestUpdate)           \
-    X(C_DigestKey) X(C_DigestFinal) X(C_SignInit) X(C_Sign) X(C_SignUpdate) X(C_SignFinal)                    \
-    X(C_SignRecoverInit) X(C_SignRecover) X(C_VerifyInit) X(C_Verify) X(C_VerifyUpdate) X(C_VerifyFinal)      \
-    X(C_VerifyRecoverInit) X(C_VerifyRecover) X(C_DigestEncryptUpdate) X(C_DecryptDigestUpdate)               \
-    X(C_SignEncryptUpdate) X(C_DecryptVerifyUpdate) X(C_GenerateKey) X(C_GenerateKeyPair) X(C_WrapKey)        \
-    X(C_UnwrapKey) X(C_DeriveKey) X(C_SeedRandom) X(C_GenerateRandom) X(C_GetFunctionStatus)                  \
-    X(C_CancelFunction) X(C_WaitForSlotEvent)
+#define P11_FUNCTIONS(X)                                                                                               \
+    X(C_Initialize)                                                                                                    \
+    X(C_Finalize)                                                                                                      \
+    X(C_GetInfo)                                                                                                       \
+    X(C_GetSlotList) X(C_GetSlotInfo) X(C_GetTokenInfo) X(C_GetMechanismList) X(C_GetMechanismInfo) X(C_InitToken)     \
+        X(C_InitPIN) X(C_SetPIN) X(C_OpenSession) X(C_CloseSession) X(C_CloseAllSessions) X(C_GetSessionInfo)          \
+            X(C_GetOperationState) X(C_SetOperationState) X(C_Login) X(C_Logout) X(C_CreateObject) X(C_CopyObject)     \
+                X(C_DestroyObject) X(C_GetObjectSize) X(C_GetAttributeValue) X(C_SetAttributeValue)                    \
+                    X(C_FindObjectsInit) X(C_FindObjects) X(C_FindObjectsFinal) X(C_EncryptInit) X(C_Encrypt)          \
+                        X(C_EncryptUpdate) X(C_EncryptFinal) X(C_DecryptInit) X(C_Decrypt) X(C_DecryptUpdate)          \
+                            X(C_DecryptFinal) X(C_DigestInit) X(C_Digest) X(C_DigestUpdate) X(C_DigestKey)             \
+                                X(C_DigestFinal) X(C_SignInit) X(C_Sign) X(C_SignUpdate) X(C_SignFinal)                \
+                                    X(C_SignRecoverInit) X(C_SignRecover) X(C_VerifyInit) X(C_Verify)                  \
+                                        X(C_VerifyUpdate) X(C_VerifyFinal) X(C_VerifyRecoverInit) X(C_VerifyRecover)   \
+                                            X(C_DigestEncryptUpdate) X(C_DecryptDigestUpdate) X(C_SignEncryptUpdate)   \
+                                                X(C_DecryptVerifyUpdate) X(C_GenerateKey) X(C_GenerateKeyPair)         \
+                                                    X(C_WrapKey) X(C_UnwrapKey) X(C_DeriveKey) X(C_SeedRandom)         \
+                                                        X(C_GenerateRandom) X(C_GetFunctionStatus) X(C_CancelFunction) \
+                                                            X(C_WaitForSlotEvent)
 
 struct Functions {
 #define P11_MEMBER(name) CK_##name name = nullptr;
@@ -176,8 +181,8 @@ bool FindObjects(CK_SESSION_HANDLE session, CK_ATTRIBUTE* attributes, CK_ULONG c
     rv = f.C_FindObjects(session, handles, kMaxHandles, &n);
     if (rv != CKR_OK) {
         f.C_FindObjectsFinal(session);
-        Pkcs11Error(rv, Format("C_FindObjects(hSession, handles, %lu, count) failed (rv - ", kMaxHandles) + RvText(rv)
-                            + ")");
+        Pkcs11Error(
+            rv, Format("C_FindObjects(hSession, handles, %lu, count) failed (rv - ", kMaxHandles) + RvText(rv) + ")");
         return false;
     }
     found.assign(handles, handles + std::min(n, kMaxHandles));
@@ -197,8 +202,8 @@ bool OpenSession(CK_SLOT_ID slot, CK_SESSION_HANDLE& session, CK_RV& rv)
 
 std::string OpenSessionFailure(CK_SLOT_ID slot, CK_RV rv)
 {
-    return Format("C_OpenSession(slot %lu, CKF_SERIAL_SESSION, nil, nil, hSession) failed (rv - ", slot) + RvText(rv)
-        + ")";
+    return Format("C_OpenSession(slot %lu, CKF_SERIAL_SESSION, nil, nil, hSession) failed (rv - ", slot) + RvText(rv) +
+        ")";
 }
 
 bool Login(Session& session, const std::string& pin)
@@ -265,25 +270,20 @@ bool ReadCertificateEntry(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CE
                               Named {CKA_SUBJECT, "CKA_SUBJECT"}, Named {CKA_ISSUER, "CKA_ISSUER"}}) {
         const CK_RV rv = ReadAttribute(session, object, attr.type, value);
         if (rv != CKR_OK) {
-            Pkcs11Error(rv, std::string("C_GetAttributeValue(CKO_CERTIFICATE,") + attr.name + ") failed (rv - "
-                                + RvText(rv) + ")");
+            Pkcs11Error(rv,
+                        std::string("C_GetAttributeValue(CKO_CERTIFICATE,") + attr.name + ") failed (rv - " +
+                            RvText(rv) + ")");
             return false;
         }
         const char* bytes = reinterpret_cast<const char*>(value.data());
         switch (attr.type) {
-        case CKA_LABEL:
-            info.label = DecodeTokenText(bytes, std::min(value.size(), kMaxLabelBytes));
-            break;
+        case CKA_LABEL: info.label = DecodeTokenText(bytes, std::min(value.size(), kMaxLabelBytes)); break;
         case CKA_ID:
             info.id = value;
             info.idLength = value.size();
             break;
-        case CKA_SUBJECT:
-            info.subject = X509NameToDisplay(value.data(), value.size());
-            break;
-        default:
-            info.issuer = X509NameToDisplay(value.data(), value.size());
-            break;
+        case CKA_SUBJECT: info.subject = X509NameToDisplay(value.data(), value.size()); break;
+        default: info.issuer = X509NameToDisplay(value.data(), value.size()); break;
         }
     }
     const CK_RV rv = ReadAttribute(session, object, CKA_VALUE, value);
@@ -374,8 +374,9 @@ int RunOnCard(CardOperation operation, int flen, const unsigned char* from, unsi
         const bool sign = operation == CardOperation::Sign;
         rv = sign ? f.C_SignInit(handle, &mechanism, keys.front()) : f.C_DecryptInit(handle, &mechanism, keys.front());
         if (rv != CKR_OK) {
-            Pkcs11Error(rv, std::string(sign ? "C_SignInit" : "C_DecryptInit") + "(hSession, Mechanism, hKey) failed (rv - "
-                                + RvText(rv) + ")");
+            Pkcs11Error(rv,
+                        std::string(sign ? "C_SignInit" : "C_DecryptInit") +
+                            "(hSession, Mechanism, hKey) failed (rv - " + RvText(rv) + ")");
             return -1;
         }
         auto* source = const_cast<unsigned char*>(from);
@@ -392,10 +393,11 @@ int RunOnCard(CardOperation operation, int flen, const unsigned char* from, unsi
                       : f.C_Decrypt(handle, source, static_cast<CK_ULONG>(flen), to, &length);
         }
         if (rv != CKR_OK) {
-            Pkcs11Error(rv, Format(sign ? "C_Sign(hSession, Source, %d, Dest, %lu) failed (rv - "
-                                        : "C_Decrypt(hSession, Source, %d, Dest, %lu) failed (rv - ",
-                                   flen, length)
-                                + RvText(rv) + ")");
+            Pkcs11Error(rv,
+                        Format(sign ? "C_Sign(hSession, Source, %d, Dest, %lu) failed (rv - "
+                                    : "C_Decrypt(hSession, Source, %d, Dest, %lu) failed (rv - ",
+                               flen, length) +
+                            RvText(rv) + ")");
             return -1;
         }
         if (sign)
@@ -443,8 +445,8 @@ bool LoadPkcs11Module()
         return false;
     Functions f;
     bool complete = true;
-#define P11_LOOKUP(name)                                                                                              \
-    f.name = reinterpret_cast<CK_##name>(::dlsym(handle, #name));                                                    \
+#define P11_LOOKUP(name)                                                                                               \
+    f.name = reinterpret_cast<CK_##name>(::dlsym(handle, #name));                                                      \
     complete = complete && f.name != nullptr;
     P11_FUNCTIONS(P11_LOOKUP)
 #undef P11_LOOKUP

@@ -19,15 +19,15 @@ namespace submission {
 
 // One certificate object of a token.
 struct CERT_INFO {
-    std::string label;          // CKA_LABEL, at most 1024 bytes
+    std::string label; // CKA_LABEL, at most 1024 bytes
     CK_SLOT_ID slot = 0;
     std::vector<unsigned char> id; // CKA_ID
     size_t idLength = 0;
-    std::string subject;        // CKA_SUBJECT for display
-    std::string issuer;         // CKA_ISSUER for display
-    std::string issuerName;     // the issuer of CKA_VALUE, one-line form
-    bool slotFlag = false;      // slot information read and not a hardware slot
-    int keyUsage = 0;           // first byte of the key-usage bits + 256 * the second
+    std::string subject;    // CKA_SUBJECT for display
+    std::string issuer;     // CKA_ISSUER for display
+    std::string issuerName; // the issuer of CKA_VALUE, one-line form
+    bool slotFlag = false;  // slot information read and not a hardware slot
+    int keyUsage = 0;       // first byte of the key-usage bits + 256 * the second
 };
 
 using TCERTS = std::vector<CERT_INFO>;
@@ -84,9 +84,9 @@ EVP_PKEY* CreateTokenPrivateKey(X509* certificate);
 // How the token layer reports, program-wide.
 struct Pkcs11Reporting {
     std::function<void(const std::string&)> callback;
-    bool logToFile = false;       // Pkcs11Log lines to logFileName
-    bool logFailures = false;     // failures to logFileName
-    bool raise = true;            // EPkcs11Error
+    bool logToFile = false;   // Pkcs11Log lines to logFileName
+    bool logFailures = false; // failures to logFileName
+    bool raise = true;        // EPkcs11Error
     std::string logFileName = "PKCS11.log";
     bool errorFlag = false;
     CK_RV lastRv = CKR_OK;

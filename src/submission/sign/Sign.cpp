@@ -108,7 +108,7 @@ bool TCustomSign::AskKeyFilePassword()
         return true;
     const SignHooks& hooks = Hooks();
     return !hooks.askKeyFilePassword ||
-           hooks.askKeyFilePassword(softwareKeyFileName_, securityPassword_, enterSecurityPassword_);
+        hooks.askKeyFilePassword(softwareKeyFileName_, securityPassword_, enterSecurityPassword_);
 }
 
 std::string TCustomSign::ReadKeyFileCertificate()

@@ -92,9 +92,7 @@ int VerifyCallback(int /*preverifyOk*/, X509_STORE_CTX* store)
     case X509_V_ERR_CERT_NOT_YET_VALID:
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
-        s.lastVerifyError = SSLVerifyErrorDates;
-        break;
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD: s.lastVerifyError = SSLVerifyErrorDates; break;
     case X509_V_ERR_EE_KEY_TOO_SMALL:
     case X509_V_ERR_CA_KEY_TOO_SMALL:
     case X509_V_ERR_CA_MD_TOO_WEAK:
@@ -198,7 +196,7 @@ TSSLContext::~TSSLContext()
 bool TSSLContext::UseCertificate(X509* certificate, EVP_PKEY* privateKey)
 {
     return SSL_CTX_use_certificate(ctx_, certificate) == 1 && SSL_CTX_use_PrivateKey(ctx_, privateKey) == 1 &&
-           SSL_CTX_check_private_key(ctx_) == 1;
+        SSL_CTX_check_private_key(ctx_) == 1;
 }
 
 std::string OwnKeySizeRefusal(X509* certificate)
@@ -207,7 +205,7 @@ std::string OwnKeySizeRefusal(X509* certificate)
     if (!key || EVP_PKEY_get_security_bits(key) >= kMinOwnKeySecurityBits)
         return {};
     return "The key of the client certificate is too small: " + std::to_string(EVP_PKEY_get_bits(key)) +
-           " bits, at least 1024 are needed.";
+        " bits, at least 1024 are needed.";
 }
 
 bool InitSSLContext(const std::string& version)
@@ -336,7 +334,7 @@ int CheckCertValidity(const X509* certificate)
 {
     const ASN1_TIME* notBefore = X509_get0_notBefore(certificate);
     const ASN1_TIME* notAfter = X509_get0_notAfter(certificate);
-    std::tm tm{};
+    std::tm tm {};
     if (!notBefore || ASN1_TIME_to_tm(notBefore, &tm) != 1)
         return X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD;
     if (!notAfter || ASN1_TIME_to_tm(notAfter, &tm) != 1)
@@ -387,7 +385,8 @@ int VerifyCertWithCADir(X509* certificate, const std::string& folder)
 }
 
 TKeyFileCredentials::TKeyFileCredentials(TKeyFileCredentials&& other) noexcept
-    : certificate(std::exchange(other.certificate, nullptr)), privateKey(std::exchange(other.privateKey, nullptr))
+    : certificate(std::exchange(other.certificate, nullptr))
+    , privateKey(std::exchange(other.privateKey, nullptr))
 {
 }
 

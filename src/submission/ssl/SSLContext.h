@@ -13,8 +13,8 @@ namespace e3ssl {
 
 // Outcomes of the server-certificate check.
 enum : int {
-    SSLVerifyErrorDates = -30009,   // not yet valid, expired, or bad date fields
-    SSLVerifyErrorHost = -30011,    // issued for another host
+    SSLVerifyErrorDates = -30009,     // not yet valid, expired, or bad date fields
+    SSLVerifyErrorHost = -30011,      // issued for another host
     SSLVerifyErrorUntrusted = -30012, // no chain to a certificate of the CA folder
 };
 

@@ -182,9 +182,7 @@ void TSSLSocket::FirePending()
         const TSSLSocketState state = pending_.front();
         pending_.erase(pending_.begin());
         switch (state) {
-        case sslConnecting:
-            TriggerSSLSessionConnecting(0);
-            break;
+        case sslConnecting: TriggerSSLSessionConnecting(0); break;
         case sslConnected:
             TriggerSSLSessionConnected(0);
             if (*alive)
@@ -195,8 +193,7 @@ void TSSLSocket::FirePending()
             if (*alive)
                 TriggerDataSent(0);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -269,18 +266,13 @@ long TSSLSocket::ReadSome(void* buffer, size_t length)
         return r;
     switch (SSL_get_error(ssl_, r)) {
     case SSL_ERROR_WANT_READ:
-    case SSL_ERROR_WANT_WRITE:
-        LastError = e3net::WSAEWOULDBLOCK;
-        return -1;
-    case SSL_ERROR_ZERO_RETURN:
-        return 0;
+    case SSL_ERROR_WANT_WRITE: LastError = e3net::WSAEWOULDBLOCK; return -1;
+    case SSL_ERROR_ZERO_RETURN: return 0;
     case SSL_ERROR_SYSCALL:
         if (ERR_peek_error() == 0)
             return 0; // the peer closed without a close notify
         [[fallthrough]];
-    default:
-        LastError = SSLSessionError;
-        return -1;
+    default: LastError = SSLSessionError; return -1;
     }
 }
 
@@ -295,11 +287,8 @@ long TSSLSocket::WriteSome(const void* data, size_t length)
         return r;
     switch (SSL_get_error(ssl_, r)) {
     case SSL_ERROR_WANT_READ:
-    case SSL_ERROR_WANT_WRITE:
-        return 0;
-    default:
-        LastError = SSLSessionError;
-        return -1;
+    case SSL_ERROR_WANT_WRITE: return 0;
+    default: LastError = SSLSessionError; return -1;
     }
 }
 

@@ -122,7 +122,9 @@ private:
 class EntryDelegate final : public QStyledItemDelegate {
 public:
     EntryDelegate(const TFormPDFView* view, const bool* twoLine, QObject* parent)
-        : QStyledItemDelegate(parent), view_(view), twoLine_(twoLine)
+        : QStyledItemDelegate(parent)
+        , view_(view)
+        , twoLine_(twoLine)
     {
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -140,8 +142,8 @@ public:
         const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         QRect r = option.rect.adjusted(rtl ? 0 : 2, 0, rtl ? -2 : 0, 0);
         painter->save();
-        painter->setPen(opt.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                : QPalette::Text));
+        painter->setPen(
+            opt.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         if (lines.size() > 1) {
             painter->drawText(QRect(r.left(), r.top(), r.width(), 16), align | Qt::TextSingleLine, Q(lines[0]));
             painter->drawText(QRect(r.left(), r.top() + 16, r.width(), 16), align | Qt::TextSingleLine, Q(lines[1]));
@@ -203,8 +205,10 @@ TFormPDFView::TFormPDFView(QWidget* parent) : QDialog(parent)
         pageButtons_[i] = new QPushButton(QString::fromLatin1(captions[i]), pagePanel_);
         pageLayout->addWidget(pageButtons_[i]);
         connect(pageButtons_[i], &QPushButton::clicked, this, [this, i] {
-            const int target = i == 0 ? 0 : i == 1 ? std::max(tifPage_ - 1, 0)
-                             : i == 2 ? std::min(tifPage_ + 1, tifPageCount_ - 1) : tifPageCount_ - 1;
+            const int target = i == 0 ? 0
+                : i == 1              ? std::max(tifPage_ - 1, 0)
+                : i == 2              ? std::min(tifPage_ + 1, tifPageCount_ - 1)
+                                      : tifPageCount_ - 1;
             ShowTifPage(shownFile_, target);
         });
     }
@@ -323,7 +327,8 @@ void TFormPDFView::showEvent(QShowEvent* event)
         {
             view->showing_ = false;
             if (view->detached_)
-                QMetaObject::invokeMethod(view, [v = view] { v->hide(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    view, [v = view] { v->hide(); }, Qt::QueuedConnection);
         }
     } const showing {this};
     showing_ = true;
@@ -389,24 +394,15 @@ void TFormPDFView::ShowSelection()
     if (!FileExists(shownFile_))
         return;
     switch (GetViewerFileType(shownFile_)) {
-    case kViewPdf:
-        ShowPdf(shownFile_);
-        break;
-    case kViewTiff:
-        ShowTifPage(shownFile_, 0);
-        break;
-    case kViewJpeg:
-        ShowJPG(shownFile_);
-        break;
+    case kViewPdf: ShowPdf(shownFile_); break;
+    case kViewTiff: ShowTifPage(shownFile_, 0); break;
+    case kViewJpeg: ShowJPG(shownFile_); break;
     case kViewText:
         // Shown decoded; the file itself stays as it is.
         ShowText(DecodeTextForDisplay(ReadFile(shownFile_)), false);
         break;
-    case kViewXml:
-        ShowText(FormatXmlForDisplay(ReadFile(shownFile_)), true);
-        break;
-    default:
-        break;
+    case kViewXml: ShowText(FormatXmlForDisplay(ReadFile(shownFile_)), true); break;
+    default: break;
     }
 }
 

@@ -35,9 +35,8 @@ TIFF* OpenQuietly(const std::string& fileName, const char* mode = "r")
 TTifBitmap::TTifBitmap()
 {
     // Until a page says otherwise, the resolution is the screen's.
-    if (const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::primaryScreen()
-                                    : nullptr) {
+    if (const QScreen* screen =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr) {
         const QSizeF mm = screen->physicalSize();
         const QSize px = screen->size();
         if (mm.width() > 0 && mm.height() > 0) {
@@ -96,8 +95,8 @@ QImage TTifBitmap::LoadPage(int page)
         u3::CurrentUserMessages().ShowMessage("No space for raster buffer");
         return {};
     }
-    if (!TIFFReadRGBAImageOriented(tif_, width, length, reinterpret_cast<uint32_t*>(image.bits()),
-                                   ORIENTATION_TOPLEFT, 0))
+    if (!TIFFReadRGBAImageOriented(tif_, width, length, reinterpret_cast<uint32_t*>(image.bits()), ORIENTATION_TOPLEFT,
+                                   0))
         return {};
     float x = 0, y = 0;
     uint16_t unit = 0;
@@ -130,8 +129,8 @@ bool TTifBitmap::SaveToFile(const std::string& fileName, const QImage& bitmap)
     // Black and white without dithering, so that a scanned page keeps its
     // strokes and gains no noise.
     const QImage mono = bitmap.format() == QImage::Format_Mono
-                            ? bitmap
-                            : bitmap.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        ? bitmap
+        : bitmap.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
     // In the file 0 is white and 1 black; which index of the bitmap's
     // two-colour table is black decides whether its bits are inverted.
     const QList<QRgb> table = mono.colorTable();

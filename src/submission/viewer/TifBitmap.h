@@ -33,9 +33,21 @@ public:
     int BitsPerPixel() const { return bitsPerPixel_; }
     // What SaveToFile writes of the resolution: the values and whether each
     // is written at all (a loaded page sets them as it found them).
-    void SetXResolution(float value, bool write) { xres_ = value; writeXres_ = write; }
-    void SetYResolution(float value, bool write) { yres_ = value; writeYres_ = write; }
-    void SetResolutionUnit(uint16_t value, bool write) { unit_ = value; writeUnit_ = write; }
+    void SetXResolution(float value, bool write)
+    {
+        xres_ = value;
+        writeXres_ = write;
+    }
+    void SetYResolution(float value, bool write)
+    {
+        yres_ = value;
+        writeYres_ = write;
+    }
+    void SetResolutionUnit(uint16_t value, bool write)
+    {
+        unit_ = value;
+        writeUnit_ = write;
+    }
 
     // Writes bitmap as a one-page bilevel TIFF file with CCITT Group 4
     // compression (min-is-white, one row per strip); a bitmap of more than one

@@ -21,7 +21,6 @@ std::string LowerExtension(const std::string& fileName)
     return u3::LowerCase(fileName.substr(dot));
 }
 
-
 bool IsValidUtf8(const std::string& s)
 {
     size_t i = 0;
@@ -113,14 +112,16 @@ ViewerList ParseViewFileListExt(const std::string& text)
 
 std::string DecodeTextForDisplay(const std::string& bytes)
 {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         std::u16string units;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
             units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
         return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
     }
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF) {
         std::u16string units;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
             units += static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
@@ -166,7 +167,7 @@ std::string FormatXmlForDisplay(const std::string& bytes)
             break;
         if (reader.tokenType() == QXmlStreamReader::StartDocument) {
             writer.writeStartDocument(reader.documentVersion().isEmpty() ? QStringLiteral("1.0")
-                                                                          : reader.documentVersion().toString());
+                                                                         : reader.documentVersion().toString());
             continue;
         }
         writer.writeCurrentToken(reader);

@@ -17,7 +17,7 @@ int GetViewerFileType(const std::string& fileName);
 std::string ViewerCaption(const std::string& fileReference);
 
 struct ViewerEntry {
-    std::string file;       // a local path or, in list modes, the engine's path
+    std::string file; // a local path or, in list modes, the engine's path
     std::string caption;
     std::string secondLine; // a file whose name is shown under the caption
     std::string startPage = "1";

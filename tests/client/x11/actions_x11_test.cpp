@@ -138,14 +138,18 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
     // List rows: the first item's middle, then one row further down each.
     const auto row = [](int i) { return QPoint(30, 8 + 16 * i); };
     const Family families[] = {
-        {"Te3_Panel", "HEIGHT | 60 | ", {},
+        {"Te3_Panel",
+         "HEIGHT | 60 | ",
+         {},
          {{Act::Click, p, {}, kClick},
           {Act::Right, p, {}, kRight},
           {Act::Double, p, {}, kClick + kSecondPress},
           {Act::CtrlClick, p, {}, kCtrlClick},
           {Act::ShiftClick, p, {}, kShiftClick},
           {Act::WheelDown, p, {}, {}}}},
-        {"Te3_Edit", "", {},
+        {"Te3_Edit",
+         "",
+         {},
          {{Act::Click, p, {}, kClick},
           {Act::Right, p, {}, kRight},
           // Its own menu took the right button; Escape closes it.
@@ -154,25 +158,33 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::ShiftClick, p, {}, kFocusedShiftClick},
           {Act::Key, {}, "a", kTypedA},
           {Act::WheelUp, p, {}, {}}}},
-        {"Te3_Memo", "HEIGHT | 60 | ", {},
+        {"Te3_Memo",
+         "HEIGHT | 60 | ",
+         {},
          {{Act::Click, p, {}, kClick},
           {Act::Double, p, {}, kClick + kSecondPress},
           {Act::CtrlClick, p, {}, kFocusedCtrlClick},
           {Act::Key, {}, "a", kTypedA},
           {Act::WheelDown, p, {}, {}}}},
         // A check box takes no double clicks: the second press is a press.
-        {"Te3_CheckBox", "CAPTION | Tick | ", {},
+        {"Te3_CheckBox",
+         "CAPTION | Tick | ",
+         {},
          {{Act::Click, p, {}, {Down(0, 8), "Click", "Change", Up(0, 0)}},
           {Act::Double, p, {}, {Down(0, 8), "Click", "Change", Up(0, 0), Down(0, 8), "Click", "Change", Up(0, 0)}},
           {Act::Right, p, {}, kRight},
           {Act::Key, {}, "space", {KeyDown(32), KeyPress(" "), KeyUp(32), "Click", "Change"}}}},
-        {"Te3_RadioButton", "CAPTION | Pick | ", {},
+        {"Te3_RadioButton",
+         "CAPTION | Pick | ",
+         {},
          {{Act::Double, p, {}, Sent {Down(0, 8), "Click", "Change", Up(0, 0)} + kSecondPress},
           // Checked already: a click changes nothing.
           {Act::Click, p, {}, {Down(0, 8), Up(0, 0)}},
           {Act::Right, p, {}, kRight},
           {Act::Key, {}, "a", kKeyA}}},
-        {"Te3_SpeedButton", "CAPTION | &Go | ", {},
+        {"Te3_SpeedButton",
+         "CAPTION | &Go | ",
+         {},
          {{Act::Click, p, {}, kClick},
           // The accelerator of its caption clicks it.
           {Act::Key, {}, "alt+g", {"Click"}},
@@ -181,10 +193,13 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Right, p, {}, kRight},
           // It publishes no key events.
           {Act::CtrlClick, p, {}, kCtrlClick}}},
-        {"Te3_SpeedButton", "CAPTION | Go | GROUPINDEX | 1 | ", {},
-         {{Act::Click, p, {}, kClick},
-          {Act::Double, p, {}, kClick + kSecondPress}}},
-        {"Te3_ListBox", "HEIGHT | 80 | ", Items,
+        {"Te3_SpeedButton",
+         "CAPTION | Go | GROUPINDEX | 1 | ",
+         {},
+         {{Act::Click, p, {}, kClick}, {Act::Double, p, {}, kClick + kSecondPress}}},
+        {"Te3_ListBox",
+         "HEIGHT | 80 | ",
+         Items,
          {{Act::Click, row(0), {}, kClick},
           {Act::Double, row(1), {}, kClick + kSecondPress},
           {Act::CtrlClick, row(2), {}, kFocusedCtrlClick},
@@ -192,24 +207,32 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Right, row(0), {}, kRight},
           {Act::Key, {}, "Up", {KeyDown(38), "Click", KeyUp(38)}},
           {Act::WheelDown, row(0), {}, {}}}},
-        {"Te3_CheckListBox", "HEIGHT | 80 | ", Items,
+        {"Te3_CheckListBox",
+         "HEIGHT | 80 | ",
+         Items,
          {{Act::Click, row(0), {}, kClick},
           {Act::Double, row(1), {}, kClick + kSecondPress},
           {Act::Right, row(0), {}, kRight},
           {Act::Key, {}, "Down", {KeyDown(40), "Click", KeyUp(40)}}}},
         // The combo boxes publish no mouse events, and their click is a choice
         // of an item: opening the list sends nothing.
-        {"Te3_ComboBox", "STYLE | csDropDown | ", Items,
+        {"Te3_ComboBox",
+         "STYLE | csDropDown | ",
+         Items,
          {{Act::Click, p, {}, {}},
           {Act::Key, {}, "a", kTypedA},
           // The wheel over the focused box chooses the next item.
           {Act::WheelDown, p, {}, {"Click", "Change"}}}},
         // Tab in: the key's release is the new control's; Tab out: its press.
-        {"Te3_ComboBox", "STYLE | csDropDownList | ", Items,
+        {"Te3_ComboBox",
+         "STYLE | csDropDownList | ",
+         Items,
          {{Act::Key, {}, "Tab", {KeyUp(9)}},
           {Act::Key, {}, "Down", {KeyDown(40), "Click", "Change", KeyUp(40)}},
           {Act::Key, {}, "Tab", {KeyDown(9), KeyPress("\t")}}}},
-        {"Te3_DateEdit", "", {},
+        {"Te3_DateEdit",
+         "",
+         {},
          {{Act::Click, p, {}, kClick},
           {Act::Double, p, {}, kClick + kSecondPress},
           {Act::Right, p, {}, kRight},
@@ -217,11 +240,13 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Key, {}, "1", {KeyDown(49), KeyPress("1"), "Change", KeyUp(49)}}}},
         // Of the mouse events the registration-number edit publishes only the
         // press and the release.
-        {"Te3_RegNoEdit", "", {},
-         {{Act::Click, p, {}, {Down(0, 8), Up(0, 0)}},
-          {Act::Right, p, {}, kRight},
-          {Act::Key, {}, "Escape", {}}}},
-        {"Te3_TreeView", "HEIGHT | 80 | _ADDCHILD | 0<|>1<|>One<|> | _ADDCHILD | 0<|>2<|>Two<|> | ", {},
+        {"Te3_RegNoEdit",
+         "",
+         {},
+         {{Act::Click, p, {}, {Down(0, 8), Up(0, 0)}}, {Act::Right, p, {}, kRight}, {Act::Key, {}, "Escape", {}}}},
+        {"Te3_TreeView",
+         "HEIGHT | 80 | _ADDCHILD | 0<|>1<|>One<|> | _ADDCHILD | 0<|>2<|>Two<|> | ",
+         {},
          {{Act::Click, row(0), {}, {Down(0, 8), "Change ID=1", "Click", Up(0, 0)}},
           {Act::Double, row(1), {}, Sent {Down(0, 8), "Change ID=2", "Click", Up(0, 0)} + kSecondPress},
           {Act::Right, row(0), {}, kRight},
@@ -232,8 +257,9 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
         Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormA | LEFT | 20 | TOP | 20 | WIDTH | 420 | "
              "HEIGHT | 300 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormA | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
-             "[ | 1 | " + f.cls + " | Parent | FormA | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 200 | " +
-             f.extra + "] | } | x | { | "
+             "[ | 1 | " +
+             f.cls + " | Parent | FormA | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 200 | " + f.extra +
+             "] | } | x | { | "
              "Other.OnMouseDown | Main.MouseDown | x | Other.OnMouseUp | Main.MouseUp | x | "
              "Other.OnClick | Main.Click | x | Other.OnDblClick | Main.DblClick | x | "
              "Other.OnKeyDown | Main.KeyDown | x | Other.OnKeyPress | Main.KeyPress | x | "

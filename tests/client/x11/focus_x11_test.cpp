@@ -39,7 +39,8 @@ TEST_F(FocusX11, KeysTypedAsTheFormShowsReachItsFirstFieldOrItsActiveControl)
         SCOPED_TRACE(c.typedInto);
         // The label comes first in the description and takes no focus; the
         // first edit in tab order does.
-        Show(kForm + c.formExtra + "] | "
+        Show(kForm + c.formExtra +
+             "] | "
              "[ | 1 | Te3_Label | Parent | FormF | NAME | Label1 | CAPTION | Name | LEFT | 10 | TOP | 10 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit1 | LEFT | 10 | TOP | 40 | ] | "
              "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit2 | LEFT | 10 | TOP | 80 | ] | "
@@ -67,10 +68,13 @@ TEST_F(FocusX11, AGridTakesTheFocusAsItsFormShowsWhenItIsFirstOrTheActiveControl
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gridTabOrder);
-        Show(kForm + c.formExtra + "] | "
+        Show(kForm + c.formExtra +
+             "] | "
              "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
              "[ | 1 | Te3_DLDrawGrid | Parent | FormF | NAME | Grid1 | LEFT | 10 | TOP | 50 | WIDTH | 300 | "
-             "HEIGHT | 150 | TABORDER | " + c.gridTabOrder + " | ] | "
+             "HEIGHT | 150 | TABORDER | " +
+             c.gridTabOrder +
+             " | ] | "
              "} | x | { | } | x | { | }");
         ASSERT_NE(form, nullptr);
         auto* grid = Find<fw::TWinControl>("Grid1");
@@ -84,13 +88,15 @@ TEST_F(FocusX11, AGridTakesTheFocusAsItsFormShowsWhenItIsFirstOrTheActiveControl
 
 TEST_F(FocusX11, AClickOnALabelLeavesTheFocusWhereItIs)
 {
-    Show(kForm + "] | "
-         "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit1 | LEFT | 10 | TOP | 40 | ] | "
-         "[ | 1 | Te3_Label | Parent | FormF | NAME | Label1 | CAPTION | A label | LEFT | 10 | TOP | 10 | ] | "
-         "[ | 1 | Te3_Panel | Parent | FormF | NAME | Panel1 | LEFT | 200 | TOP | 10 | WIDTH | 200 | HEIGHT | 100 | ] | "
-         "[ | 1 | Te3_Label | Parent | Panel1 | NAME | Label2 | CAPTION | On a panel | LEFT | 10 | TOP | 10 | ] | "
-         "} | x | { | Edit1.OnExit | Main.Exit | x | Label1.OnClick | Main.Click | x | "
-         "Label2.OnClick | Main.Click | x | } | x | { | }");
+    Show(
+        kForm +
+        "] | "
+        "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit1 | LEFT | 10 | TOP | 40 | ] | "
+        "[ | 1 | Te3_Label | Parent | FormF | NAME | Label1 | CAPTION | A label | LEFT | 10 | TOP | 10 | ] | "
+        "[ | 1 | Te3_Panel | Parent | FormF | NAME | Panel1 | LEFT | 200 | TOP | 10 | WIDTH | 200 | HEIGHT | 100 | ] | "
+        "[ | 1 | Te3_Label | Parent | Panel1 | NAME | Label2 | CAPTION | On a panel | LEFT | 10 | TOP | 10 | ] | "
+        "} | x | { | Edit1.OnExit | Main.Exit | x | Label1.OnClick | Main.Click | x | "
+        "Label2.OnClick | Main.Click | x | } | x | { | }");
     ASSERT_NE(form, nullptr);
     auto* edit = Find<e3::Te3_Edit>("Edit1");
     ASSERT_TRUE(edit && WaitFor([&] { return edit->LineEdit()->hasFocus(); }));
@@ -128,10 +134,12 @@ TEST_F(FocusX11, AClickThatMovesTheFocusSendsTheOldExitThenTheNewEnter)
     };
     for (const auto& f : families) {
         SCOPED_TRACE(std::string(f.cls) + " " + f.extra);
-        Show(kForm + "] | "
+        Show(kForm +
+             "] | "
              "[ | 1 | Te3_Edit | Parent | FormF | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
-             "[ | 1 | " + std::string(f.cls) + " | Parent | FormF | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 200 | " +
-             f.extra + "] | "
+             "[ | 1 | " +
+             std::string(f.cls) + " | Parent | FormF | NAME | Other | LEFT | 10 | TOP | 60 | WIDTH | 200 | " + f.extra +
+             "] | "
              "} | x | { | Edit1.OnEnter | Main.Enter | x | Edit1.OnExit | Main.Exit | x | "
              "Other.OnEnter | Main.Enter | x | Other.OnExit | Main.Exit | x | } | x | { | }");
         ASSERT_NE(form, nullptr);
@@ -142,8 +150,8 @@ TEST_F(FocusX11, AClickThatMovesTheFocusSendsTheOldExitThenTheNewEnter)
         TakeSent();
         const QRect r = other->Widget()->rect();
         real::Click(At(other, f.x ? f.x : r.center().x(), f.x ? r.center().y() : r.center().y()));
-        EXPECT_EQ(SentAfter(2), (std::vector<std::string> {"Main.Exit: { ; Sender Edit1 ; }",
-                                                           "Main.Enter: { ; Sender Other ; }"}));
+        EXPECT_EQ(SentAfter(2),
+                  (std::vector<std::string> {"Main.Exit: { ; Sender Edit1 ; }", "Main.Enter: { ; Sender Other ; }"}));
         real::Key("Escape");
         TearDown();
         SetUp();

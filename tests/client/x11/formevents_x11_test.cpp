@@ -50,9 +50,9 @@ TEST_F(FormEventsX11, OnShortCutSeesAKeyBeforeTheMenuAndMayTakeIt)
         save->OnClick = [&](fw::TObject*) { ++saved; };
         std::vector<std::string> seen;
         SetEvent(*form, "OnShortCut", fw::TShortCutEvent([&](uint16_t key, fw::TShiftState shift, bool& handled) {
-                     seen.push_back(std::to_string(key) + "/" + std::to_string(shift));
-                     handled = take && key == 'S';
-                 }));
+            seen.push_back(std::to_string(key) + "/" + std::to_string(shift));
+            handled = take && key == 'S';
+        }));
         auto* edit = Find<e3::Te3_Edit>("Edit1");
         ASSERT_NE(edit, nullptr);
 

@@ -101,15 +101,16 @@ TEST_F(WindowsX11, TheFrameStandsWhereLeftAndTopOrPositionPutIt)
     } cases[] = {
         {"LEFT | 0 | TOP | 0 | ", {0, 0}},
         {"LEFT | 150 | TOP | 90 | ", {150, 90}},
-        {"POSITION | poScreenCenter | ", {screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2}},
+        {"POSITION | poScreenCenter | ",
+         {screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2}},
         {"POSITION | poMainFormCenter | ", {20 + (600 - 300) / 2, 30 + (500 - 200) / 2}},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.place);
-        client::Te3_ClientForm* other = Load(FormText("FormOther" + std::to_string(++n),
-                                                      std::string(c.place) + "WIDTH | 300 | HEIGHT | 200 | ") +
-                                             kNoEvents);
+        client::Te3_ClientForm* other =
+            Load(FormText("FormOther" + std::to_string(++n), std::string(c.place) + "WIDTH | 300 | HEIGHT | 200 | ") +
+                 kNoEvents);
         ASSERT_NE(other, nullptr);
         other->Show();
         ASSERT_TRUE(WaitFor([&] { return Exposed(other); }));

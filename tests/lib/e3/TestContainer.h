@@ -9,11 +9,7 @@ namespace e3test {
 class TestContainer : public fw::TWinControl {
     FW_CLASS()
 public:
-    explicit TestContainer(fw::TComponent* owner)
-        : fw::TWinControl(owner)
-    {
-        SetWidget(new QWidget);
-    }
+    explicit TestContainer(fw::TComponent* owner) : fw::TWinControl(owner) { SetWidget(new QWidget); }
 
     void SetEnabled(bool value) override
     {

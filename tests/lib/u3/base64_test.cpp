@@ -87,9 +87,9 @@ TEST(Base64, LargeDataMatchesOpenSslAndRoundTrips)
     std::mt19937 rng(1);
     const std::string plain = RandomBytes(1000003, rng);
     std::string theirs(4 * ((plain.size() + 2) / 3) + 1, '\0');
-    theirs.resize(std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()),
-                                              reinterpret_cast<const unsigned char*>(plain.data()),
-                                              int(plain.size()))));
+    theirs.resize(
+        std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()),
+                                    reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()))));
     const std::string ours = u3::StringToBase64(plain);
     EXPECT_EQ(ours, theirs);
     EXPECT_EQ(u3::Base64ToString(ours), plain);
@@ -206,8 +206,8 @@ TEST(Base64Coders, EncodeTakesWholeGroupsOrTheRestAndRefusesAnUnevenCount)
     const u3::TEncoderMIME encoder;
     struct Case {
         int32_t bytes;
-        const char* text;      // "" with thrown
-        std::streamoff after;  // the stream's position afterwards
+        const char* text;     // "" with thrown
+        std::streamoff after; // the stream's position afterwards
         bool thrown;
     };
     const Case cases[] = {

@@ -41,8 +41,15 @@ TEST(DayNumbers, EncodeDecodeRoundTripOverTheWholeRange)
 TEST(DayNumbers, InvalidDatesAndTimes)
 {
     TDateTime d = 123;
-    for (auto [y, m, dd] : {std::tuple {2023, 2, 29}, {2024, 2, 30}, {1900, 2, 29}, {2024, 4, 31}, {2024, 13, 1},
-                            {2024, 0, 1}, {2024, 1, 0}, {0, 1, 1}, {10000, 1, 1}}) {
+    for (auto [y, m, dd] : {std::tuple {2023, 2, 29},
+                            {2024, 2, 30},
+                            {1900, 2, 29},
+                            {2024, 4, 31},
+                            {2024, 13, 1},
+                            {2024, 0, 1},
+                            {2024, 1, 0},
+                            {0, 1, 1},
+                            {10000, 1, 1}}) {
         EXPECT_FALSE(TryEncodeDate(y, m, dd, d)) << y << "-" << m << "-" << dd;
         EXPECT_THROW(EncodeDate(y, m, dd), DateTimeError);
     }
@@ -70,8 +77,8 @@ TEST(DayNumbers, NowIsTheLocalWallClock)
     const std::time_t t = std::time(nullptr);
     std::tm local {};
     localtime_r(&t, &local);
-    const TDateTime expected = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)
-        + EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
+    const TDateTime expected = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+        EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
     EXPECT_NEAR(Now(), expected, 5.0 / 86400);
 }
 
@@ -90,7 +97,7 @@ TEST(DottedDates, TextToDate)
         {"1.1.1", -693593},
         {"31.02.2024", 0},
         {"29.02.2023", 0},
-        {"05.03.2024 ", 0},   // a trailing blank spoils the year
+        {"05.03.2024 ", 0},                 // a trailing blank spoils the year
         {"05.03.24", EncodeDate(24, 3, 5)}, // the year is taken as written
         {"05.03", 0},
         {"", 0},

@@ -71,8 +71,8 @@ TEST(PathText, DelimitersAndEnginePaths)
     };
     // No drive letters on this system: "c" and "C:" are ordinary names.
     const std::vector<Case> cases = {
-        {"", ""}, {"dir", "dir/"}, {"dir/", "dir/"}, {"dir\\", "dir\\"},
-        {"/", "/"}, {"c", "c/"}, {"C:", "C:/"}, {"a/b c", "a/b c/"},
+        {"", ""},   {"dir", "dir/"}, {"dir/", "dir/"}, {"dir\\", "dir\\"},
+        {"/", "/"}, {"c", "c/"},     {"C:", "C:/"},    {"a/b c", "a/b c/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(u3::AppendPathDelimiter(c.in), c.appended) << c.in;
@@ -152,8 +152,7 @@ TEST(ExeName, StaysTheProgramsPathWhenItsFileIsReplaced)
     const std::string report = tmp.str() + "/report.txt";
     e3test::RunProgram({"env", "E3_EXE_NAME_PROBE=" + report, program,
                         "--gtest_filter=ExeName.StaysTheProgramsPathWhenItsFileIsReplaced"});
-    EXPECT_EQ(e3test::ReadWholeFile(report),
-              program + "\n" + program + "\n" + tmp.str() + "/App/config/front.conf\n");
+    EXPECT_EQ(e3test::ReadWholeFile(report), program + "\n" + program + "\n" + tmp.str() + "/App/config/front.conf\n");
 }
 
 TEST(MoveFileTo, ToNameOrIntoFolder)
@@ -186,7 +185,8 @@ TEST(MoveFileTo, AcrossFileSystems)
     std::string other = "/dev/shm/e3move.XXXXXX";
     if (!Exists("/dev/shm") || !::mkdtemp(other.data()))
         GTEST_SKIP() << "no second file system at /dev/shm";
-    struct stat a {}, b {};
+    struct stat a {
+    }, b {};
     ::stat(tmp.str().c_str(), &a);
     ::stat(other.c_str(), &b);
     if (a.st_dev == b.st_dev) {
@@ -404,8 +404,17 @@ TEST(DeleteDirectoryTree, RefusesRootsHomeAndShortPaths)
 
     // Dangerous paths are only asked about, never handed to the deletion.
     const std::vector<std::string> refused = {
-        "", "/", "//", "/tmp", "/usr/..", "/usr/../tmp/", "/usr",
-        home, home + "/", tmp.str() + "/users", tmp.str() + "/home-link",
+        "",
+        "/",
+        "//",
+        "/tmp",
+        "/usr/..",
+        "/usr/../tmp/",
+        "/usr",
+        home,
+        home + "/",
+        tmp.str() + "/users",
+        tmp.str() + "/home-link",
     };
     for (const auto& path : refused)
         EXPECT_TRUE(u3::IsProtectedFromTreeDeletion(path)) << path;

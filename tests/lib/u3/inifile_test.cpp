@@ -14,22 +14,21 @@ using testing::ElementsAre;
 namespace u3 {
 namespace {
 
-const std::string sample =
-    "; client settings\r\n"
-    "[Server]\r\n"
-    "Host = engine.example  \r\n"
-    "Port=\"4711\"\r\n"
-    "Quoted=' padded '\r\n"
-    "Half=\"open\r\n"
-    "Empty=\r\n"
-    "no equals sign here\r\n"
-    "# unknown line\r\n"
-    "host=second\r\n"
-    "\r\n"
-    "[ Paths ]\r\n"
-    "Temp=/tmp/x=y\r\n"
-    "[server]\r\n"
-    "Only=in second\r\n";
+const std::string sample = "; client settings\r\n"
+                           "[Server]\r\n"
+                           "Host = engine.example  \r\n"
+                           "Port=\"4711\"\r\n"
+                           "Quoted=' padded '\r\n"
+                           "Half=\"open\r\n"
+                           "Empty=\r\n"
+                           "no equals sign here\r\n"
+                           "# unknown line\r\n"
+                           "host=second\r\n"
+                           "\r\n"
+                           "[ Paths ]\r\n"
+                           "Temp=/tmp/x=y\r\n"
+                           "[server]\r\n"
+                           "Only=in second\r\n";
 
 TEST(IniRead, ProfileSemantics)
 {
@@ -125,8 +124,8 @@ TEST(IniWrite, ValuesReadBackAsWritten)
     e3test::TempDir dir;
     const std::string file = dir.str() + "/new.ini";
     IniFile ini(file);
-    const std::vector<std::string> values = {"plain", " padded ", "\"quoted\"", "'single'", "", "a=b;c", "\"",
-                                             "\xC3\xA4\xE2\x82\xAC"};
+    const std::vector<std::string> values = {"plain", " padded ", "\"quoted\"", "'single'",
+                                             "",      "a=b;c",    "\"",         "\xC3\xA4\xE2\x82\xAC"};
     for (std::size_t i = 0; i < values.size(); ++i)
         ASSERT_TRUE(ini.WriteString("S", "K" + std::to_string(i), values[i]));
     const IniFile reread(file);

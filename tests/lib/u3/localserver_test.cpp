@@ -19,8 +19,8 @@ TEST(LocalServerTest, ServiceNamesDefaultToTheProgramsFileName)
         {(dir.path() / "srv" / "gate").string(), "VARKOSTEN_gate_Service", "V-ARKOSTEN gate Server"},
         {(dir.path() / "srv.d" / "gate.exe").string(), "VARKOSTEN_gate_Service", "V-ARKOSTEN gate Server"},
         {"C:\\srv\\gate.exe", "VARKOSTEN_gate_Service", "V-ARKOSTEN gate Server"},
-        {dir.write("named.ini", "[general]\nservicename = \"Gate One\"\nServiceDisplayName=Gate Display\n"),
-         "Gate One", "Gate Display"},
+        {dir.write("named.ini", "[general]\nservicename = \"Gate One\"\nServiceDisplayName=Gate Display\n"), "Gate One",
+         "Gate Display"},
         {dir.write("empty.ini", "[General]\nServiceName=\n"), "VARKOSTEN_empty_Service", "V-ARKOSTEN empty Server"},
     };
     for (const Case& c : cases) {

@@ -83,8 +83,7 @@ TEST(TMimeDecodeTest, DecodesPartsHeadersAndEncodings)
          "L <a>1</a>\nL <b/>\nE text/xml\n"
          "B application/binary\nL xy\nE application/binary\n",
          true},
-        {"no message header: the default boundary",
-         "--def\r\nContent-Type: text/plain\r\n\r\nhello\r\n--def--",
+        {"no message header: the default boundary", "--def\r\nContent-Type: text/plain\r\n\r\nhello\r\n--def--",
          "B text/plain\nL hello\nE text/plain\n", true},
         {"base64 groups split over lines; quoted-printable soft and hard breaks; 7bit",
          "--def\r\nContent-Transfer-Encoding: BASE64\r\n\r\nSGVs\r\nbG8g\r\nd29y\r\nbGQ=\r\n"
@@ -98,8 +97,8 @@ TEST(TMimeDecodeTest, DecodesPartsHeadersAndEncodings)
          "--def\r\nContent-Type: application/zip;\r\n\tboundary=zz\r\nContent-Length: 12a\r\n"
          "Content-ID: \"<abc>\"\r\n\r\nPK\r\n--def--\r\n",
          "B application/zip id=abc\nL PK\nE application/zip\n", true},
-        {"message ends inside a part: no end event, not closed",
-         "--def\r\nContent-Type: image/tiff\r\n\r\nII*\r\nmore", "B image/tiff\nL II*\nL more\n", false},
+        {"message ends inside a part: no end event, not closed", "--def\r\nContent-Type: image/tiff\r\n\r\nII*\r\nmore",
+         "B image/tiff\nL II*\nL more\n", false},
         {"message ends after a plain boundary line", "--def\r\n\r\nx\r\n--def\r\n", "B \nL x\nE \n", false},
         {"part header cut short by the boundary", "--def\r\nContent-Type: text/xml\r\n--def--\r\n",
          "B text/xml\nE text/xml\n", true},
@@ -141,7 +140,7 @@ TEST(TMimeDecodeTest, RawOffsetsDelimitBinaryDataExactly)
         SCOPED_TRACE(payload);
         const std::string message = "Content-Type: multipart/related; boundary=B1\r\n\r\n"
                                     "--B1\r\nContent-Type: application/octet-stream\r\n\r\n" +
-                                    payload + "\r\n--B1\r\nContent-Type: text/plain\r\n\r\ntail\r\n--B1--";
+            payload + "\r\n--B1\r\nContent-Type: text/plain\r\n\r\ntail\r\n--B1--";
         u3::TMimeDecode decoder;
         std::string binary;
         std::size_t firstLineOffset = std::string::npos;

@@ -231,7 +231,7 @@ TEST_F(ProcUtilsTest, StartProcessHidden)
     EXPECT_EQ(std::count_if(list.begin(), list.end(),
                             [&](const u3::ListEntry& e) {
                                 return e.Text == "e3hidden" &&
-                                       u3::GetProcessExePath(static_cast<pid_t>(e.Object)) == sleeper;
+                                    u3::GetProcessExePath(static_cast<pid_t>(e.Object)) == sleeper;
                             }),
               1);
 

@@ -17,7 +17,7 @@ class ProgramEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        u3::SetProgramExitForTests([](int code) { throw ProgramExited{code}; });
+        u3::SetProgramExitForTests([](int code) { throw ProgramExited {code}; });
     }
     void TearDown() override
     {
@@ -47,8 +47,8 @@ TEST_F(ProgramEndTest, StepsRunInReverseOrderEvenWhenOneFailsThenTheProgramEnds)
     } catch (const ProgramExited& exited) {
         EXPECT_EQ(exited.code, 1);
     }
-    EXPECT_EQ(ran, (std::vector<std::string>{"broken", "server"}));
-    EXPECT_EQ(messages.plain, std::vector<std::string>{"Connection to server lost. Please close and retry."});
+    EXPECT_EQ(ran, (std::vector<std::string> {"broken", "server"}));
+    EXPECT_EQ(messages.plain, std::vector<std::string> {"Connection to server lost. Please close and retry."});
 
     // The steps are used up: a second loss does not run them again.
     ran.clear();

@@ -35,19 +35,19 @@ const Case checkCases[] = {
     {rnmCDS, "7992739871.3", true},
     {rnmCDS, "7992739871.4", false},
     {rnmESAN, "030640615.2", true},
-    {rnmESAN, "080442957.X", true},    // "X" stands for 10
+    {rnmESAN, "080442957.X", true}, // "X" stands for 10
     {rnmESAN, "080442957.x", false},
-    {rnmESAN, "0306406152", false},    // length
+    {rnmESAN, "0306406152", false}, // length
     {rnmESAC, "1234.4", true},
     {rnmESAC, "1234.5", false},
     {rnmESDNI, "31415926-L", true},
-    {rnmESDNI, "31415926-l", false},   // the letter is case-sensitive
+    {rnmESDNI, "31415926-l", false}, // the letter is case-sensitive
     {rnmESDNI, "12345678-Z", true},
-    {rnmESDNI, "1-R", true},           // shortest form
-    {rnmESDNI, "123456789-L", false},  // 11 characters
+    {rnmESDNI, "1-R", true},          // shortest form
+    {rnmESDNI, "123456789-L", false}, // 11 characters
     {rnmESDNI, "1234-5678Z", false},
     {rnmESPBC, "27182818223", true},
-    {rnmESPBC, "27182818200", true},   // a check value of 0 is not computed
+    {rnmESPBC, "27182818200", true}, // a check value of 0 is not computed
     {rnmESPBC, "27182818224", false},
     {rnmUKAN, "16180339.0", true},
     {rnmUKAN, "16180339.1", false},
@@ -55,7 +55,7 @@ const Case checkCases[] = {
     {rnmSEAN, "5772156-4", false},
     {rnmBRCPF, "11144477735", true},
     {rnmBRCPF, "11144477736", false},
-    {rnmBRCPF, "11111111111", false},  // its digits add up, but one digit repeated is no CPF
+    {rnmBRCPF, "11111111111", false}, // its digits add up, but one digit repeated is no CPF
     {rnmBRCPF, "111.444.777-35", false},
     {rnmBRCNPJ, "11222333000181", true},
     {rnmBRCNPJ, "11222333000182", false},
@@ -103,7 +103,9 @@ TEST(RegNoCheck, OnlyTheFirstTwentyCharactersAreSplit)
     EXPECT_EQ(parts.Whole, "12345678901234567890");
     EXPECT_EQ(parts.SeparatorPos, 0);
     EXPECT_FALSE(parts.Ok);
-    EXPECT_FALSE(CheckRegNo("22360679774997826" "000", rnmBRVeskGRU));
+    EXPECT_FALSE(CheckRegNo("22360679774997826"
+                            "000",
+                            rnmBRVeskGRU));
     // Characters, not bytes: twenty letters of two bytes each stay whole.
     SplitRegNo(std::string(60, 'x').replace(0, 4, "\xC3\xA9\xC3\xA9"), rnmOther, parts);
     EXPECT_EQ(parts.Length, 20);
@@ -150,11 +152,11 @@ TEST(RegNoCheck, SeparatorsAndZeroTexts)
         const char* check;
         const char* zero;
     } const rows[] = {
-        {rnmNone, U'.', "0", "0.0"},     {rnmCDS, U'.', "0", "0.0"},       {rnmESAN, U'.', "0", "0.0"},
-        {rnmESAC, U'.', "0", "0.0"},     {rnmESDNI, U'-', "T", "0-T"},     {rnmESPBC, 0, "0", "0"},
-        {rnmUKAN, U'.', "0", "0.0"},     {rnmSEAN, U'-', "0", "0-0"},      {rnmBRCPF, 0, "", ""},
-        {rnmBRCNPJ, 0, "", ""},          {rnmBRVeskPI, 0, "", ""},         {rnmBRVeskBR, 0, "0", "0"},
-        {rnmBRVeskGRU, 0, "", ""},       {rnmEMAIL, 0, "", ""},            {rnmOther, 0, "0", "0"},
+        {rnmNone, U'.', "0", "0.0"}, {rnmCDS, U'.', "0", "0.0"},   {rnmESAN, U'.', "0", "0.0"},
+        {rnmESAC, U'.', "0", "0.0"}, {rnmESDNI, U'-', "T", "0-T"}, {rnmESPBC, 0, "0", "0"},
+        {rnmUKAN, U'.', "0", "0.0"}, {rnmSEAN, U'-', "0", "0-0"},  {rnmBRCPF, 0, "", ""},
+        {rnmBRCNPJ, 0, "", ""},      {rnmBRVeskPI, 0, "", ""},     {rnmBRVeskBR, 0, "0", "0"},
+        {rnmBRVeskGRU, 0, "", ""},   {rnmEMAIL, 0, "", ""},        {rnmOther, 0, "0", "0"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(RegNoSeparator(r.kind), r.separator) << RegNoModeName(r.kind);
@@ -193,12 +195,12 @@ TEST(RegNoCheck, EMailAddresses)
         {"", true},
         {"tom@example.com", true},
         {"tom.smith@example.com", true},
-        {"tom@company.com", true},      // a host beginning with "com"
+        {"tom@company.com", true}, // a host beginning with "com"
         {"tom@com.br", true},
         {"tom-smith@mail-host.org", true},
         {"tom.@example.com", false},
         {"tom@.example.com", false},
-        {"a.b@.c", false},               // a later dot beside "@"
+        {"a.b@.c", false}, // a later dot beside "@"
         {"a_b_@c.de", false},
         {"tom-@example.com", false},
         {"tom@-example.com", false},
@@ -209,8 +211,8 @@ TEST(RegNoCheck, EMailAddresses)
         {"tom..smith@example.com", false},
         {".tom@example.com", false},
         {"_tom@example.com", false},
-        {"tom@examplecom", false},       // no dot
-        {"tomexample.com", false},       // no "@"
+        {"tom@examplecom", false}, // no dot
+        {"tomexample.com", false}, // no "@"
         {"tom!@example.com", false},
         {"to\xC3\xA7@example.com", false}, // c cedilla
         {"t\xC2\xB0m@example.com", false}, // degree sign
@@ -249,8 +251,8 @@ TEST(RegNoCheck, AgreesWithPythonStdnum)
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string kindText, text, verdict;
-        ASSERT_TRUE(std::getline(fields, kindText, '\t') && std::getline(fields, text, '\t')
-                    && std::getline(fields, verdict))
+        ASSERT_TRUE(std::getline(fields, kindText, '\t') && std::getline(fields, text, '\t') &&
+                    std::getline(fields, verdict))
             << line;
         const bool known = kindText.rfind("diff", 0) == 0;
         const auto kind = static_cast<TRegNoMode>(std::stoi(known ? kindText.substr(4) : kindText));

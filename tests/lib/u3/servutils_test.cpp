@@ -44,16 +44,17 @@ TEST_F(ServUtilsTest, AMissingServiceIsCreatedOnDemandAndStarted)
                         ServiceState::Running};
     EXPECT_TRUE(StartGate(startType));
 
-    EXPECT_EQ(manager.calls, (Lines {
-        "Connect",
-        "OpenService gate",
-        "CreateService gate type=3 path=/srv/App/bin/gate display=Gate Server deps=db,net",
-        "QueryStatus gate",
-        "Start gate",
-        "QueryStatus gate",
-        "QueryStatus gate",
-        "QueryStatus gate",
-    }));
+    EXPECT_EQ(manager.calls,
+              (Lines {
+                  "Connect",
+                  "OpenService gate",
+                  "CreateService gate type=3 path=/srv/App/bin/gate display=Gate Server deps=db,net",
+                  "QueryStatus gate",
+                  "Start gate",
+                  "QueryStatus gate",
+                  "QueryStatus gate",
+                  "QueryStatus gate",
+              }));
     EXPECT_EQ(clock.sleeps, 2);
     EXPECT_TRUE(log.Entries().empty());
 }
@@ -86,8 +87,8 @@ TEST_F(ServUtilsTest, ReconfiguresOnlyForAnotherStartTypeOrAnotherPath)
         EXPECT_TRUE(StartGate(3)) << c.installed.ProgramPath;
         if (c.changes) {
             // The installation keeps its display name.
-            EXPECT_EQ(manager.CountCalls("ChangeConfig gate type=3 path=/srv/App/bin/gate display=Old Name deps=db,net"),
-                      1);
+            EXPECT_EQ(
+                manager.CountCalls("ChangeConfig gate type=3 path=/srv/App/bin/gate display=Old Name deps=db,net"), 1);
         } else {
             EXPECT_EQ(manager.CountCalls("ChangeConfig"), 0);
         }
@@ -98,8 +99,8 @@ TEST_F(ServUtilsTest, ReconfiguresOnlyForAnotherStartTypeOrAnotherPath)
 TEST_F(ServUtilsTest, StartTypeMinusOneOnlyStartsWhatExists)
 {
     EXPECT_FALSE(StartGate(-1));
-    EXPECT_EQ(log.Entries(), Lines {"L1 An error occured in StartService. ServiceName gate. Message: Service opening: "
-                                    + kMissing});
+    EXPECT_EQ(log.Entries(),
+              Lines {"L1 An error occured in StartService. ServiceName gate. Message: Service opening: " + kMissing});
     EXPECT_EQ(manager.CountCalls("CreateService"), 0);
 
     manager = FakeServiceManager();
@@ -122,8 +123,9 @@ TEST_F(ServUtilsTest, AServiceStuckStartingIsGivenUpAfterTheTimeout)
 {
     manager.stateAfterStart = ServiceState::StartPending;
     EXPECT_FALSE(StartGate(3));
-    EXPECT_EQ(log.Entries(), Lines {"L1 An error occured in StartService. ServiceName gate. Message: Can't start "
-                                    "service gate. This service didsn't return any error."});
+    EXPECT_EQ(log.Entries(),
+              Lines {"L1 An error occured in StartService. ServiceName gate. Message: Can't start "
+                     "service gate. This service didsn't return any error."});
     EXPECT_GE(clock.elapsed, u3::kServiceWaitTimeout);
     EXPECT_LT(clock.elapsed, u3::kServiceWaitTimeout + u3::kPollInterval);
 
@@ -172,8 +174,9 @@ TEST_F(ServUtilsTest, AFailureToSetFailureActionsIsLoggedAndTheStartGoesOn)
     manager = FakeServiceManager();
     manager.failures["SetFailureActions"] = "Access is denied.";
     EXPECT_TRUE(StartGate(3, true));
-    EXPECT_EQ(log.Entries(),
-              Lines {"L1 The error is occurred while trying to set errorprocessing service action gate: Access is denied."});
+    EXPECT_EQ(
+        log.Entries(),
+        Lines {"L1 The error is occurred while trying to set errorprocessing service action gate: Access is denied."});
 
     manager = FakeServiceManager();
     EXPECT_TRUE(StartGate(3, false));
@@ -189,8 +192,9 @@ TEST_F(ServUtilsTest, StopWaitsUntilStopped)
 
     u3::StopService(manager, "gate");
 
-    EXPECT_EQ(manager.calls, (Lines {"Connect", "OpenService gate", "Stop gate", "QueryStatus gate", "QueryStatus gate",
-                                     "QueryStatus gate"}));
+    EXPECT_EQ(manager.calls,
+              (Lines {"Connect", "OpenService gate", "Stop gate", "QueryStatus gate", "QueryStatus gate",
+                      "QueryStatus gate"}));
     EXPECT_EQ(clock.elapsed, 2 * u3::kPollInterval + std::chrono::milliseconds(100));
     EXPECT_TRUE(log.Entries().empty());
 }
@@ -232,9 +236,10 @@ TEST_F(ServUtilsTest, StartTypeOfTheInstalledService)
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 3);
     manager.failures = {{"Connect", "no bus"}};
     EXPECT_EQ(u3::GetServiceStartType(manager, "gate"), 3);
-    EXPECT_EQ(log.Entries(), (Lines {"L1 An error occured in GetServiceStartType. Message: Access is denied.",
-                                     "L1 An error occured in GetServiceStartType. Message: Can't connect to the "
-                                     "service control manager."}));
+    EXPECT_EQ(log.Entries(),
+              (Lines {"L1 An error occured in GetServiceStartType. Message: Access is denied.",
+                      "L1 An error occured in GetServiceStartType. Message: Can't connect to the "
+                      "service control manager."}));
 }
 
 } // namespace

@@ -33,7 +33,10 @@ std::string Hex(const uint8_t* p, std::size_t n)
     return s;
 }
 
-std::string Hex(const u3::TSHA1Digest& d) { return Hex(d.data(), d.size()); }
+std::string Hex(const u3::TSHA1Digest& d)
+{
+    return Hex(d.data(), d.size());
+}
 
 std::string OpenSslSha1(const std::string& data)
 {
@@ -80,8 +83,7 @@ TEST_P(Sha1Test, StandardVectorsInAnyChunking)
     const Case cases[] = {
         {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
     std::mt19937 rng(1234);
@@ -124,8 +126,8 @@ TEST_P(Sha1Test, CompressedBlocksLeaveNoMessageInTheBuffer)
     u3::TSHA1Context ctx;
     u3::SHA1Init(ctx);
     const std::string block(64, 'S');
-    u3::SHA1Update(ctx, block.data(), 10);                  // partly buffered
-    u3::SHA1Update(ctx, block.data(), block.size() - 10);   // fills and compresses it
+    u3::SHA1Update(ctx, block.data(), 10);                // partly buffered
+    u3::SHA1Update(ctx, block.data(), block.size() - 10); // fills and compresses it
     EXPECT_EQ(ctx.Index, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx.Buffer), 64), std::string(64, '\0'));
 }

@@ -58,11 +58,7 @@ TEST(TLList, RemoveDeletesEveryEqualItemAndKeepsOrder)
         std::vector<int32_t> after;
     };
     const std::vector<Case> cases = {
-        {{5, 5, 7, 5}, 5, {7}},
-        {{1, 5, 2, 5, 3}, 5, {1, 2, 3}},
-        {{5, 5}, 5, {}},
-        {{1, 2}, 9, {1, 2}},
-        {{}, 0, {}},
+        {{5, 5, 7, 5}, 5, {7}}, {{1, 5, 2, 5, 3}, 5, {1, 2, 3}}, {{5, 5}, 5, {}}, {{1, 2}, 9, {1, 2}}, {{}, 0, {}},
     };
     for (const auto& c : cases) {
         u3::TLList list = ListOf(c.before);

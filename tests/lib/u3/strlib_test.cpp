@@ -152,7 +152,8 @@ TEST(Replace, AllThreeGiveTheSameResult)
         {"abcabc", "abc", "", ""},
         {"xx", "x", "xx", "xxxx"},
         {"", "a", "b", ""},
-        {std::string(100, 'a'), "a", "bc", [] {
+        {std::string(100, 'a'), "a", "bc",
+         [] {
              std::string r;
              for (int i = 0; i < 100; ++i)
                  r += "bc";
@@ -228,7 +229,10 @@ TEST_F(LocaleTest, TextToFloatUnderBothSeparators)
         {".", ",", "1,5", 1.5},
         {".", ",", " +2.5e3 ", 2500},
         {".", "", "1.5", 1.5},
-        {",", "\xE2\x80\xAF", "1\xE2\x80\xAF" "234,5", 1234.5},
+        {",", "\xE2\x80\xAF",
+         "1\xE2\x80\xAF"
+         "234,5",
+         1234.5},
         {",", " ", "1 234,5", 1234.5},
     };
     for (const auto& c : good) {
@@ -237,15 +241,9 @@ TEST_F(LocaleTest, TextToFloatUnderBothSeparators)
         EXPECT_DOUBLE_EQ(TextToFloat(c.text), c.expected);
     }
     const std::vector<Case> bad = {
-        {",", ".", "1.234,5", 0},
-        {".", ",", "1,234.5", 0},
-        {".", ",", "abc", 0},
-        {".", ",", "1.5x", 0},
-        {".", ",", "inf", 0},
-        {".", ",", "nan", 0},
-        {".", ",", "--1", 0},
-        {".", ",", " ", 0},
-        {".", ",", "1e999", 0},
+        {",", ".", "1.234,5", 0}, {".", ",", "1,234.5", 0}, {".", ",", "abc", 0},
+        {".", ",", "1.5x", 0},    {".", ",", "inf", 0},     {".", ",", "nan", 0},
+        {".", ",", "--1", 0},     {".", ",", " ", 0},       {".", ",", "1e999", 0},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.text);
@@ -390,16 +388,19 @@ TEST(Utf8, BrokenSequencesBecomeOneReplacementPerMaximalPart)
     const Case cases[] = {
         {"", ""},
         {"plain \x01\x08\x1B\x7F", "plain \x01\x08\x1B\x7F"},
-        {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+         "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
         {"\xFF\xFE", r + r},
-        {"\xC0\xAF", r + r},                  // never a lead byte
-        {"\xE0\x80\xAF", r + r + r},          // overlong: refused at its second byte
-        {"\xED\xA0\x80", r + r + r},          // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
-        {"\xE2\x82", r},                      // cut off: one for the whole part
-        {"\xF0\x9F\x98" "a", r + "a"},
-        {"\x80\xBF", r + r},                  // continuation bytes alone
-        {"a\xE9t\xE9", "a" + r + "t" + r},    // Windows-1252
+        {"\xC0\xAF", r + r},                 // never a lead byte
+        {"\xE0\x80\xAF", r + r + r},         // overlong: refused at its second byte
+        {"\xED\xA0\x80", r + r + r},         // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r}, // past U+10FFFF
+        {"\xE2\x82", r},                     // cut off: one for the whole part
+        {"\xF0\x9F\x98"
+         "a",
+         r + "a"},
+        {"\x80\xBF", r + r},               // continuation bytes alone
+        {"a\xE9t\xE9", "a" + r + "t" + r}, // Windows-1252
     };
     for (const Case& c : cases) {
         std::string text = c.in;

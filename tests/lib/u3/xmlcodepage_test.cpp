@@ -50,7 +50,10 @@ TEST(XMLCodePage, UnmappableCharactersFollowThePolicyAndBrokenUtf8BecomesQuestio
         {"undefined bytes", XMLCodePage::kCp1252, "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d", "\x81\x8d\x8f\x90\x9d",
          "\x81\x8d\x8f\x90\x9d", false, false},
         {"U+0080 and U+009F", XMLCodePage::kCp1252, "\xc2\x80\xc2\x9f", "&#128;&#159;", "??", false, true},
-        {"snowman", XMLCodePage::kCp1252, "a\xe2\x98\x83" "b", "a&#9731;b", "a?b", false, true},
+        {"snowman", XMLCodePage::kCp1252,
+         "a\xe2\x98\x83"
+         "b",
+         "a&#9731;b", "a?b", false, true},
         {"outside the BMP", XMLCodePage::kCp1252, "\xf0\x9f\x98\x80!", "&#128512;!", "?!", false, true},
         {"KOI8-R Cyrillic", XMLCodePage::kKoi8r, "\xd0\x96", "\xf6", "\xf6", false, false},
         {"KOI8-R lacks e acute", XMLCodePage::kKoi8r, "\xd0\x96\xc3\xa9", "\xf6&#233;", "\xf6?", false, true},
@@ -78,8 +81,7 @@ TEST(XMLCodePage, UnmappableCharactersFollowThePolicyAndBrokenUtf8BecomesQuestio
         EXPECT_EQ(u3::Utf8ToXMLCodePage(c.utf8, c.page), c.asReference) << c.what;
 
         replaced = false;
-        EXPECT_EQ(Hex(u3::Utf8ToCodePage(c.utf8, c.page, Unmappable::kQuestionMark, &replaced)),
-                  Hex(c.asQuestionMark))
+        EXPECT_EQ(Hex(u3::Utf8ToCodePage(c.utf8, c.page, Unmappable::kQuestionMark, &replaced)), Hex(c.asQuestionMark))
             << c.what;
         EXPECT_EQ(replaced, c.questionMarkReplaces) << c.what;
     }

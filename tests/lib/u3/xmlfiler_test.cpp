@@ -35,11 +35,19 @@ TEST(XMLFiler, AnElementIsWrittenInTheStreamingValueFormat)
     u3::TXMLTag& root = document.CreateRoot("a", "v");
     root.AddAttribute("x", "1");
     root.AddComment("c");
-    const std::string expected = std::string("\x02\x04", 2) + "\x06\x01" "a" "\x06\x01" "v" // kind, name, value
-                                 + "\x01" + std::string("\x02\x00", 2) + "\x06\x01x\x06\x01" "1" + std::string(1, '\0')
-                                 + "\x01" // children
-                                 + "\x02\x01" + std::string("\x06\x00", 2) + std::string("\x06\x00", 2) + "\x06\x01" "c"
-                                 + std::string(1, '\0');
+    const std::string expected = std::string("\x02\x04", 2) +
+        "\x06\x01"
+        "a"
+        "\x06\x01"
+        "v" // kind, name, value
+        + "\x01" + std::string("\x02\x00", 2) +
+        "\x06\x01x\x06\x01"
+        "1" +
+        std::string(1, '\0') + "\x01" // children
+        + "\x02\x01" + std::string("\x06\x00", 2) + std::string("\x06\x00", 2) +
+        "\x06\x01"
+        "c" +
+        std::string(1, '\0');
     EXPECT_EQ(Streamed(root), expected);
 }
 
@@ -106,13 +114,13 @@ TEST(XMLFiler, WideAndUtf8StringsAreRead)
 {
     // A comment node whose name and value are empty wide strings and whose
     // text is "é€" once as UTF-16 and once as a UTF-8 string.
-    const std::string wide = std::string("\x02\x01\x12", 3) + std::string(4, '\0') + "\x12" + std::string(4, '\0')
-                             + "\x12\x02" + std::string(3, '\0') + "\xE9" + std::string(1, '\0') + "\xAC\x20";
+    const std::string wide = std::string("\x02\x01\x12", 3) + std::string(4, '\0') + "\x12" + std::string(4, '\0') +
+        "\x12\x02" + std::string(3, '\0') + "\xE9" + std::string(1, '\0') + "\xAC\x20";
     TXMLSimpleDocument document;
     auto node = ReadNode(wide, document);
     EXPECT_EQ(static_cast<u3::TXMLCommentTag&>(*node).Text(), "\xC3\xA9\xE2\x82\xAC");
-    const std::string utf8 = std::string("\x02\x01\x06\x00\x06\x00\x14\x05", 8) + std::string(3, '\0')
-                             + "\xC3\xA9\xE2\x82\xAC";
+    const std::string utf8 =
+        std::string("\x02\x01\x06\x00\x06\x00\x14\x05", 8) + std::string(3, '\0') + "\xC3\xA9\xE2\x82\xAC";
     node = ReadNode(utf8, document);
     EXPECT_EQ(static_cast<u3::TXMLCommentTag&>(*node).Text(), "\xC3\xA9\xE2\x82\xAC");
 }
@@ -124,27 +132,47 @@ TEST(XMLFiler, FaultyBytesRaiseAndNeverCrash)
     root.AddAttribute("x", "1");
     root.AddChild("b").AddComment("c");
     const std::string good = Streamed(root);
-    const std::string header = std::string("\x02\x04\x06\x01" "a\x06\x00", 7);
+    const std::string header = std::string("\x02\x04\x06\x01"
+                                           "a\x06\x00",
+                                           7);
     const struct {
         const char* what;
         std::string bytes;
         std::string message;
     } cases[] = {
-        {"a kind outside 0 to 5", std::string("\x02\x06\x06\x01" "a\x06\x00", 7), "Stream read error!"},
+        {"a kind outside 0 to 5",
+         std::string("\x02\x06\x06\x01"
+                     "a\x06\x00",
+                     7),
+         "Stream read error!"},
         {"a comment in an attribute list", header + "\x01\x02\x01" + std::string("\x06\x00\x06\x00\x06\x00", 6),
          "Stream read error!"},
-        {"an attribute among children", header + "\x01" + std::string(1, '\0') + "\x01\x02" + std::string(1, '\0')
-                                            + "\x06\x01x\x06\x01" "1",
+        {"an attribute among children",
+         header + "\x01" + std::string(1, '\0') + "\x01\x02" + std::string(1, '\0') +
+             "\x06\x01x\x06\x01"
+             "1",
          "Stream read error!"},
-        {"a name the writer cannot give back", std::string("\x02\x04\x06\x03" "a b\x06\x00\x01", 9) + std::string(1, '\0')
-                                                   + "\x01" + std::string(1, '\0'),
+        {"a name the writer cannot give back",
+         std::string("\x02\x04\x06\x03"
+                     "a b\x06\x00\x01",
+                     9) +
+             std::string(1, '\0') + "\x01" + std::string(1, '\0'),
          "Stream read error!"},
         {"a comment that would end early", std::string("\x02\x01\x06\x00\x06\x00\x06\x03", 8) + "-->",
          "Stream read error!"},
-        {"a length past the end", std::string("\x02\x04\x0C\xFF\xFF\xFF\x7F" "a", 8), "Stream read error!"},
-        {"a second attribute of the same name", header + "\x01" + std::string("\x02\x00", 2) + "\x06\x01x\x06\x01" "1"
-                                                    + std::string("\x02\x00", 2) + "\x06\x01X\x06\x01" "2"
-                                                    + std::string(1, '\0') + "\x01" + std::string(1, '\0'),
+        {"a length past the end",
+         std::string("\x02\x04\x0C\xFF\xFF\xFF\x7F"
+                     "a",
+                     8),
+         "Stream read error!"},
+        {"a second attribute of the same name",
+         header + "\x01" + std::string("\x02\x00", 2) +
+             "\x06\x01x\x06\x01"
+             "1" +
+             std::string("\x02\x00", 2) +
+             "\x06\x01X\x06\x01"
+             "2" +
+             std::string(1, '\0') + "\x01" + std::string(1, '\0'),
          "The attribute with name X already exists!"},
     };
     for (const auto& c : cases) {

@@ -397,13 +397,14 @@ TEST(XMLWriter, IndentsChildrenFourBlanksPerLevel)
     TXMLTag& b = root.AddChild("b");
     b.AddChild("c", "2");
     b.AddComment("note");
-    EXPECT_EQ(doc.SaveToString(), "<r>\r\n"
-                                  "    <a>1</a>\r\n"
-                                  "    <b>\r\n"
-                                  "        <c>2</c>\r\n"
-                                  "        <!--note-->\r\n"
-                                  "    </b>\r\n"
-                                  "</r>");
+    EXPECT_EQ(doc.SaveToString(),
+              "<r>\r\n"
+              "    <a>1</a>\r\n"
+              "    <b>\r\n"
+              "        <c>2</c>\r\n"
+              "        <!--note-->\r\n"
+              "    </b>\r\n"
+              "</r>");
 }
 
 TEST(XMLWriter, WritesTheValueOfAChildlessElementExactlyAsStored)
@@ -413,11 +414,8 @@ TEST(XMLWriter, WritesTheValueOfAChildlessElementExactlyAsStored)
         const char* written;
     };
     const Case cases[] = {
-        {"  x", "<v>  x</v>"},
-        {"   ", "<v>   </v>"},
-        {"", "<v></v>"},
-        {"x  ", "<v>x  </v>"},
-        {"\r\n", "<v>&#xD;&#xA;</v>"},
+        {"  x", "<v>  x</v>"}, {"   ", "<v>   </v>"},         {"", "<v></v>"},
+        {"x  ", "<v>x  </v>"}, {"\r\n", "<v>&#xD;&#xA;</v>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -451,16 +449,17 @@ TEST(XMLWriter, WritesPrologRootAndEpilog)
     root.AddAttribute("id", "7");
     root.AddChild("p:item", "\xC3\xA9").AddInstruction("pi here");
     doc.AddComment("last", false);
-    EXPECT_EQ(doc.SaveToString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                  "<!DOCTYPE p:req SYSTEM \"req.dtd\">\r\n"
-                                  "<!--first-->\r\n"
-                                  "<p:req xmlns:p=\"urn:x\" id=\"7\">\r\n"
-                                  "    <p:item>\r\n"
-                                  "        \xC3\xA9\r\n"
-                                  "        <?pi here?>\r\n"
-                                  "    </p:item>\r\n"
-                                  "</p:req>\r\n"
-                                  "<!--last-->\r\n");
+    EXPECT_EQ(doc.SaveToString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<!DOCTYPE p:req SYSTEM \"req.dtd\">\r\n"
+              "<!--first-->\r\n"
+              "<p:req xmlns:p=\"urn:x\" id=\"7\">\r\n"
+              "    <p:item>\r\n"
+              "        \xC3\xA9\r\n"
+              "        <?pi here?>\r\n"
+              "    </p:item>\r\n"
+              "</p:req>\r\n"
+              "<!--last-->\r\n");
     doctype.SetForm(u3::TXMLDoctypeTag::kPublic);
     doctype.SetPublicId("-//P//Q");
     EXPECT_NE(doc.SaveToString().find("<!DOCTYPE p:req PUBLIC \"-//P//Q\" \"req.dtd\">\r\n"), std::string::npos);
@@ -474,13 +473,7 @@ TEST(XMLWriter, DoctypeIdentifiersReadBackAsTheyWereRead)
     // Identifiers have no escapes, and the reader keeps a doubled quote as two
     // characters, so one quote character or the other must hold each of them.
     const char* const cases[] = {
-        R"("a.dtd")",
-        R"('say "x"')",
-        R"("it's")",
-        R"("x""'")",
-        R"("'""""'")",
-        R"('x"''')",
-        R"('''"')",
+        R"("a.dtd")", R"('say "x"')", R"("it's")", R"("x""'")", R"("'""""'")", R"('x"''')", R"('''"')",
     };
     for (const char* id : cases) {
         SCOPED_TRACE(id);
@@ -672,14 +665,15 @@ TEST(XMLModel, AssignToCopiesValueAttributesCommentsAndElements)
     t.AddAttribute("a", "old");
     t.AddAttribute("keep", "k");
     doc->Root()->AssignTo(t);
-    EXPECT_EQ(target.SaveToString(), "<t a=\"1\" keep=\"k\">\r\n"
-                                     "    v\r\n"
-                                     "    <x b=\"2\">\r\n"
-                                     "        w\r\n"
-                                     "        <!--c-->\r\n"
-                                     "        <y></y>\r\n"
-                                     "    </x>\r\n"
-                                     "</t>");
+    EXPECT_EQ(target.SaveToString(),
+              "<t a=\"1\" keep=\"k\">\r\n"
+              "    v\r\n"
+              "    <x b=\"2\">\r\n"
+              "        w\r\n"
+              "        <!--c-->\r\n"
+              "        <y></y>\r\n"
+              "    </x>\r\n"
+              "</t>");
     // Into its own child: the copy holds what was there before.
     TXMLTag& x = Element(*doc->Root(), 0);
     doc->Root()->AssignTo(x);

@@ -187,9 +187,9 @@ TEST(IsTranslatable, ControlsAnswerForThemselvesMenuItemsByClassName)
         bool expected;
     };
     const Case cases[] = {
-        {&panel, "Caption", true},  {&panel, "hint", true},      {&panel, "Tag", false},
-        {&panel, "CAP", true},      {&plain, "Caption", false},  {&plain, "Hint", false},
-        {&item, "Hint", true},      {&item, "Caption", true},    {&item, "Tag", false},
+        {&panel, "Caption", true},   {&panel, "hint", true},         {&panel, "Tag", false},
+        {&panel, "CAP", true},       {&plain, "Caption", false},     {&plain, "Hint", false},
+        {&item, "Hint", true},       {&item, "Caption", true},       {&item, "Tag", false},
         {&derived, "Caption", true}, {&wrongCase, "Caption", false},
     };
     for (const auto& c : cases)

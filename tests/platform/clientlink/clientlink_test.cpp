@@ -29,8 +29,8 @@ struct Received {
 
 class RecordingSink : public platform::IGUIClientAdvise {
 public:
-    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
-                         const std::string& mid, const std::string& mString, const std::string& mType) override
+    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID, const std::string& mid,
+                         const std::string& mString, const std::string& mType) override
     {
         messages.push_back({nameEngine, uid, localID, mid, mString, mType});
     }
@@ -82,8 +82,9 @@ TEST(ClientLinkLostBus, BroadcastsFailAndTheClientLivesOn)
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     QProcess daemon;
-    daemon.start(daemonProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                 QStringLiteral("--address=unix:dir=%1").arg(scratch.path())});
+    daemon.start(daemonProgram,
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                  QStringLiteral("--address=unix:dir=%1").arg(scratch.path())});
     ASSERT_TRUE(daemon.waitForStarted(20000));
     std::string address;
     ASSERT_TRUE(WaitFor([&] {
@@ -180,8 +181,9 @@ TEST_F(ClientLink, ExchangesMessagesWithAnotherProcess)
         out += peer.readAllStandardOutput().toStdString();
         return out;
     };
-    ASSERT_TRUE(WaitFor([&] { return readOut().find('\n') != std::string::npos || peer.state() == QProcess::NotRunning; }))
-        << out;
+    ASSERT_TRUE(WaitFor([&] {
+        return readOut().find('\n') != std::string::npos || peer.state() == QProcess::NotRunning;
+    })) << out;
     ASSERT_EQ(out.rfind("READY ", 0), 0u) << out << peer.readAllStandardError().toStdString();
     const int32_t peerCookie = std::stoi(out.substr(6));
     EXPECT_NE(peerCookie, cookie);
@@ -189,9 +191,8 @@ TEST_F(ClientLink, ExchangesMessagesWithAnotherProcess)
     link->BroadcastMessage("Eng", "u1", cookie, "m1", "Hello", "1");
     link->BroadcastMessage("", "", cookie, "", "Close_PDF_Preview", "0");
     const Received reply {"PeerEngine", "peer-uid", peerCookie, "m2", "Reply", "1"};
-    ASSERT_TRUE(WaitFor([&] {
-        return std::find(sink->messages.begin(), sink->messages.end(), reply) != sink->messages.end();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return std::find(sink->messages.begin(), sink->messages.end(), reply) != sink->messages.end(); }));
     ASSERT_TRUE(WaitFor([&] {
         readOut();
         return peer.state() == QProcess::NotRunning;
@@ -199,7 +200,7 @@ TEST_F(ClientLink, ExchangesMessagesWithAnotherProcess)
     readOut();
     EXPECT_EQ(peer.exitCode(), 0);
     const std::string expected = "MSG Eng|u1|" + std::to_string(cookie) + "|m1|Hello|1\nMSG ||" +
-                                 std::to_string(cookie) + "||Close_PDF_Preview|0\n";
+        std::to_string(cookie) + "||Close_PDF_Preview|0\n";
     EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
@@ -212,13 +213,13 @@ TEST_F(ClientLink, ReceivesWhatDbusSendBroadcasts)
     auto sink = std::make_shared<RecordingSink>();
     link->RegisterClient("Eng", "", sink);
     QProcess send;
-    send.start(dbusSend, {QStringLiteral("--session"), QStringLiteral("--type=signal"),
-                          QString::fromLatin1(platform::kClientLinkPath),
-                          QStringLiteral("%1.%2").arg(QLatin1String(platform::kClientLinkInterface),
-                                                      QLatin1String(platform::kClientLinkMember)),
-                          QStringLiteral("string:Other"), QStringLiteral("string:uid"), QStringLiteral("int32:42"),
-                          QStringLiteral("string:mid"), QStringLiteral("string:Close_PDF_Preview"),
-                          QStringLiteral("string:0")});
+    send.start(dbusSend,
+               {QStringLiteral("--session"), QStringLiteral("--type=signal"),
+                QString::fromLatin1(platform::kClientLinkPath),
+                QStringLiteral("%1.%2").arg(QLatin1String(platform::kClientLinkInterface),
+                                            QLatin1String(platform::kClientLinkMember)),
+                QStringLiteral("string:Other"), QStringLiteral("string:uid"), QStringLiteral("int32:42"),
+                QStringLiteral("string:mid"), QStringLiteral("string:Close_PDF_Preview"), QStringLiteral("string:0")});
     ASSERT_TRUE(send.waitForFinished(20000));
     ASSERT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
     ASSERT_TRUE(WaitFor([&] { return !sink->messages.empty(); }));

@@ -21,11 +21,11 @@ namespace {
 
 class PrintingSink : public platform::IGUIClientAdvise {
 public:
-    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
-                         const std::string& mid, const std::string& mString, const std::string& mType) override
+    void OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID, const std::string& mid,
+                         const std::string& mString, const std::string& mType) override
     {
-        std::printf("MSG %s|%s|%d|%s|%s|%s\n", nameEngine.c_str(), uid.c_str(), localID, mid.c_str(),
-                    mString.c_str(), mType.c_str());
+        std::printf("MSG %s|%s|%d|%s|%s|%s\n", nameEngine.c_str(), uid.c_str(), localID, mid.c_str(), mString.c_str(),
+                    mType.c_str());
         std::fflush(stdout);
         if (mString == "Close_PDF_Preview" && onClose)
             onClose();

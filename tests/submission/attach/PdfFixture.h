@@ -31,7 +31,7 @@ struct HandPdf {
             out += entry;
         }
         out += "trailer" + lineEnd + "<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
-               " >>" + lineEnd + "startxref" + lineEnd + std::to_string(xref) + lineEnd + "%%EOF" + lineEnd;
+            " >>" + lineEnd + "startxref" + lineEnd + std::to_string(xref) + lineEnd + "%%EOF" + lineEnd;
         return out;
     }
 };
@@ -44,7 +44,8 @@ inline HandPdf OnePage(const std::string& mediaBox, const std::string& font, std
     pdf.objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox +
+            " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
         font,
         "<< /Length 44 >>\nstream\nBT /F1 24 Tf 72 720 Td (Hello, world) Tj ET\nendstream",
     };

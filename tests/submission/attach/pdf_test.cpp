@@ -36,14 +36,14 @@ HandPdf WithVersion(const char* v)
 
 std::vector<PdfCase> Cases()
 {
-    const std::string trueTypeBare =
-        "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor 6 0 R >>";
+    const std::string trueTypeBare = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor 6 0 R >>";
     const std::string descriptorBare = "<< /Type /FontDescriptor /FontName /Arial /Flags 32 >>";
     const std::string descriptorFile = "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontFile2 7 0 R >>";
     const std::string fontProgram = "<< /Length 4 >>\nstream\nabcd\nendstream";
     const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /Encoding /Identity-H "
                               "/DescendantFonts [6 0 R] >>";
-    const std::string cidFont = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /FontDescriptor 7 0 R >>";
+    const std::string cidFont =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Arial /FontDescriptor 7 0 R >>";
 
     HandPdf noRoot = OnePage(kA4, kHelvetica);
     noRoot.objects[0] = "<< /Type /Catalog >>";
@@ -103,8 +103,9 @@ TEST(CheckPDFAnnexF, DefaultTextsWithoutTranslation)
     const std::string path = dir.write("v.pdf", WithVersion("1.0").Build());
     std::string message;
     EXPECT_FALSE(attach::CheckPDFAnnexF(path, message));
-    EXPECT_EQ(message, "The PDF file you tried to attach does not comply with Annex F standard. "
-                       "It must be Adobe PDF version 1.1 or higher.");
+    EXPECT_EQ(message,
+              "The PDF file you tried to attach does not comply with Annex F standard. "
+              "It must be Adobe PDF version 1.1 or higher.");
     EXPECT_FALSE(attach::CheckPDFAnnexF(dir.str() + "/missing.pdf", message));
     EXPECT_EQ(message, "");
 }
@@ -207,7 +208,7 @@ TEST(TPDFDocument, LastStartxrefStandingAloneCounts)
         {"\nstartxref \n", xref},
         {"\nstartxrefstartxref\n", xref},
         {"\nstartxref\r0\n", 0}, // the last one wins, even when it points at no table
-        {"\r\nstartxref", -1},    // the last one, at the very end of the file, has no offset
+        {"\r\nstartxref", -1},   // the last one, at the very end of the file, has no offset
     };
     for (size_t shift = 0; shift < 12; ++shift)
         cases.push_back({std::string(piece - (pdf.size() - keywordEnd) + shift - 6, '-'), xref});
@@ -246,10 +247,11 @@ TEST(PDFValues, GetValueAndHasValue)
 TEST(TPDFDocument, ReadsObjectsTablesAndFonts)
 {
     e3test::TempDir dir;
-    const std::string path = dir.write(
-        "f.pdf", OnePage(kA4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor 6 0 R >>",
-                         {"<< /Type /FontDescriptor /FontFile2 7 0 R >>", "<< /Length 1 >>\nstream\nx\nendstream"})
-                     .Build());
+    const std::string path =
+        dir.write("f.pdf",
+                  OnePage(kA4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FontDescriptor 6 0 R >>",
+                          {"<< /Type /FontDescriptor /FontFile2 7 0 R >>", "<< /Length 1 >>\nstream\nx\nendstream"})
+                      .Build());
     attach::TPDFDocument doc(path, true);
     EXPECT_TRUE(doc.File().Header());
     EXPECT_EQ(doc.File().Version(), "1.4");
@@ -262,7 +264,7 @@ TEST(TPDFDocument, ReadsObjectsTablesAndFonts)
     EXPECT_EQ(doc.GetPageCount(), 1);
     std::vector<std::string> fonts;
     EXPECT_EQ(doc.GetFonts(fonts), 1);
-    EXPECT_EQ(fonts, std::vector<std::string>{"Embeded; Arial; TrueType"});
+    EXPECT_EQ(fonts, std::vector<std::string> {"Embeded; Arial; TrueType"});
 }
 
 TEST(TPDFDocument, ObjectsAcrossReadPiecesAndAfterLargeStreams)
@@ -332,9 +334,9 @@ TEST(TPDFDocument, PassingOverStreamDataKeepsWhatAFullScanKeeps)
     const std::string inner = "abc\nendstream" + fake + "tail";
     struct Case {
         const char* name;
-        std::string object; // appended as object 6
-        bool listInside;    // the table lists object 7 at the fake text in the data
-        bool fileSpec;      // the verdict a full scan gives
+        std::string object;    // appended as object 6
+        bool listInside;       // the table lists object 7 at the fake text in the data
+        bool fileSpec;         // the verdict a full scan gives
         bool noEndobj = false; // object 6 loses its "endobj" too
         size_t kept = 7;
     } const cases[] = {
@@ -348,7 +350,8 @@ TEST(TPDFDocument, PassingOverStreamDataKeepsWhatAFullScanKeeps)
         {"endstream missing", stream(std::to_string(fake.size()), fake, "\n"), false, false},
         // A header left open in the data runs on to the next "endobj" and
         // swallows object 7: the length must not be trusted without "endstream".
-        {"endstream and endobj missing", stream("10", "xx 5 0 obj", "\n" + std::string(30, '-')), false, false, true, 6},
+        {"endstream and endobj missing", stream("10", "xx 5 0 obj", "\n" + std::string(30, '-')), false, false, true,
+         6},
         {"endstream straight after the data", stream(std::to_string(fake.size()), fake, "endstream"), false, false},
         {"CR LF after both keywords",
          "<< /Length " + std::to_string(fake.size()) + " >>\nstream\r\n" + fake + "\r\nendstream", false, false},

@@ -52,8 +52,7 @@ bool PopplerFontsEmbedded(const std::string& listing)
         std::string name;
         fields >> name;
         const bool standard = name.rfind("Helvetica", 0) == 0 || name.rfind("Times", 0) == 0 ||
-                              name.rfind("Courier", 0) == 0 || name.rfind("Symbol", 0) == 0 ||
-                              name.rfind("ZapfDingbats", 0) == 0;
+            name.rfind("Courier", 0) == 0 || name.rfind("Symbol", 0) == 0 || name.rfind("ZapfDingbats", 0) == 0;
         if (!standard && line.find(" yes ") == std::string::npos)
             return false;
     }
@@ -65,7 +64,7 @@ std::string Ghostscript(const e3test::TempDir& dir, const std::string& name, con
 {
     const std::string out = dir.str() + "/" + name;
     RunTool({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-dCompatibilityLevel=" + level,
-         "-sOutputFile=" + out, "-c", postscript});
+             "-sOutputFile=" + out, "-c", postscript});
     return out;
 }
 
@@ -73,7 +72,7 @@ std::string Qpdf(const e3test::TempDir& dir, const std::string& name, const std:
                  std::vector<std::string> options)
 {
     const std::string out = dir.str() + "/" + name;
-    std::vector<std::string> args{"qpdf"};
+    std::vector<std::string> args {"qpdf"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(input);
     args.push_back(out);
@@ -109,8 +108,10 @@ TEST(CheckPDFAnnexF, AgreesWithPopplerOnToolMadeFiles)
         {"qpdf rewrite", [&](auto& d) { return Qpdf(d, "q.pdf", hand, {"--object-streams=disable"}); }, true, ""},
         {"qpdf linearized", [&](auto& d) { return Qpdf(d, "lin.pdf", hand, {"--linearize"}); }, true, ""},
         {"qpdf with an attached file",
-         [&](auto& d) { return Qpdf(d, "att.pdf", hand, {"--add-attachment", d.str() + "/note.txt", "--"}); }, false,
-         "g3Dialog.pas.Message.03"},
+         [&](auto& d) {
+             return Qpdf(d, "att.pdf", hand, {"--add-attachment", d.str() + "/note.txt", "--"});
+         },
+         false, "g3Dialog.pas.Message.03"},
         // Cross-reference streams are not read: the page count stays unknown
         // where poppler finds it, and the file is rejected.
         {"qpdf with object streams",
@@ -118,10 +119,12 @@ TEST(CheckPDFAnnexF, AgreesWithPopplerOnToolMadeFiles)
          "g3Dialog.pas.Message.00", true},
         {"hand-made TrueType without font file",
          [](auto& d) {
-             return d.write("tt.pdf", OnePage(kA4, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial "
-                                                   "/FontDescriptor 6 0 R >>",
-                                              {"<< /Type /FontDescriptor /FontName /Arial /Flags 32 >>"})
-                                          .Build());
+             return d.write("tt.pdf",
+                            OnePage(kA4,
+                                    "<< /Type /Font /Subtype /TrueType /BaseFont /Arial "
+                                    "/FontDescriptor 6 0 R >>",
+                                    {"<< /Type /FontDescriptor /FontName /Arial /Flags 32 >>"})
+                                .Build());
          },
          false, "g3Dialog.pas.Message.04"},
     };
@@ -146,7 +149,7 @@ TEST(CheckPDFAnnexF, AgreesWithPopplerOnToolMadeFiles)
         double w = 0, h = 0;
         ASSERT_EQ(std::sscanf(InfoField(info, "Page size").c_str(), "%lf x %lf", &w, &h), 2);
         const bool fits = std::min(attach::PointsToTenthMillimetres(w), attach::PointsToTenthMillimetres(h)) <= 2270 &&
-                          std::max(attach::PointsToTenthMillimetres(w), attach::PointsToTenthMillimetres(h)) <= 3120;
+            std::max(attach::PointsToTenthMillimetres(w), attach::PointsToTenthMillimetres(h)) <= 3120;
         EXPECT_EQ(attach::CheckPDFPageSize(path), fits);
 
         const std::string detach = RunTool({"pdfdetach", "-list", path});

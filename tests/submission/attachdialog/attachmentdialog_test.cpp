@@ -26,9 +26,10 @@ TEST(AttachmentDialog, EveryChosenFileIsTestedAndEachFailureShown)
     const attach::LangText lang = [](const std::string& key, const std::string& text) {
         return key == "g3Dialog.pas.Message.8" ? "%s is no archive (%s)" : text;
     };
-    DialogScript script({[](QFileDialog& d) { Choose(d, {"notes.txt", "fake.zip", "real.zip"}); },
-                         [](QFileDialog& d) { Choose(d, {"real.zip"}); },
-                         [](QFileDialog& d) { d.reject(); }});
+    DialogScript script({[](QFileDialog& d) {
+                             Choose(d, {"notes.txt", "fake.zip", "real.zip"});
+                         },
+                         [](QFileDialog& d) { Choose(d, {"real.zip"}); }, [](QFileDialog& d) { d.reject(); }});
 
     bool valid = true;
     EXPECT_TRUE(attach::ExecuteAttachmentDialog(dialog, valid, lang, show));

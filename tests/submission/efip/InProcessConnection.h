@@ -67,8 +67,8 @@ public:
     }
     int32_t LastVerifyError() const override { return verifyError; }
     std::string SSLErrorText() override { return "handshake failed"; }
-    bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject,
-                    std::string& issuer, std::string& refusal) override
+    bool UseKeyFile(const std::string& fileName, const std::string& password, std::string& subject, std::string& issuer,
+                    std::string& refusal) override
     {
         refusal = certificate ? std::string() : keyRefusal;
         keyFile = fileName;

@@ -79,7 +79,9 @@ protected:
             errors.push_back({state, error, msg});
         };
         c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t stateExit,
-                              int32_t goodBye) { exits.push_back({state, error, msg, stateExit, goodBye}); };
+                              int32_t goodBye) {
+            exits.push_back({state, error, msg, stateExit, goodBye});
+        };
     }
 
     std::vector<std::string> Requests(const std::string& type) const
@@ -407,9 +409,7 @@ TEST_F(EFIPRun, AnEarlierReceiptIsReplacedOnlyByAWholeOne)
 TEST_F(EFIPRun, ReceiptTakesTheUsersModeWhenNewAndKeepsItsModeWhenReplaced)
 {
     const auto name = dir.path() / "receipt.xml";
-    const auto modeOnDisk = [&] {
-        return std::filesystem::status(name).permissions() & std::filesystem::perms::all;
-    };
+    const auto modeOnDisk = [&] { return std::filesystem::status(name).permissions() & std::filesystem::perms::all; };
     using std::filesystem::perms;
     const struct {
         mode_t umask;
@@ -658,7 +658,9 @@ TEST_F(EFIPRun, DebugLogFile)
     EXPECT_THAT(log, HasSubstr("\r\nSend command:  send_WASP  250000  200000  50000"));
     EXPECT_THAT(log, HasSubstr(std::string(27, ' ') + "transaction_type: pend"));
     EXPECT_THAT(log, HasSubstr("<Client sertificate>\r\n  <Subject>\r\n    CN=Test Client\r\n"));
-    EXPECT_THAT(log, ::testing::ContainsRegex("\r\n\r\n\\[[0-9][0-9]\\.[0-9][0-9]\\.[0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9]{3}\\]\r\nTriggerExit\r\n"));
+    EXPECT_THAT(log,
+                ::testing::ContainsRegex("\r\n\r\n\\[[0-9][0-9]\\.[0-9][0-9]\\.[0-9]{4} "
+                                         "[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9]{3}\\]\r\nTriggerExit\r\n"));
     // Each Run starts the file afresh.
     component->Execute();
     const std::string again = e3test::ReadWholeFile(logName);
@@ -699,16 +701,59 @@ TEST(EFIPProtocol, SmallRules)
 TEST(EFIPProtocol, PublishedNames)
 {
     const fw::TClassInfo& c = Te3_EFIPProtocol::StaticClass();
-    for (const char* name :
-         {"ServerURL", "HeaderFile", "BlobFile", "ReceiptFile", "BlockSize", "RequestTimeOut", "CommandTimeOut",
-          "GetStatusTimeOut", "RecursiveCount", "RecursiveTimeOut", "ShowProgress", "Hidden", "SSL", "SSLVersion",
-          "KeepAlive", "HTTPVersion", "AcceptLanguage", "ProxyResolveHost", "TunnelProxyServer", "TunnelProxyPort",
-          "TunnelProxyUsercode", "TunnelProxyPassword", "SoftwareSecurity", "SoftwareKeyFileName", "SecurityPassword",
-          "EnterSecurityPassword", "SecurityPasswordLevel", "SecurityPin", "EnterSecurityPin", "SecurityPinLevel",
-          "CertIndex", "CertType", "EFIPProtocolState", "Error", "LastMsg", "GoodBye", "Suspended", "Terminated",
-          "SessionStatus", "SessionMessage", "ServerVersion", "OnEFIPDebug", "OnEFIPError", "OnEFIPExit",
-          "OnEFIPReceipt", "OnEFIPWaitRequest", "OnEFIPWaitCommand", "_Execute", "_Resume", "_Suspend", "_Stop",
-          "_Terminate", "_Free"})
+    for (const char* name : {"ServerURL",
+                             "HeaderFile",
+                             "BlobFile",
+                             "ReceiptFile",
+                             "BlockSize",
+                             "RequestTimeOut",
+                             "CommandTimeOut",
+                             "GetStatusTimeOut",
+                             "RecursiveCount",
+                             "RecursiveTimeOut",
+                             "ShowProgress",
+                             "Hidden",
+                             "SSL",
+                             "SSLVersion",
+                             "KeepAlive",
+                             "HTTPVersion",
+                             "AcceptLanguage",
+                             "ProxyResolveHost",
+                             "TunnelProxyServer",
+                             "TunnelProxyPort",
+                             "TunnelProxyUsercode",
+                             "TunnelProxyPassword",
+                             "SoftwareSecurity",
+                             "SoftwareKeyFileName",
+                             "SecurityPassword",
+                             "EnterSecurityPassword",
+                             "SecurityPasswordLevel",
+                             "SecurityPin",
+                             "EnterSecurityPin",
+                             "SecurityPinLevel",
+                             "CertIndex",
+                             "CertType",
+                             "EFIPProtocolState",
+                             "Error",
+                             "LastMsg",
+                             "GoodBye",
+                             "Suspended",
+                             "Terminated",
+                             "SessionStatus",
+                             "SessionMessage",
+                             "ServerVersion",
+                             "OnEFIPDebug",
+                             "OnEFIPError",
+                             "OnEFIPExit",
+                             "OnEFIPReceipt",
+                             "OnEFIPWaitRequest",
+                             "OnEFIPWaitCommand",
+                             "_Execute",
+                             "_Resume",
+                             "_Suspend",
+                             "_Stop",
+                             "_Terminate",
+                             "_Free"})
         EXPECT_NE(c.FindProperty(name), nullptr) << name;
     EXPECT_EQ(Te3EFIPProtocol::StaticClass().FindProperty("_Execute"), nullptr);
     EXPECT_TRUE(c.InheritsFromName("TCustomEFIPProtocol"));
@@ -782,7 +827,9 @@ struct CertificateScript {
                 throw u3::Exception(tokenFailure);
             return token;
         };
-        h.showError = [this](const std::string& title, const std::string& text) { shown.push_back(title + ": " + text); };
+        h.showError = [this](const std::string& title, const std::string& text) {
+            shown.push_back(title + ": " + text);
+        };
         return h;
     }
 };
@@ -843,23 +890,54 @@ TEST_F(CertificateSetup, SmartCardFailures)
         std::string lastMsg;
         std::string shown;
     } cases[] = {
-        {"no list", [](CertificateScript& s) { s.list.clear(); }, {"list"}, -30016,
-         "PKCS11 library initialisation failed.", ""},
-        {"nothing chosen", [](CertificateScript& s) { s.choice = -1; }, {"list", "choose 53"}, -30001,
-         "client certificate is missing", ""},
-        {"PIN cancelled", [](CertificateScript& s) { s.pinOk = false; }, {"list", "choose 53", "pin 2"}, -30001,
-         "client certificate is missing", ""},
-        {"no tokens", [](CertificateScript& s) { s.token = {TokenCertificateResult::NoTokens, "", "", ""}; },
-         {"list", "choose 53", "pin 2", "token 2 4321"}, -30001, "client certificate is missing",
+        {"no list",
+         [](CertificateScript& s) { s.list.clear(); },
+         {"list"},
+         -30016,
+         "PKCS11 library initialisation failed.",
+         ""},
+        {"nothing chosen",
+         [](CertificateScript& s) { s.choice = -1; },
+         {"list", "choose 53"},
+         -30001,
+         "client certificate is missing",
+         ""},
+        {"PIN cancelled",
+         [](CertificateScript& s) { s.pinOk = false; },
+         {"list", "choose 53", "pin 2"},
+         -30001,
+         "client certificate is missing",
+         ""},
+        {"no tokens",
+         [](CertificateScript& s) {
+             s.token = {TokenCertificateResult::NoTokens, "", "", ""};
+         },
+         {"list", "choose 53", "pin 2", "token 2 4321"},
+         -30001,
+         "client certificate is missing",
          "Error: error get certificates from PKCS11"},
-        {"not found", [](CertificateScript& s) { s.token = {TokenCertificateResult::NotFound, "0a1b", "", ""}; },
-         {"list", "choose 53", "pin 2", "token 2 4321"}, -30001, "client certificate is missing",
+        {"not found",
+         [](CertificateScript& s) {
+             s.token = {TokenCertificateResult::NotFound, "0a1b", "", ""};
+         },
+         {"list", "choose 53", "pin 2", "token 2 4321"},
+         -30001,
+         "client certificate is missing",
          "Error: Could not found certificate key_id - 0a1b or PIN wrong"},
-        {"expired", [](CertificateScript& s) { s.token = {TokenCertificateResult::Expired, "", "", ""}; },
-         {"list", "choose 53", "pin 2", "token 2 4321"}, -30001, "client certificate is missing",
+        {"expired",
+         [](CertificateScript& s) {
+             s.token = {TokenCertificateResult::Expired, "", "", ""};
+         },
+         {"list", "choose 53", "pin 2", "token 2 4321"},
+         -30001,
+         "client certificate is missing",
          "Error: User certificate appears to have expired. Please contact VTQ customer services."},
-        {"token layer raises", [](CertificateScript& s) { s.tokenFailure = "C_Login failed: a0h"; },
-         {"list", "choose 53", "pin 2", "token 2 4321"}, -30016, "C_Login failed: a0h", ""},
+        {"token layer raises",
+         [](CertificateScript& s) { s.tokenFailure = "C_Login failed: a0h"; },
+         {"list", "choose 53", "pin 2", "token 2 4321"},
+         -30016,
+         "C_Login failed: a0h",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

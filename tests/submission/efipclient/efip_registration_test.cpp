@@ -22,8 +22,8 @@ TEST(EFIPRegistration, EngineCreatesTheComponentAndBindsItsEvents)
     std::unique_ptr<fw::TComponent> made(client::CreateComponentByClassName("Te3EFIPProtocol", nullptr));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->ClassName(), "Te3_EFIPProtocol");
-    for (const char* name : {"OnEFIPDebug", "OnEFIPError", "OnEFIPExit", "OnEFIPReceipt", "OnEFIPWaitRequest",
-                             "OnEFIPWaitCommand"}) {
+    for (const char* name :
+         {"OnEFIPDebug", "OnEFIPError", "OnEFIPExit", "OnEFIPReceipt", "OnEFIPWaitRequest", "OnEFIPWaitCommand"}) {
         EXPECT_NO_THROW(client::BindEventProperty("Te3_EFIPProtocol", name, made.get())) << name;
     }
     auto& p = static_cast<efip::TCustomEFIPProtocol&>(*made);

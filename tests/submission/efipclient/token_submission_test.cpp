@@ -49,7 +49,7 @@ std::string CheckerListOfTheCards()
         if (i > 0)
             text += "<|>";
         text += std::to_string(i + 1) + "||" + std::to_string(certs[i].keyUsage & 0xFF) + "||" + certs[i].subject +
-                "||" + certs[i].issuer;
+            "||" + certs[i].issuer;
     }
     return text;
 }

@@ -126,8 +126,7 @@ TEST(EFIPHeader, ServerBlockSize)
     } cases[] = {
         {"0000000000050000", 50000},  // smaller: taken
         {"0000000000200000", 100000}, // larger: ignored
-        {"0000000000100000", 100000},
-        {"not a number!!!!", 100000},
+        {"0000000000100000", 100000}, {"not a number!!!!", 100000},
         {"0000000000000000", 100000}, // would stall every transfer
         {"               1", 100000},
     };
@@ -142,8 +141,10 @@ TEST(EFIPHeader, StepTable)
         const char* logName;
         const char* type;
     } cases[] = {
-        {epBegin_transaction, "begin_transaction", "pbeg"}, {epSend_package_header, "send_package_header", "phdr"},
-        {epSend_WASP, "send_WASP", "pdat"},                 {epGet_receipt, "get_receipt", "prct"},
+        {epBegin_transaction, "begin_transaction", "pbeg"},
+        {epSend_package_header, "send_package_header", "phdr"},
+        {epSend_WASP, "send_WASP", "pdat"},
+        {epGet_receipt, "get_receipt", "prct"},
         {epEnd_transaction, "end_transaction", "pend"},
     };
     for (const auto& c : cases) {
@@ -189,16 +190,11 @@ TEST(EFIPHeader, CommonReplyChecks)
         int32_t error;
         bool fatal;
     } cases[] = {
-        {reply("prct", "0000", "0000"), 0, false},
-        {reply("prct", "FFFD", "1000"), 0, false},
-        {reply("prct", "fffe", "0000"), 0, false},
-        {reply("prct", "7FFF", "0000"), 0, false},
-        {reply("prct", "8000", "0000"), -32768, true},
-        {reply("prct", "FFFF", "0000"), -65535, true},
-        {reply("pend", "0000", "0000"), -30009, false},
-        {reply("prct", "0000", "0000").substr(0, 431), -30009, false},
-        {reply("prct", "00x0", "0000"), -30009, false},
-        {"", -30009, false},
+        {reply("prct", "0000", "0000"), 0, false},      {reply("prct", "FFFD", "1000"), 0, false},
+        {reply("prct", "fffe", "0000"), 0, false},      {reply("prct", "7FFF", "0000"), 0, false},
+        {reply("prct", "8000", "0000"), -32768, true},  {reply("prct", "FFFF", "0000"), -65535, true},
+        {reply("pend", "0000", "0000"), -30009, false}, {reply("prct", "0000", "0000").substr(0, 431), -30009, false},
+        {reply("prct", "00x0", "0000"), -30009, false}, {"", -30009, false},
     };
     for (const auto& c : cases) {
         EFIPHeader out;

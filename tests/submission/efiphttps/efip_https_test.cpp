@@ -62,9 +62,19 @@ protected:
     void StartServer(std::vector<std::string> extra = {})
     {
         std::filesystem::create_directories(dir.path() / "store");
-        std::vector<std::string> args {kServer,      "--cert", pki.serverCert, "--key", pki.serverKey, "--ca",
-                                       pki.caPem,    "--receipt", receipt,      "--store", dir.str() + "/store",
-                                       "--log",      dir.str() + "/server.log"};
+        std::vector<std::string> args {kServer,
+                                       "--cert",
+                                       pki.serverCert,
+                                       "--key",
+                                       pki.serverKey,
+                                       "--ca",
+                                       pki.caPem,
+                                       "--receipt",
+                                       receipt,
+                                       "--store",
+                                       dir.str() + "/store",
+                                       "--log",
+                                       dir.str() + "/server.log"};
         args.insert(args.end(), extra.begin(), extra.end());
         server = std::make_unique<e3test::ChildProcess>(args, SIGTERM);
         server->ReadFirstLine();
@@ -86,7 +96,9 @@ protected:
         c.SetRecursiveTimeOut(0);
         c.SetGetStatusTimeOut(0);
         c.OnEFIPExit = [this](fw::TObject*, int32_t state, int32_t error, const std::string& msg, int32_t stateExit,
-                              int32_t) { exits.push_back({state, error, msg, stateExit}); };
+                              int32_t) {
+            exits.push_back({state, error, msg, stateExit});
+        };
     }
 
     std::vector<std::string> Requests(const std::string& type) const

@@ -18,7 +18,6 @@
 #include "support/TempDir.h"
 #include "u3/Files.h"
 
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,9 +61,8 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
     const std::string receipt = dir.write("served.xml", "<receipt>accepted</receipt>");
     const std::string packageFile = dir.write("package.wasp", package);
     const std::string headerFile = dir.write("package.hdr", "header of the package");
-    e3test::ChildProcess server({kServer, "--cert", pki.serverCert, "--key", pki.serverKey, "--ca", pki.caPem,
-                                 "--receipt", receipt},
-                                SIGTERM);
+    e3test::ChildProcess server(
+        {kServer, "--cert", pki.serverCert, "--key", pki.serverKey, "--ca", pki.caPem, "--receipt", receipt}, SIGTERM);
     server.ReadFirstLine();
     const int port = server.PrintedPort("PORT");
     ASSERT_GT(port, 0);
@@ -79,22 +77,32 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
     efip::RegisterEFIPClasses();
     e3ssl::SetSSLCADir(pki.caDerFolder);
 
-    engine.ServeFile("Form", "FormMain",
-                     Lines("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormMain | CAPTION | Filing | ] | "
-                           "} | x | { | EFIP1.OnEFIPReceipt | Main.Receipt | x | EFIP1.OnEFIPExit | Main.Exit | x | } | x | { | }"));
+    engine.ServeFile(
+        "Form", "FormMain",
+        Lines("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormMain | CAPTION | Filing | ] | "
+              "} | x | { | EFIP1.OnEFIPReceipt | Main.Receipt | x | EFIP1.OnEFIPExit | Main.Exit | x | } | x | { | }"));
     const std::string got = dir.str() + "/receipt.xml";
     engine.QueueReply(
         "Main.Submit",
-        Lines("{ | ; | Client._CreateForm | FormMain | ; | Client._Create | Te3EFIPProtocol<|>FormMain<|>EFIP1 | ; | "
-              "EFIP1.ServerURL | https://localhost:" + std::to_string(port) + "/ | ; | "
-              "EFIP1.HeaderFile | " + headerFile + " | ; | EFIP1.BlobFile | " + packageFile + " | ; | "
-              "EFIP1.ReceiptFile | " + got + " | ; | EFIP1.SoftwareSecurity | 1 | ; | "
-              "EFIP1.SoftwareKeyFileName | " + pki.clientP12 + " | ; | EFIP1.SecurityPassword | " + pki.password +
-              " | ; | EFIP1.EnterSecurityPassword | 1" +
-              " | ; | EFIP1.Hidden | 1 | ; | EFIP1.ShowProgress | 0 | ; | "
-              "EFIP1.TunnelProxyServer | 127.0.0.1 | ; | EFIP1.TunnelProxyPort | " + std::to_string(squid.port()) +
-              " | ; | EFIP1.TunnelProxyUsercode | alice | ; | EFIP1.TunnelProxyPassword | s3cret | ; | "
-              "EFIP1.OnEFIPReceipt | Main.Receipt | ; | EFIP1.OnEFIPExit | Main.Exit | ; | EFIP1._Execute | 1 | ; | }"));
+        Lines(
+            "{ | ; | Client._CreateForm | FormMain | ; | Client._Create | Te3EFIPProtocol<|>FormMain<|>EFIP1 | ; | "
+            "EFIP1.ServerURL | https://localhost:" +
+            std::to_string(port) +
+            "/ | ; | "
+            "EFIP1.HeaderFile | " +
+            headerFile + " | ; | EFIP1.BlobFile | " + packageFile +
+            " | ; | "
+            "EFIP1.ReceiptFile | " +
+            got +
+            " | ; | EFIP1.SoftwareSecurity | 1 | ; | "
+            "EFIP1.SoftwareKeyFileName | " +
+            pki.clientP12 + " | ; | EFIP1.SecurityPassword | " + pki.password +
+            " | ; | EFIP1.EnterSecurityPassword | 1" +
+            " | ; | EFIP1.Hidden | 1 | ; | EFIP1.ShowProgress | 0 | ; | "
+            "EFIP1.TunnelProxyServer | 127.0.0.1 | ; | EFIP1.TunnelProxyPort | " +
+            std::to_string(squid.port()) +
+            " | ; | EFIP1.TunnelProxyUsercode | alice | ; | EFIP1.TunnelProxyPassword | s3cret | ; | "
+            "EFIP1.OnEFIPReceipt | Main.Receipt | ; | EFIP1.OnEFIPExit | Main.Exit | ; | EFIP1._Execute | 1 | ; | }"));
 
     client::TClientSender sender = client::TClientSender::CreateForClient("Main.Submit");
     sender.WriteRequest();

@@ -52,7 +52,8 @@ void SoftHsmTest::SetUp()
 
     const std::string d = dir_.str();
     std::filesystem::create_directories(dir_.path() / "tokens");
-    dir_.write("softhsm2.conf", "directories.tokendir = " + d + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+    dir_.write("softhsm2.conf",
+               "directories.tokendir = " + d + "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
     ::setenv("SOFTHSM2_CONF", Path("softhsm2.conf").c_str(), 1);
     ::setenv("PKCS11SPY", kSoftHsm, 1);
     ::setenv("PKCS11SPY_OUTPUT", Path("spy.log").c_str(), 1);
@@ -64,8 +65,8 @@ void SoftHsmTest::SetUp()
              Path("server.csr"), "-subj", "/CN=localhost"});
     MustRun({"openssl", "x509", "-req", "-in", Path("server.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
              "-set_serial", "100", "-days", days, "-out", Path("server.pem")});
-    MustRun({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
-             Path("client.key")});
+    MustRun(
+        {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", Path("client.key")});
     // The first certificate is the client's, issued by the CA the servers trust.
     dir_.write("client.ext", "keyUsage=digitalSignature,nonRepudiation\n");
     MustRun({"openssl", "req", "-new", "-key", Path("client.key"), "-subj", "/C=DE/L=Berlin/O=Firma/CN=Client One",
@@ -76,11 +77,19 @@ void SoftHsmTest::SetUp()
     for (int i = 1; i < 500; ++i)
         names += ",DNS:n" + std::to_string(i) + ".example.test";
     const std::vector<std::pair<std::string, std::string>> others {
-        {"/CN=Client Two", ""}, {"/CN=Client Three", ""}, {"/O=Other/CN=Client Four", ""},
-        {"/CN=Client Five", names}};
+        {"/CN=Client Two", ""}, {"/CN=Client Three", ""}, {"/O=Other/CN=Client Four", ""}, {"/CN=Client Five", names}};
     for (size_t i = 0; i < others.size(); ++i) {
-        std::vector<std::string> args {"openssl", "req", "-x509", "-key", Path("client.key"), "-subj",
-                                       others[i].first, "-days", days, "-out", Path("c" + std::to_string(i + 2) + ".pem")};
+        std::vector<std::string> args {"openssl",
+                                       "req",
+                                       "-x509",
+                                       "-key",
+                                       Path("client.key"),
+                                       "-subj",
+                                       others[i].first,
+                                       "-days",
+                                       days,
+                                       "-out",
+                                       Path("c" + std::to_string(i + 2) + ".pem")};
         if (!others[i].second.empty()) {
             args.push_back("-addext");
             args.push_back(others[i].second);
@@ -93,18 +102,18 @@ void SoftHsmTest::SetUp()
     ::setenv("GNUTLS_PIN", kTokenPin, 1);
 
     for (const char* label : {"TokenA", "TokenB"})
-        MustRun({"softhsm2-util", "--init-token", "--free", "--label", label, "--pin", kTokenPin, "--so-pin", "000000"});
+        MustRun(
+            {"softhsm2-util", "--init-token", "--free", "--label", label, "--pin", kTokenPin, "--so-pin", "000000"});
     struct Object {
         const char* token;
         const char* file;
         const char* id;
         const char* label;
     };
-    for (const Object& o : {Object {"TokenA", "c1.pem", "01", "Client One"},
-                            Object {"TokenA", "c2.pem", "02", "M\xC3\xBCller"},
-                            Object {"TokenA", "c3.pem", "03", "Client Three"},
-                            Object {"TokenB", "c4.pem", "04", "Client Four"},
-                            Object {"TokenB", "c5.pem", "05", "Client Five"}})
+    for (const Object& o :
+         {Object {"TokenA", "c1.pem", "01", "Client One"}, Object {"TokenA", "c2.pem", "02", "M\xC3\xBCller"},
+          Object {"TokenA", "c3.pem", "03", "Client Three"}, Object {"TokenB", "c4.pem", "04", "Client Four"},
+          Object {"TokenB", "c5.pem", "05", "Client Five"}})
         MustRun({"p11tool", "--provider", kSoftHsm, "--login", "--write", "--load-certificate", Path(o.file), "--label",
                  o.label, "--id", o.id, std::string("pkcs11:token=") + o.token});
     MustRun({"softhsm2-util", "--import", Path("client.key"), "--token", "TokenA", "--label", "Client key", "--id",

@@ -45,5 +45,4 @@ protected:
     size_t mark_ = 0;
 };
 
-
 } // namespace e3test

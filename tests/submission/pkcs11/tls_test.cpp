@@ -74,19 +74,22 @@ TEST_F(TokenTlsTest, ServersThatDemandAClientCertificateAcceptTheCardsSignature)
         std::string reply;
     };
     const std::string port = std::to_string(FreeLoopbackPort());
-    const std::vector<std::string> sServer {"openssl", "s_server", "-accept", port, "-cert", Path("server.pem"),
-                                            "-key", Path("server.key"), "-CAfile", Path("ca.pem"), "-Verify", "1",
-                                            "-rev", "-naccept", "1", "-quiet"};
+    const std::vector<std::string> sServer {
+        "openssl", "s_server",     "-accept", port, "-cert", Path("server.pem"), "-key", Path("server.key"),
+        "-CAfile", Path("ca.pem"), "-Verify", "1",  "-rev",  "-naccept",         "1",    "-quiet"};
     const std::vector<Case> cases {
         {"s_server, TLS 1.2", sServer, TLS1_2_VERSION, "gnip"},
         {"s_server, TLS 1.3", sServer, TLS1_3_VERSION, "gnip"},
-        {"gnutls-serv", {"gnutls-serv", "--port", port, "--x509certfile", Path("server.pem"), "--x509keyfile",
-                         Path("server.key"), "--x509cafile", Path("ca.pem"), "--verify-client-cert", "--echo"},
-         TLS1_2_VERSION, "ping"},
-        {"gnutls-serv, TLS 1.3", {"gnutls-serv", "--port", port, "--x509certfile", Path("server.pem"),
-                                  "--x509keyfile", Path("server.key"), "--x509cafile", Path("ca.pem"),
-                                  "--verify-client-cert", "--echo"},
-         TLS1_3_VERSION, "ping"},
+        {"gnutls-serv",
+         {"gnutls-serv", "--port", port, "--x509certfile", Path("server.pem"), "--x509keyfile", Path("server.key"),
+          "--x509cafile", Path("ca.pem"), "--verify-client-cert", "--echo"},
+         TLS1_2_VERSION,
+         "ping"},
+        {"gnutls-serv, TLS 1.3",
+         {"gnutls-serv", "--port", port, "--x509certfile", Path("server.pem"), "--x509keyfile", Path("server.key"),
+          "--x509cafile", Path("ca.pem"), "--verify-client-cert", "--echo"},
+         TLS1_3_VERSION,
+         "ping"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);

@@ -66,10 +66,9 @@ TEST_F(TokenTest, EnumeratesBothTokensPastTheBlankSlotInTheDocumentedOrder)
 
     // The blank slot's session fails and is passed over; each token slot reads
     // its certificates, each of the five attributes asked for its length first.
-    const std::string tokenSlot =
-        "C_GetSlotInfo C_OpenSession C_FindObjectsInit C_FindObjects C_FindObjectsFinal "
-        "((C_GetAttributeValue ){10}){2,3}"
-        "C_CloseSession ";
+    const std::string tokenSlot = "C_GetSlotInfo C_OpenSession C_FindObjectsInit C_FindObjects C_FindObjectsFinal "
+                                  "((C_GetAttributeValue ){10}){2,3}"
+                                  "C_CloseSession ";
     const std::string blankSlot = "C_GetSlotInfo C_OpenSession ";
     const std::regex order("C_GetSlotList C_GetSlotList ((" + tokenSlot + ")|(" + blankSlot + ")){3}");
     EXPECT_TRUE(std::regex_match(CallNamesSinceMark(), order)) << CallNamesSinceMark();
@@ -86,9 +85,9 @@ TEST_F(TokenTest, OneSearchOfAtMostTenHandlesPerToken)
 {
     // TokenB grows to eleven certificates; the numbering counts its first ten.
     for (int i = 0; i < 9; ++i)
-        MustRun({"p11tool", "--provider", "/usr/lib/softhsm/libsofthsm2.so", "--login", "--write",
-                 "--load-certificate", Path("c4.pem"), "--label", "Extra " + std::to_string(i), "--id",
-                 "1" + std::to_string(i), "pkcs11:token=TokenB"});
+        MustRun({"p11tool", "--provider", "/usr/lib/softhsm/libsofthsm2.so", "--login", "--write", "--load-certificate",
+                 Path("c4.pem"), "--label", "Extra " + std::to_string(i), "--id", "1" + std::to_string(i),
+                 "pkcs11:token=TokenB"});
     Mark();
     ASSERT_TRUE(EnumTokenCertificates(""));
     EXPECT_EQ(TokenCertificates().size(), 3u + 10u);
@@ -178,13 +177,14 @@ TEST_F(TokenTest, TheCardSignsByteForByteAsOpenSslWithTheSameKey)
     // Raw PKCS #1 signing of a given block, as "pkeyutl -sign" does it.
     const std::string block = "a block of thirty-five bytes......";
     dir_.write("block.bin", block);
-    const std::string expected = MustRun({"openssl", "pkeyutl", "-sign", "-inkey", Path("client.key"), "-in",
-                                          Path("block.bin")});
+    const std::string expected =
+        MustRun({"openssl", "pkeyutl", "-sign", "-inkey", Path("client.key"), "-in", Path("block.bin")});
     RSA* rsa = const_cast<RSA*>(EVP_PKEY_get0_RSA(key.get()));
     std::string signature(static_cast<size_t>(RSA_size(rsa)), '\0');
     Mark();
-    const int n = RSA_private_encrypt(static_cast<int>(block.size()), reinterpret_cast<const unsigned char*>(block.data()),
-                                      reinterpret_cast<unsigned char*>(signature.data()), rsa, RSA_PKCS1_PADDING);
+    const int n =
+        RSA_private_encrypt(static_cast<int>(block.size()), reinterpret_cast<const unsigned char*>(block.data()),
+                            reinterpret_cast<unsigned char*>(signature.data()), rsa, RSA_PKCS1_PADDING);
     ASSERT_EQ(n, 256);
     EXPECT_EQ(signature, expected);
     EXPECT_EQ(CountSinceMark("C_Sign"), 2);
@@ -193,8 +193,8 @@ TEST_F(TokenTest, TheCardSignsByteForByteAsOpenSslWithTheSameKey)
     // A digest signature goes through OpenSSL's own DigestInfo encoding.
     const std::string message = "message to be signed\n";
     dir_.write("message.txt", message);
-    const std::string expectedDigest = MustRun({"openssl", "dgst", "-sha256", "-sign", Path("client.key"),
-                                                Path("message.txt")});
+    const std::string expectedDigest =
+        MustRun({"openssl", "dgst", "-sha256", "-sign", Path("client.key"), Path("message.txt")});
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t length = 0;
     ASSERT_EQ(EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key.get()), 1);
@@ -237,9 +237,10 @@ TEST_F(TokenTest, PrivateDecryptDecryptsAndFailuresStayInsideOpenSsl)
         int padding;
         const char* error;
     };
-    for (const Case& c : {Case {"no mechanism", kTokenPin, RSA_PKCS1_OAEP_PADDING, "padding 4 has no mechanism"},
-                          Case {"wrong PIN", "9999", RSA_PKCS1_PADDING, "C_Login(hSession, CKU_USER, pin, len) failed (rv - a0h)"},
-                          Case {"no PIN", "", RSA_PKCS1_PADDING, "failed - not assigned pin"}}) {
+    for (const Case& c :
+         {Case {"no mechanism", kTokenPin, RSA_PKCS1_OAEP_PADDING, "padding 4 has no mechanism"},
+          Case {"wrong PIN", "9999", RSA_PKCS1_PADDING, "C_Login(hSession, CKU_USER, pin, len) failed (rv - a0h)"},
+          Case {"no PIN", "", RSA_PKCS1_PADDING, "failed - not assigned pin"}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(SelectTokenCertificate(EntryNumberOfLabel("Client One"), c.pin));
         Pkcs11Settings().raise = true;

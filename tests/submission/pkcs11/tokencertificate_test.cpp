@@ -48,14 +48,14 @@ TEST_F(TokenCertificateTest, TheChosenCertificateGoesIntoTheContextWithItsKeyOnT
     X509* inContext = SSL_CTX_get0_certificate(ctx);
     ASSERT_NE(inContext, nullptr);
     EXPECT_EQ(Der(inContext), ReadWholeFile(Path("c1.der")));
-
 }
 
 TEST_F(TokenCertificateTest, ACardKeyOf1024BitsSignsTheHandshake)
 {
     // A 1024-bit key and its certificate from the servers' CA on TokenB.
     MustRun({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", Path("small.key")});
-    MustRun({"openssl", "req", "-new", "-key", Path("small.key"), "-subj", "/CN=Client Small", "-out", Path("small.csr")});
+    MustRun(
+        {"openssl", "req", "-new", "-key", Path("small.key"), "-subj", "/CN=Client Small", "-out", Path("small.csr")});
     MustRun({"openssl", "x509", "-req", "-in", Path("small.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
              "-set_serial", "7", "-days", "30", "-out", Path("small.pem")});
     MustRun({"p11tool", "--provider", "/usr/lib/softhsm/libsofthsm2.so", "--login", "--write", "--load-certificate",

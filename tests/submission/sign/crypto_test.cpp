@@ -81,8 +81,8 @@ TEST_F(KeyFileTest, SignatureIsByteIdenticalToOpenSslSmimeAndVerifies)
     ASSERT_FALSE(ours.empty());
     EXPECT_EQ(ours, ReadWholeFile(Path("theirs.p7")));
 
-    auto [code, out] = RunProgram({"certtool", "--p7-verify", "--inder", "--infile", Path("ours.p7"),
-                                   "--load-certificate", Path("cert.pem")});
+    auto [code, out] = RunProgram(
+        {"certtool", "--p7-verify", "--inder", "--infile", Path("ours.p7"), "--load-certificate", Path("cert.pem")});
     EXPECT_EQ(code, 0) << out;
     // The content travels inside, unchanged.
     MustRun({"openssl", "smime", "-verify", "-noverify", "-binary", "-inform", "DER", "-in", Path("ours.p7"), "-out",
@@ -102,8 +102,10 @@ TEST_F(KeyFileTest, FailuresAreReportedWithTheirTexts)
         std::string error;
     };
     for (const Case& c : {
-             Case {"missing key file", Path("none.p12"), "secret", Path("o.p7"), "Could not read certificate from " + Path("none.p12")},
-             Case {"wrong password", Path("modern.p12"), "bad", Path("o.p7"), "Could not read certificate from " + Path("modern.p12")},
+             Case {"missing key file", Path("none.p12"), "secret", Path("o.p7"),
+                   "Could not read certificate from " + Path("none.p12")},
+             Case {"wrong password", Path("modern.p12"), "bad", Path("o.p7"),
+                   "Could not read certificate from " + Path("modern.p12")},
              Case {"output not writable", Path("modern.p12"), "secret", Path("no/such/folder/o.p7"),
                    "Could not write to " + Path("no/such/folder/o.p7")},
          }) {

@@ -114,10 +114,7 @@ protected:
         ASSERT_NE(p, nullptr) << name;
         p->set(*sign_, value);
     }
-    fw::PropValue Get(const std::string& name)
-    {
-        return sign_->ClassType().FindProperty(name)->get(*sign_);
-    }
+    fw::PropValue Get(const std::string& name) { return sign_->ClassType().FindProperty(name)->get(*sign_); }
     std::string Text(const std::string& name) { return std::get<std::string>(Get(name)); }
     bool Flag(const std::string& name) { return std::get<int64_t>(Get(name)) != 0; }
 
@@ -132,8 +129,7 @@ protected:
     void MakeKeyFile()
     {
         ASSERT_EQ(e3test::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                      Path("key.pem"), "-out", Path("cert.pem"), "-subj", "/CN=Signer",
-                                      "-days", "30"})
+                                      Path("key.pem"), "-out", Path("cert.pem"), "-subj", "/CN=Signer", "-days", "30"})
                       .first,
                   0);
         ASSERT_EQ(e3test::RunProgram({"openssl", "pkcs12", "-export", "-legacy", "-in", Path("cert.pem"), "-inkey",
@@ -185,7 +181,8 @@ TEST_F(SignTest, PublishesItsDefaults)
     Set("CertIndex", int64_t {3});
     EXPECT_EQ(Text("SecurityPKCS11Index"), "3");
     // Actions take whatever the engine writes.
-    for (const char* action : {"_GetCertificates", "_Sign", "_CheckPin", "_TestPassword", "_OpenScard", "_CloseSession"})
+    for (const char* action :
+         {"_GetCertificates", "_Sign", "_CheckPin", "_TestPassword", "_OpenScard", "_CloseSession"})
         EXPECT_TRUE(sign_->ClassType().FindProperty(action)) << action;
     Set("_CheckPin", std::string("True"));
     EXPECT_EQ(events_.checkPins, std::vector<int32_t>({0}));
@@ -237,11 +234,8 @@ TEST_F(SignTest, ListsTheKeyFileCertificateUnlessItsIssuerIsProhibited)
         std::string list;
     };
     const std::string normal = "1||0||/CN=Signer||/CN=Signer||/CN=Signer";
-    for (const Case& c : {Case {nullptr, false, normal},
-                          Case {"", false, normal},
-                          Case {"Other CA;;", false, normal},
-                          Case {"a;;b", false, normal},
-                          Case {"Other CA;cn=SIGN", true, "CHANCELA"}}) {
+    for (const Case& c : {Case {nullptr, false, normal}, Case {"", false, normal}, Case {"Other CA;;", false, normal},
+                          Case {"a;;b", false, normal}, Case {"Other CA;cn=SIGN", true, "CHANCELA"}}) {
         SCOPED_TRACE(c.certProib ? c.certProib : "(no key)");
         if (c.certProib)
             dir_.write("filingclient.ini", std::string("[Common]\r\nCertProib=") + c.certProib + "\r\n");
@@ -342,11 +336,10 @@ TEST_F(SignTest, WhenThePasswordIsAsked)
         size_t asked;        // over a list and two signatures
         bool error;
     };
-    for (const Case& c : {Case {"entered, level 0", true, 0, "", 0, false},
-                          Case {"entered, level 1", true, 1, "", 3, false},
-                          Case {"not entered, level 0", false, 0, "", 1, false},
-                          Case {"not entered, level 1", false, 1, "", 3, false},
-                          Case {"blank key file name", false, 1, " \t", 0, true}}) {
+    for (const Case& c :
+         {Case {"entered, level 0", true, 0, "", 0, false}, Case {"entered, level 1", true, 1, "", 3, false},
+          Case {"not entered, level 0", false, 0, "", 1, false}, Case {"not entered, level 1", false, 1, "", 3, false},
+          Case {"blank key file name", false, 1, " \t", 0, true}}) {
         SCOPED_TRACE(c.name);
         Set("SoftwareKeyFileName", c.keyFile.empty() ? Path("key.p12") : c.keyFile);
         Set("EnterSecurityPassword", int64_t {c.entered});

@@ -56,7 +56,8 @@ TestPKI::Issued TestPKI::Issue(const std::string& name, const Profile& profile)
     X509_time_adj_ex(X509_getm_notAfter(cert), static_cast<int>(profile.notAfterDays), 0, nullptr);
     X509_set_pubkey(cert, key);
     X509_NAME* subject = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("E3 Test"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("E3 Test"), -1, -1,
+                               0);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(profile.commonName.c_str()), -1, -1, 0);
     X509* issuerCert = profile.issuer ? profile.issuer->cert : cert;

@@ -12,18 +12,18 @@ namespace e3test {
 class TestPKI {
 public:
     struct Issued {
-        std::string certPem; // path of the certificate (PEM)
-        std::string keyPem;  // path of its key (PEM)
+        std::string certPem;  // path of the certificate (PEM)
+        std::string keyPem;   // path of its key (PEM)
         X509* cert = nullptr; // owned by the TestPKI
     };
     struct Profile {
         std::string commonName;
         std::vector<std::string> subjectAltNames; // "DNS:x" or "IP:1.2.3.4"
-        long notBeforeDays = -1; // relative to now
+        long notBeforeDays = -1;                  // relative to now
         long notAfterDays = 30;
         bool isCA = false;
         const Issued* issuer = nullptr; // nullptr: self-signed
-        int rsaBits = 0; // 0: an EC key on P-256; otherwise an RSA key of that size
+        int rsaBits = 0;                // 0: an EC key on P-256; otherwise an RSA key of that size
     };
 
     explicit TestPKI(std::string folder);

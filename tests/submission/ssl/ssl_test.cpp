@@ -40,7 +40,7 @@ bool Pump(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
 bool Listening(int port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -52,8 +52,14 @@ bool Listening(int port)
 enum class Peer { OpenSSL, GnuTLS };
 enum class Tls { V11, V12, V13 };
 
-const char* Name(Peer p) { return p == Peer::OpenSSL ? "openssl s_server" : "gnutls-serv"; }
-const char* Name(Tls t) { return t == Tls::V11 ? "TLS 1.1" : t == Tls::V12 ? "TLS 1.2" : "TLS 1.3"; }
+const char* Name(Peer p)
+{
+    return p == Peer::OpenSSL ? "openssl s_server" : "gnutls-serv";
+}
+const char* Name(Tls t)
+{
+    return t == Tls::V11 ? "TLS 1.1" : t == Tls::V12 ? "TLS 1.2" : "TLS 1.3";
+}
 
 // A TLS server program on a free loopback port, answering HTTP requests.
 class TlsServer {
@@ -63,15 +69,20 @@ public:
         port_ = e3test::FreeLoopbackPort();
         std::vector<std::string> args;
         if (peer == Peer::OpenSSL) {
-            args = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", identity.certPem,
-                    "-key", identity.keyPem, "-www", "-quiet"};
+            args = {"openssl", "s_server",       "-accept", "127.0.0.1:" + std::to_string(port_),
+                    "-cert",   identity.certPem, "-key",    identity.keyPem,
+                    "-www",    "-quiet"};
             if (tls == Tls::V11) // only below the library's default security level
                 args.insert(args.end(), {"-tls1_1", "-cipher", "DEFAULT@SECLEVEL=0"});
             else
                 args.push_back(tls == Tls::V12 ? "-tls1_2" : "-tls1_3");
         } else {
-            args = {"gnutls-serv", "--http", "--quiet", "--port=" + std::to_string(port_),
-                    "--x509certfile=" + identity.certPem, "--x509keyfile=" + identity.keyPem,
+            args = {"gnutls-serv",
+                    "--http",
+                    "--quiet",
+                    "--port=" + std::to_string(port_),
+                    "--x509certfile=" + identity.certPem,
+                    "--x509keyfile=" + identity.keyPem,
                     std::string("--priority=NORMAL:-VERS-ALL:") + (tls == Tls::V12 ? "+VERS-TLS1.2" : "+VERS-TLS1.3")};
         }
         args.insert(args.end(), extra.begin(), extra.end());
@@ -107,8 +118,8 @@ Outcome Fetch(int port, const std::string& serverURL = "https://localhost/",
     if (setup)
         setup(client);
     Outcome o;
-    client.SSLSocket().OnSSLSessionConnected = [&, inner = client.SSLSocket().OnSSLSessionConnected](
-                                                   TSSLSocket& s, int error) {
+    client.SSLSocket().OnSSLSessionConnected = [&, inner = client.SSLSocket().OnSSLSessionConnected](TSSLSocket& s,
+                                                                                                     int error) {
         ++o.sslConnected;
         inner(s, error);
     };
@@ -150,7 +161,7 @@ protected:
     }
 
     e3test::TempDir dir_;
-    TestPKI pki_{dir_.str()};
+    TestPKI pki_ {dir_.str()};
     std::string caDir_;
     TestPKI::Issued ca_;
     TestPKI::Issued server_;
@@ -184,8 +195,8 @@ TEST_F(SSLLayerTest, RefusedServerCertificates)
     } cases[] = {
         {"expired", pki_.Issue("expired", {"localhost", {"DNS:localhost"}, -30, -1, false, &ca_}), "https://localhost/",
          SSLVerifyErrorDates},
-        {"not yet valid", pki_.Issue("future", {"localhost", {"DNS:localhost"}, 2, 30, false, &ca_}), "https://localhost/",
-         SSLVerifyErrorDates},
+        {"not yet valid", pki_.Issue("future", {"localhost", {"DNS:localhost"}, 2, 30, false, &ca_}),
+         "https://localhost/", SSLVerifyErrorDates},
         {"wrong host", pki_.Issue("wronghost", {"other.example", {"DNS:other.example"}, -1, 30, false, &ca_}),
          "https://localhost/", SSLVerifyErrorHost},
         // A sibling name under the same parent is another host.
@@ -248,21 +259,23 @@ TEST_F(SSLLayerTest, SessionFailuresReachTheClientsSessionEvent)
         std::vector<int> sessionErrors, socketErrors;
         const Outcome o = Fetch(port, "https://localhost/", [&](THttpSCli& client) {
             client.OnSessionConnected = [&](e3net::THttpCli&, int error) { sessionErrors.push_back(error); };
-            client.SSLSocket().OnSessionConnected = [&](e3net::TCustomWSocket&, int error) { socketErrors.push_back(error); };
+            client.SSLSocket().OnSessionConnected = [&](e3net::TCustomWSocket&, int error) {
+                socketErrors.push_back(error);
+            };
         });
         EXPECT_NE(o.error, 0) << port;
         ASSERT_EQ(sessionErrors.size(), 1u) << port;
         EXPECT_EQ(sessionErrors[0], o.error) << port;
         if (port == server.port()) {
             EXPECT_EQ(sessionErrors[0], SSLSessionError);
-            EXPECT_EQ(socketErrors, std::vector<int>{0}); // the TCP connection itself stood
+            EXPECT_EQ(socketErrors, std::vector<int> {0}); // the TCP connection itself stood
             EXPECT_EQ(o.verifyError, SSLVerifyErrorDates);
             // The reason outlives the close of the failed session, once.
             EXPECT_NE(TakeOpenSSLErrorText().find("certificate verify failed"), std::string::npos);
             EXPECT_EQ(TakeOpenSSLErrorText(), "");
         } else {
             EXPECT_EQ(sessionErrors[0], e3net::WSAECONNREFUSED);
-            EXPECT_EQ(socketErrors, std::vector<int>{e3net::WSAECONNREFUSED});
+            EXPECT_EQ(socketErrors, std::vector<int> {e3net::WSAECONNREFUSED});
         }
     }
 }
@@ -403,7 +416,8 @@ TEST_F(SSLLayerTest, CertificateDatesInBothTimeForms)
         {"starts after 2049", 365L * 60, 365L * 61, X509_V_ERR_CERT_NOT_YET_VALID},
     };
     for (const auto& k : cases) {
-        const auto issued = pki_.Issue(std::string("dates-") + std::to_string(&k - cases), {"x", {}, k.notBefore, k.notAfter, false, &ca_});
+        const auto issued = pki_.Issue(std::string("dates-") + std::to_string(&k - cases),
+                                       {"x", {}, k.notBefore, k.notAfter, false, &ca_});
         EXPECT_EQ(CheckCertValidity(issued.cert), k.expected) << k.name;
     }
 }

@@ -51,8 +51,8 @@ std::string RunTool(const std::vector<std::string>& args)
 std::string ThreePageTiff(const e3test::TempDir& dir)
 {
     const std::string path = dir.str() + "/three.tif";
-    RunTool({"convert", "-size", "40x30", "xc:red", "-size", "50x20", "gradient:blue-yellow", "-seed", "5",
-             "-size", "33x17", "plasma:", "-depth", "8", "-compress", "LZW", path});
+    RunTool({"convert", "-size", "40x30", "xc:red", "-size", "50x20", "gradient:blue-yellow", "-seed", "5", "-size",
+             "33x17", "plasma:", "-depth", "8", "-compress", "LZW", path});
     return path;
 }
 
@@ -161,7 +161,7 @@ TEST(TTifBitmap, RefusesOversizedRasterAndUnreadableFiles)
     viewer::TTifBitmap bitmap;
     ASSERT_TRUE(bitmap.LoadFromFile(path));
     EXPECT_TRUE(bitmap.LoadPage(0).isNull());
-    EXPECT_EQ(messages.plain, std::vector<std::string>{"No space for raster buffer"});
+    EXPECT_EQ(messages.plain, std::vector<std::string> {"No space for raster buffer"});
     EXPECT_FALSE(bitmap.LoadFromFile(dir.write("text.tif", "not a tiff")));
     EXPECT_EQ(messages.plain.back(), "Cannot open file " + dir.str() + "/text.tif");
 }
@@ -214,7 +214,7 @@ TEST(TTifBitmap, SavesGroup4BilevelFilesThatLibtiffsToolsRead)
     viewer::TTifBitmap bitmap;
     const std::string nowhere = dir.str() + "/missing/page.tif";
     EXPECT_FALSE(bitmap.SaveToFile(nowhere, picture));
-    EXPECT_EQ(messages.plain, std::vector<std::string>{"Error opening TIFF file " + nowhere});
+    EXPECT_EQ(messages.plain, std::vector<std::string> {"Error opening TIFF file " + nowhere});
 }
 
 TEST(TFormPDFView, TiffPagesAndButtons)
@@ -253,7 +253,9 @@ TEST(TFormPDFView, OtherKindsAndFilesLeftAsTheyWere)
     EXPECT_EQ(viewer::CurrentPDFView()->PdfView(), nullptr);
 
     // A UTF-16 text is shown decoded and never written back.
-    const std::string utf16("\xFF\xFE" "h\0\xE9\0l\0l\0o\0", 12);
+    const std::string utf16("\xFF\xFE"
+                            "h\0\xE9\0l\0l\0o\0",
+                            12);
     const std::string text = dir.write("note.txt", utf16);
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(viewer::ViewFile(text, 10, 10, 600, 500));
@@ -290,7 +292,7 @@ TEST(TFormPDFView, ListWithCaptionsOpensTheFirstPreviewAtItsPage)
         [] {
             auto* v = viewer::CurrentPDFView();
             return v && v->isVisible() && v->PdfView() && v->PdfView()->document() &&
-                   v->PdfView()->document()->pageCount() == 3;
+                v->PdfView()->document()->pageCount() == 3;
         },
         [&] {
             auto* v = viewer::CurrentPDFView();
@@ -299,13 +301,13 @@ TEST(TFormPDFView, ListWithCaptionsOpensTheFirstPreviewAtItsPage)
             v->CancelButton()->click();
         });
     Answer answer(0);
-    const int result = viewer::ViewFileListExt(other + "\r\nClaims>|<" + pdf + ">|<3\r\nFirstPreview>|<CLAIMS.PDF",
-                                               10, 10, 700, 500, fetch);
+    const int result = viewer::ViewFileListExt(other + "\r\nClaims>|<" + pdf + ">|<3\r\nFirstPreview>|<CLAIMS.PDF", 10,
+                                               10, 700, 500, fetch);
     EXPECT_EQ(result, viewer::kResultCancel);
     EXPECT_EQ(answer.asked, 0);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Claims", "   (claims.pdf)"}));
+    EXPECT_EQ(lines, (std::vector<std::string> {"Claims", "   (claims.pdf)"}));
     EXPECT_EQ(shownPage, 2);
-    EXPECT_EQ(fetched, std::vector<std::string>{pdf});
+    EXPECT_EQ(fetched, std::vector<std::string> {pdf});
     viewer::ClosePDFView();
 }
 
@@ -340,10 +342,11 @@ TEST(TFormPDFView, CloseBoxAsksWhetherToSign)
     for (const Case& c : cases) {
         SCOPED_TRACE("Escape, answer " + std::to_string(c.button));
         Answer answer(c.button);
-        WhenReady([] { return viewer::CurrentPDFView() && viewer::CurrentPDFView()->isVisible(); }, [] {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(viewer::CurrentPDFView(), &escape);
-        });
+        WhenReady([] { return viewer::CurrentPDFView() && viewer::CurrentPDFView()->isVisible(); },
+                  [] {
+                      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                      QApplication::sendEvent(viewer::CurrentPDFView(), &escape);
+                  });
         EXPECT_EQ(viewer::ViewFileList(pdf, 10, 10, 700, 500, fetch), c.result);
         EXPECT_EQ(answer.asked, 1);
     }
@@ -387,7 +390,8 @@ public:
     void BroadcastMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
                           const std::string& mid, const std::string& mString, const std::string& mType) override
     {
-        log_.push_back(nameEngine + "|" + uid + "|" + std::to_string(localID) + "|" + mid + "|" + mString + "|" + mType);
+        log_.push_back(nameEngine + "|" + uid + "|" + std::to_string(localID) + "|" + mid + "|" + mString + "|" +
+                       mType);
     }
     void UnregisterClient(int32_t) override {}
 
@@ -413,7 +417,8 @@ TEST(TFormPDFView, TakingThePdfReaderTellsTheOtherClients)
 
     ASSERT_TRUE(viewer::ViewFile(pdf, 10, 10, 600, 500));
     SpinUntil([] { return viewer::CurrentPDFView()->PdfView() != nullptr; });
-    EXPECT_EQ(broadcasts, (std::vector<std::string> {"||" + std::to_string(theClient.Cookie()) + "||Close_PDF_Preview|0"}));
+    EXPECT_EQ(broadcasts,
+              (std::vector<std::string> {"||" + std::to_string(theClient.Cookie()) + "||Close_PDF_Preview|0"}));
     viewer::ClosePDFView();
     client::SetClient(nullptr);
 }

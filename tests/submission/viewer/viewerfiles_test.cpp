@@ -8,10 +8,17 @@ namespace {
 TEST(GetViewerFileType, ByExtensionWithoutCase)
 {
     const std::pair<const char*, int> cases[] = {
-        {"a.pdf", viewer::kViewPdf},   {"B.TIF", viewer::kViewTiff}, {"c.tiff", viewer::kViewTiff},
-        {"d.JPE", viewer::kViewJpeg},  {"e.jpeg", viewer::kViewJpeg}, {"f.app", viewer::kViewText},
-        {"g.Txt", viewer::kViewText},  {"h.xml", viewer::kViewXml},   {"i.doc", viewer::kViewNone},
-        {"dir.pdf/noext", viewer::kViewNone}, {"C:\\docs\\scan.tif", viewer::kViewTiff},
+        {"a.pdf", viewer::kViewPdf},
+        {"B.TIF", viewer::kViewTiff},
+        {"c.tiff", viewer::kViewTiff},
+        {"d.JPE", viewer::kViewJpeg},
+        {"e.jpeg", viewer::kViewJpeg},
+        {"f.app", viewer::kViewText},
+        {"g.Txt", viewer::kViewText},
+        {"h.xml", viewer::kViewXml},
+        {"i.doc", viewer::kViewNone},
+        {"dir.pdf/noext", viewer::kViewNone},
+        {"C:\\docs\\scan.tif", viewer::kViewTiff},
     };
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(viewer::GetViewerFileType(name), kind) << name;
@@ -29,11 +36,11 @@ TEST(ParseViewFileList, SeparatorsBecomeEntries)
 
 TEST(ParseViewFileListExt, FieldCountsChooseTheEntryKind)
 {
-    const viewer::ViewerList list = viewer::ParseViewFileListExt(
-        "/srv/plain.pdf\r\n"
-        "Claims>|</srv/claims.pdf>|<3\r\n"
-        "FirstPreview>|<claims.pdf\r\n"
-        "Drawings>|</srv/draw.pdf>|</srv/draw_orig.tif>|<x\r\n");
+    const viewer::ViewerList list =
+        viewer::ParseViewFileListExt("/srv/plain.pdf\r\n"
+                                     "Claims>|</srv/claims.pdf>|<3\r\n"
+                                     "FirstPreview>|<claims.pdf\r\n"
+                                     "Drawings>|</srv/draw.pdf>|</srv/draw_orig.tif>|<x\r\n");
     EXPECT_TRUE(list.twoLine);
     EXPECT_EQ(list.firstPreview, "claims.pdf");
     ASSERT_EQ(list.entries.size(), 3u);
@@ -49,7 +56,10 @@ TEST(ParseViewFileListExt, FieldCountsChooseTheEntryKind)
 
 TEST(DecodeTextForDisplay, Utf16Utf8AndWindows1252)
 {
-    EXPECT_EQ(viewer::DecodeTextForDisplay(std::string("\xFF\xFE" "A\0\xE9\0", 6)), "A\xC3\xA9");
+    EXPECT_EQ(viewer::DecodeTextForDisplay(std::string("\xFF\xFE"
+                                                       "A\0\xE9\0",
+                                                       6)),
+              "A\xC3\xA9");
     EXPECT_EQ(viewer::DecodeTextForDisplay(std::string("\xFE\xFF\0A\0\xE9", 6)), "A\xC3\xA9");
     EXPECT_EQ(viewer::DecodeTextForDisplay("\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F"), "gr\xC3\xBC\xC3\x9F");
     EXPECT_EQ(viewer::DecodeTextForDisplay("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");

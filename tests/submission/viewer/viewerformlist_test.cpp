@@ -165,8 +165,7 @@ TEST_F(ViewerFormList, OnShowGoesOutAlsoWhenTheFileCannotBeShown)
         const char* what;
         std::function<void()> view;
     } cases[] = {
-        {"a file that is not there",
-         [this] { viewer::ViewFile(dir.str() + "/missing.pdf", 10, 10, 600, 500); }},
+        {"a file that is not there", [this] { viewer::ViewFile(dir.str() + "/missing.pdf", 10, 10, 600, 500); }},
         {"a PDF that cannot be read",
          [this] { viewer::ViewFile(dir.write("broken.pdf", "%PDF-1.4 torn"), 10, 10, 600, 500); }},
         {"a list entry the engine does not deliver",
@@ -205,7 +204,7 @@ TEST_F(ViewerFormList, TheEngineCannotShowTheEntry)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible())
             shown.push_back(w);
-    EXPECT_EQ(shown, std::vector<QWidget*>{viewer::CurrentPDFView()});
+    EXPECT_EQ(shown, std::vector<QWidget*> {viewer::CurrentPDFView()});
 }
 
 // The window system shows a minimised window again when it is restored; the
@@ -237,7 +236,7 @@ TEST_F(ViewerFormList, EngineClosingTheViewerFromItsOwnCallLeavesItAtOnceAndDele
         const char* what;
         const char* at; // "OnShow", "fetch" or the dictionary key looked up
         Action action;
-        bool list;      // a modal list, else a single file
+        bool list; // a modal list, else a single file
     } cases[] = {
         {"OnShow replaces a list viewer", "OnShow", Replace, true},
         {"OnShow closes a file viewer", "OnShow", Close, false},
@@ -281,8 +280,9 @@ TEST_F(ViewerFormList, EngineClosingTheViewerFromItsOwnCallLeavesItAtOnceAndDele
         };
         engine.onExecuteEvent = [&](const e3test::EngineCall& call) {
             const bool dictionary = call.args.at(3) == "Client.OnDictionaryWord";
-            if (!fired && (dictionary ? call.args.at(4).find(at) != std::string::npos
-                                      : at == "OnShow" && call.args.at(3).find("OnShow") != std::string::npos))
+            if (!fired &&
+                (dictionary ? call.args.at(4).find(at) != std::string::npos
+                            : at == "OnShow" && call.args.at(3).find("OnShow") != std::string::npos))
                 act();
             // The sign question comes from the close box once the list shows.
             if (!dictionary && at == "FrmPDF.pas.Message.2")
@@ -322,7 +322,7 @@ TEST_F(ViewerFormList, EngineClosingTheViewerFromItsOwnCallLeavesItAtOnceAndDele
         for (QWindow* w : QGuiApplication::topLevelWindows())
             if (w->isVisible())
                 shown.push_back(w);
-        EXPECT_EQ(shown, current ? std::vector<QWindow*>{current->windowHandle()} : std::vector<QWindow*>{});
+        EXPECT_EQ(shown, current ? std::vector<QWindow*> {current->windowHandle()} : std::vector<QWindow*> {});
         // Only a viewer still open tells the engine of its show.
         size_t shows = c.action == Replace ? 1 : 0;
         if (at == "OnShow" || at == "fetch" || at == "FrmPDF.pas.Message.2")

@@ -102,7 +102,8 @@ void DoubleClick(QPoint global, int button)
 {
     // Well inside the double-click interval however loaded the machine: the
     // server stamps both presses as xdotool sends them.
-    Xdo(MoveArgs(global) + std::vector<std::string> {"click", "--repeat", "2", "--delay", "60", std::to_string(button)});
+    Xdo(MoveArgs(global) +
+        std::vector<std::string> {"click", "--repeat", "2", "--delay", "60", std::to_string(button)});
 }
 
 void Press(QPoint global, int button)
@@ -119,8 +120,9 @@ void Wheel(QPoint global, int notches)
 {
     if (notches == 0)
         return;
-    Xdo(MoveArgs(global) + std::vector<std::string> {"click", "--repeat", std::to_string(std::abs(notches)),
-                                                      "--delay", "10", notches > 0 ? "4" : "5"});
+    Xdo(MoveArgs(global) +
+        std::vector<std::string> {"click", "--repeat", std::to_string(std::abs(notches)), "--delay", "10",
+                                  notches > 0 ? "4" : "5"});
 }
 
 void Key(const std::string& chord)

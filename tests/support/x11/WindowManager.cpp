@@ -62,8 +62,9 @@ std::string StartWindowManager()
         static TempDir home;
         static std::unique_ptr<ChildProcess> manager = std::make_unique<ChildProcess>(
             std::vector<std::string> {"env", "HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str() + "/config",
-                                      "XDG_CACHE_HOME=" + home.str() + "/cache", "XDG_DATA_HOME=" + home.str() + "/data",
-                                      "setpriv", "--pdeathsig", "KILL", "openbox", "--sm-disable"},
+                                      "XDG_CACHE_HOME=" + home.str() + "/cache",
+                                      "XDG_DATA_HOME=" + home.str() + "/data", "setpriv", "--pdeathsig", "KILL",
+                                      "openbox", "--sm-disable"},
             SIGTERM);
         if (manager->Pid() <= 0)
             return std::string("openbox could not be started");

@@ -39,10 +39,10 @@ std::string StartServer(std::unique_ptr<e3test::ChildProcess>& server)
     // The server dies with this program, however it ends: a test program
     // that crashed must not leave a server behind holding its output open,
     // which would keep ctest waiting for ever.
-    server = std::make_unique<e3test::ChildProcess>(
-        std::vector<std::string> {"setpriv", "--pdeathsig", "KILL", "Xvfb", "-displayfd", "1", "-screen", "0",
-                                  "1024x768x24", "-nolisten", "tcp"},
-        SIGTERM);
+    server = std::make_unique<e3test::ChildProcess>(std::vector<std::string> {"setpriv", "--pdeathsig", "KILL", "Xvfb",
+                                                                              "-displayfd", "1", "-screen", "0",
+                                                                              "1024x768x24", "-nolisten", "tcp"},
+                                                    SIGTERM);
     if (server->Pid() <= 0)
         return "Xvfb could not be started";
     const std::string display = Trimmed(server->ReadFirstLine(std::chrono::seconds(60)));

@@ -26,8 +26,12 @@ TEST(ClientDictionaryTool, TextsBeyondAsciiKeepEveryLetter)
         std::string key, unitext, english, german, windows1252; // the German text's bytes in the file
     };
     const Text texts[] = {
-        {"SRC.Close", "Close", "Close", "Schließen", "Schlie\xdf" "en"},
-        {"SRC.Size", "Size", "Size", "Größe", "Gr\xf6\xdf" "e"},
+        {"SRC.Close", "Close", "Close", "Schließen",
+         "Schlie\xdf"
+         "en"},
+        {"SRC.Size", "Size", "Size", "Größe",
+         "Gr\xf6\xdf"
+         "e"},
         {"SRC.Price", "Price in €", "Price in €", "Preis in €", "Preis in \x80"},
         {"SRC.Gap", "Gap", "Gap", "a\xc2\x81z", "a\x81z"}, // a byte glibc's CP1252 leaves out
     };
@@ -60,8 +64,9 @@ TEST(ClientDictionaryTool, TextsBeyondAsciiKeepEveryLetter)
 TEST(ClientDictionaryTool, TextsTheCodePageCannotHoldStopTheBuild)
 {
     e3test::TempDir dir;
-    const std::string tsv = dir.write("texts.tsv", "Unilang:\tUnitext:\tEnglish:\tRussian:\n"
-                                                   "SRC.Close\tClose\tClose\tЗакрыть\n");
+    const std::string tsv = dir.write("texts.tsv",
+                                      "Unilang:\tUnitext:\tEnglish:\tRussian:\n"
+                                      "SRC.Close\tClose\tClose\tЗакрыть\n");
     const std::string lgf = dir.str() + "/client.lgf";
     EXPECT_NE(e3test::RunProgram({kTool, tsv, lgf}).first, 0);
     EXPECT_FALSE(std::filesystem::exists(lgf));

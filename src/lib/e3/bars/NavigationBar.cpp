@@ -140,7 +140,8 @@ const fw::TClassInfo& TOutLookItem::StaticClass()
     static const fw::TClassInfo info {
         "TOutLookItem",
         &fw::TPersistent::StaticClass(),
-        fw::TRows<TOutLookItem> {fw::prop::Object("MainButton", Te3ColorSpeedButton::StaticClass(), &C::GetMainButton, nullptr)},
+        fw::TRows<TOutLookItem> {
+            fw::prop::Object("MainButton", Te3ColorSpeedButton::StaticClass(), &C::GetMainButton, nullptr)},
     };
     return info;
 }
@@ -179,8 +180,10 @@ Te3CustomNavigationBar::Te3CustomNavigationBar(fw::TComponent* owner)
     small->setCheckable(true);
     large->setCheckable(true);
     large->setChecked(true);
-    QObject::connect(small, &QAction::triggered, surface_, [this] { fw::RunFromEventLoop([this] { SetSmallIcons(true); }); });
-    QObject::connect(large, &QAction::triggered, surface_, [this] { fw::RunFromEventLoop([this] { SetSmallIcons(false); }); });
+    QObject::connect(small, &QAction::triggered, surface_,
+                     [this] { fw::RunFromEventLoop([this] { SetSmallIcons(true); }); });
+    QObject::connect(large, &QAction::triggered, surface_,
+                     [this] { fw::RunFromEventLoop([this] { SetSmallIcons(false); }); });
     savedWidth_ = GetWidth();
     savedHeight_ = GetHeight();
     SetCtl3D(false);
@@ -232,8 +235,8 @@ void Te3CustomNavigationBar::AddGroup(int32_t index, const std::string& caption,
         auto* separator = new TPlainPanel(this);
         separator->SetParent(this);
         item->separator_ = separator;
-        const int32_t left = RoundEven(static_cast<double>(ClientWidth()) / (GroupCount() + 1)) + header->GetLeft()
-                             - gap + 1;
+        const int32_t left =
+            RoundEven(static_cast<double>(ClientWidth()) / (GroupCount() + 1)) + header->GetLeft() - gap + 1;
         separator->SetBounds(left, -1, gap, GetHeight() + 2);
     } else if (style_ == lbsButtonsPane) {
         header->SetBounds(1, header->GetTop(), GetWidth() - 2, heightButtons_);
@@ -331,7 +334,8 @@ void Te3CustomNavigationBar::AddIconButton(int32_t group, const std::string& cap
     auto* label = new Caption(this, button, area_->Widget());
     label->setFont(area_->Widget()->font());
     label->setText(QString::fromStdString(caption));
-    label->SetShadow(style_ == lbsButtonsPane ? Qt::black : Qt::white, style_ == lbsButtonsPane ? Qt::white : Qt::black);
+    label->SetShadow(style_ == lbsButtonsPane ? Qt::black : Qt::white,
+                     style_ == lbsButtonsPane ? Qt::white : Qt::black);
     label->adjustSize();
     label->resize(label->width() + 1, label->height() + 1);
     label->show();
@@ -515,8 +519,8 @@ void Te3CustomNavigationBar::ApplyAutoWidths()
             Te3ColorSpeedButton* h = item->mainButton_;
             const QString caption = QString::fromStdString(h->GetText());
             const int32_t glyph = h->GetGlyph() && !h->GetGlyph()->Empty() ? h->GetGlyph()->Image().width() : 0;
-            const int32_t w = metrics.horizontalAdvance(QLatin1Char('W') + caption + QLatin1Char('W')) + glyph
-                              + h->GetSpacing();
+            const int32_t w =
+                metrics.horizontalAdvance(QLatin1Char('W') + caption + QLatin1Char('W')) + glyph + h->GetSpacing();
             h->SetBounds(running - 1, h->GetTop(), w + 2, h->GetHeight());
             item->separator_->SetBounds(running + w, item->separator_->GetTop(), item->gap_,
                                         item->separator_->GetHeight());
@@ -541,8 +545,8 @@ void Te3CustomNavigationBar::ApplyAutoWidths()
             Te3ColorSpeedButton* h = item->mainButton_;
             QFont font = GetFont()->ToQFont();
             font.setBold(h == current_);
-            const int32_t width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(h->GetText()))
-                                  + captionMargin_ + h->GetSpacing() + 22;
+            const int32_t width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(h->GetText())) +
+                captionMargin_ + h->GetSpacing() + 22;
             h->SetBounds(running - 1, h->GetTop(), width + 2, h->GetHeight());
             item->separator_->SetBounds(running + width, item->separator_->GetTop(), item->gap_,
                                         item->separator_->GetHeight());
@@ -613,8 +617,8 @@ void Te3CustomNavigationBar::SetBounds(int32_t left, int32_t top, int32_t width,
             if (item.share_ == 0 && savedWidth_ > 0)
                 item.share_ = (h->GetWidth() + item.gap_ - 2) * 1000 / savedWidth_ + 1;
             const int32_t w = i + 1 == groups_.size()
-                                  ? width - running + 3
-                                  : RoundEven(static_cast<double>(item.share_) * width / 1000) - item.gap_ + 2;
+                ? width - running + 3
+                : RoundEven(static_cast<double>(item.share_) * width / 1000) - item.gap_ + 2;
             h->SetBounds(running - 1, h->GetTop(), w, height + 1);
             item.separator_->SetBounds(h->GetLeft() + h->GetWidth() - 1, item.separator_->GetTop(), item.gap_,
                                        height + 2);
@@ -672,9 +676,9 @@ void Te3CustomNavigationBar::Paint(QPainter& painter)
         if (y1 <= y0)
             continue;
         const auto mix = [&](int a, int b) { return a + (b - a) * i / 254; };
-        painter.fillRect(QRect(r.left(), r.top() + y0, r.width(), y1 - y0),
-                         QColor(mix(top.red(), color.red()), mix(top.green(), color.green()),
-                                mix(top.blue(), color.blue())));
+        painter.fillRect(
+            QRect(r.left(), r.top() + y0, r.width(), y1 - y0),
+            QColor(mix(top.red(), color.red()), mix(top.green(), color.green()), mix(top.blue(), color.blue())));
     }
     painter.fillRect(QRect(r.left(), r.top() + gradient, r.width(), r.height() - gradient), color);
     for (const auto& item : groups_)

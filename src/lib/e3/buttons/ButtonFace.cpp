@@ -60,16 +60,16 @@ ButtonFaceLayout LayOutButtonFace(int width, int height, QSize indicatorSize, TA
 void PaintButtonFace(QAbstractButton& button, QPainter& painter, const ButtonFaceLook& look)
 {
     QStyle* style = button.style();
-    const int iw = style->pixelMetric(look.indicator == QStyle::PE_IndicatorRadioButton
-                                          ? QStyle::PM_ExclusiveIndicatorWidth
-                                          : QStyle::PM_IndicatorWidth,
-                                      nullptr, &button);
-    const int ih = style->pixelMetric(look.indicator == QStyle::PE_IndicatorRadioButton
-                                          ? QStyle::PM_ExclusiveIndicatorHeight
-                                          : QStyle::PM_IndicatorHeight,
-                                      nullptr, &button);
-    const ButtonFaceLayout layout = LayOutButtonFace(button.width(), button.height(), QSize(iw, ih),
-                                                     look.alignment, look.vertAlignment);
+    const int iw =
+        style->pixelMetric(look.indicator == QStyle::PE_IndicatorRadioButton ? QStyle::PM_ExclusiveIndicatorWidth
+                                                                             : QStyle::PM_IndicatorWidth,
+                           nullptr, &button);
+    const int ih =
+        style->pixelMetric(look.indicator == QStyle::PE_IndicatorRadioButton ? QStyle::PM_ExclusiveIndicatorHeight
+                                                                             : QStyle::PM_IndicatorHeight,
+                           nullptr, &button);
+    const ButtonFaceLayout layout =
+        LayOutButtonFace(button.width(), button.height(), QSize(iw, ih), look.alignment, look.vertAlignment);
     painter.fillRect(button.rect(), button.palette().brush(QPalette::Window));
 
     QStyleOptionButton option;

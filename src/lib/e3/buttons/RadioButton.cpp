@@ -17,8 +17,7 @@ namespace e3 {
 
 class RadioButtonWidget : public ToggleWidget<QRadioButton, Te3CustomRadioButton> {
 public:
-    explicit RadioButtonWidget(Te3CustomRadioButton* owner)
-        : ToggleWidget(owner)
+    explicit RadioButtonWidget(Te3CustomRadioButton* owner) : ToggleWidget(owner)
     {
         // The control decides which button is checked, and in which order
         // the buttons hear of it.

@@ -38,8 +38,8 @@ void FillLine(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& c
 // Scaled or antialiased painting is left to Qt's own.
 void DrawShadePanel(QPainter& painter, const QRect& r, const QPalette& palette, bool sunken, int lineWidth)
 {
-    if (r.width() <= 0 || r.height() <= 0 || painter.renderHints().testFlag(QPainter::Antialiasing)
-        || !painter.transform().isIdentity() || painter.device()->devicePixelRatio() != 1.0) {
+    if (r.width() <= 0 || r.height() <= 0 || painter.renderHints().testFlag(QPainter::Antialiasing) ||
+        !painter.transform().isIdentity() || painter.device()->devicePixelRatio() != 1.0) {
         qDrawShadePanel(&painter, r, palette, sunken, lineWidth);
         return;
     }
@@ -67,8 +67,8 @@ QPoint DropDownMenuPoint(TRxDropDownMenuPos position, TPopupAlignment alignment,
     return alignment == paRight ? QPoint(-1, -1) : QPoint(width, -1);
 }
 
-GlyphPlacement PlaceGlyphAndCaption(const QRect& client, QSize glyph, QSize caption, TButtonLayout layout,
-                                    int margin, int spacing)
+GlyphPlacement PlaceGlyphAndCaption(const QRect& client, QSize glyph, QSize caption, TButtonLayout layout, int margin,
+                                    int spacing)
 {
     // A missing glyph or caption takes no room.
     glyph = glyph.expandedTo(QSize(0, 0));
@@ -106,8 +106,8 @@ GlyphPlacement PlaceGlyphAndCaption(const QRect& client, QSize glyph, QSize capt
         out.caption = QRect(client.left() + captionPos, client.top() + (client.height() - caption.height()) / 2,
                             caption.width(), caption.height());
     } else {
-        out.glyph = QRect(client.left() + (client.width() - glyph.width()) / 2, client.top() + glyphPos,
-                          glyph.width(), glyph.height());
+        out.glyph = QRect(client.left() + (client.width() - glyph.width()) / 2, client.top() + glyphPos, glyph.width(),
+                          glyph.height());
         out.caption = QRect(client.left() + (client.width() - caption.width()) / 2, client.top() + captionPos,
                             caption.width(), caption.height());
     }
@@ -133,10 +133,22 @@ protected:
         QPainter painter(this);
         fw::RunFromEventLoop([&] { owner_->Paint(painter); });
     }
-    void enterEvent(QEnterEvent*) override { Run([](SpeedButtonBase& b) { b.MouseEntered(); }); }
-    void leaveEvent(QEvent*) override { Run([](SpeedButtonBase& b) { b.MouseLeft(); }); }
-    void focusInEvent(QFocusEvent*) override { Run([](SpeedButtonBase& b) { b.FocusChanged(true); }); }
-    void focusOutEvent(QFocusEvent*) override { Run([](SpeedButtonBase& b) { b.FocusChanged(false); }); }
+    void enterEvent(QEnterEvent*) override
+    {
+        Run([](SpeedButtonBase& b) { b.MouseEntered(); });
+    }
+    void leaveEvent(QEvent*) override
+    {
+        Run([](SpeedButtonBase& b) { b.MouseLeft(); });
+    }
+    void focusInEvent(QFocusEvent*) override
+    {
+        Run([](SpeedButtonBase& b) { b.FocusChanged(true); });
+    }
+    void focusOutEvent(QFocusEvent*) override
+    {
+        Run([](SpeedButtonBase& b) { b.FocusChanged(false); });
+    }
 
 private:
     template <class F>
@@ -239,24 +251,48 @@ void SpeedButtonBase::ButtonPressed(int32_t groupIndex, SpeedButtonBase* sender)
     allowAllUp_ = sender->allowAllUp_;
 }
 
-#define E3_STORE_AND_REPAINT(field, value) \
-    if ((value) == (field))               \
-        return;                            \
-    field = (value);                       \
+#define E3_STORE_AND_REPAINT(field, value)                                                                             \
+    if ((value) == (field))                                                                                            \
+        return;                                                                                                        \
+    field = (value);                                                                                                   \
     Changed()
 
-void SpeedButtonBase::SetFlat(bool value) { E3_STORE_AND_REPAINT(flat_, value); }
+void SpeedButtonBase::SetFlat(bool value)
+{
+    E3_STORE_AND_REPAINT(flat_, value);
+}
 void SpeedButtonBase::SetTransparent(bool value)
 {
     E3_STORE_AND_REPAINT(transparent_, value);
 }
-void SpeedButtonBase::SetStyle(TButtonStyle value) { E3_STORE_AND_REPAINT(style_, value); }
-void SpeedButtonBase::SetLayout(TButtonLayout value) { E3_STORE_AND_REPAINT(layout_, value); }
-void SpeedButtonBase::SetSpacing(int32_t value) { E3_STORE_AND_REPAINT(spacing_, value); }
-void SpeedButtonBase::SetWordWrap(bool value) { E3_STORE_AND_REPAINT(wordWrap_, value); }
-void SpeedButtonBase::SetAlignment(TAlignment value) { E3_STORE_AND_REPAINT(alignment_, value); }
-void SpeedButtonBase::SetGrayedInactive(bool value) { E3_STORE_AND_REPAINT(grayedInactive_, value); }
-void SpeedButtonBase::SetMarkDropDown(bool value) { E3_STORE_AND_REPAINT(markDropDown_, value); }
+void SpeedButtonBase::SetStyle(TButtonStyle value)
+{
+    E3_STORE_AND_REPAINT(style_, value);
+}
+void SpeedButtonBase::SetLayout(TButtonLayout value)
+{
+    E3_STORE_AND_REPAINT(layout_, value);
+}
+void SpeedButtonBase::SetSpacing(int32_t value)
+{
+    E3_STORE_AND_REPAINT(spacing_, value);
+}
+void SpeedButtonBase::SetWordWrap(bool value)
+{
+    E3_STORE_AND_REPAINT(wordWrap_, value);
+}
+void SpeedButtonBase::SetAlignment(TAlignment value)
+{
+    E3_STORE_AND_REPAINT(alignment_, value);
+}
+void SpeedButtonBase::SetGrayedInactive(bool value)
+{
+    E3_STORE_AND_REPAINT(grayedInactive_, value);
+}
+void SpeedButtonBase::SetMarkDropDown(bool value)
+{
+    E3_STORE_AND_REPAINT(markDropDown_, value);
+}
 #undef E3_STORE_AND_REPAINT
 
 void SpeedButtonBase::SetMargin(int32_t value)
@@ -483,8 +519,8 @@ void SpeedButtonBase::DropDown(bool)
     fw::Guard<SpeedButtonBase> self(this);
     fw::Guard<Te3CustomPopupMenu> menu(dropDownMenu_);
     menu->SetPopupComponent(this);
-    const QPoint at = window_->mapToGlobal(
-        DropDownMenuPoint(menuPosition_, menu->GetAlignment(), GetWidth(), GetHeight()));
+    const QPoint at =
+        window_->mapToGlobal(DropDownMenuPoint(menuPosition_, menu->GetAlignment(), GetWidth(), GetHeight()));
     menuDropped_ = true;
     menu->PopupAndWait(at.x(), at.y());
     if (self)
@@ -497,8 +533,8 @@ void SpeedButtonBase::DoMouseMove(fw::TShiftState shift, int32_t x, int32_t y)
     fw::TWinControl::DoMouseMove(shift, x, y);
     if (!self || !tracking_)
         return;
-    ButtonState next = InsideClient(x, y) ? ButtonState::Down
-                     : (groupIndex_ != 0 && down_ ? ButtonState::Exclusive : ButtonState::Up);
+    ButtonState next =
+        InsideClient(x, y) ? ButtonState::Down : (groupIndex_ != 0 && down_ ? ButtonState::Exclusive : ButtonState::Up);
     if (next != state_) {
         state_ = next;
         Changed();
@@ -735,16 +771,17 @@ void SpeedButtonBase::Paint(QPainter& painter)
     painter.setFont(GetFont()->ToQFont());
     const QString caption = QString::fromStdString(GetText());
     int flags = Qt::TextShowMnemonic | (wordWrap_ ? Qt::TextWordWrap : 0);
-    flags |= alignment_ == taLeftJustify ? Qt::AlignLeft : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
-    const QSize captionSize = caption.isEmpty() ? QSize()
-                                                : painter.fontMetrics().boundingRect(textRoom, flags, caption).size();
-    const GlyphPlacement place =
-        PlaceGlyphAndCaption(textRoom, glyph.size(), captionSize, layout_, margin_, spacing_);
+    flags |= alignment_ == taLeftJustify ? Qt::AlignLeft
+        : alignment_ == taRightJustify   ? Qt::AlignRight
+                                         : Qt::AlignHCenter;
+    const QSize captionSize =
+        caption.isEmpty() ? QSize() : painter.fontMetrics().boundingRect(textRoom, flags, caption).size();
+    const GlyphPlacement place = PlaceGlyphAndCaption(textRoom, glyph.size(), captionSize, layout_, margin_, spacing_);
     if (!glyph.isNull())
         painter.drawImage(place.glyph.topLeft(), glyph);
     if (!caption.isEmpty()) {
-        const QColor textColor = state_ == ButtonState::Disabled ? fw::ToQColor(fw::clGrayText)
-                                                                 : fw::ToQColor(GetFont()->GetColor());
+        const QColor textColor =
+            state_ == ButtonState::Disabled ? fw::ToQColor(fw::clGrayText) : fw::ToQColor(GetFont()->GetColor());
         painter.setPen(textColor);
         painter.drawText(place.caption, flags | Qt::AlignVCenter, caption);
     }
@@ -875,8 +912,7 @@ const fw::TClassInfo& Te3CustomColorSpeedButton::StaticClass()
     return info;
 }
 
-Te3CustomColorSpeedButton::Te3CustomColorSpeedButton(fw::TComponent* owner)
-    : SpeedButtonBase(owner)
+Te3CustomColorSpeedButton::Te3CustomColorSpeedButton(fw::TComponent* owner) : SpeedButtonBase(owner)
 {
     SetSpacing(1);
     SetBounds(0, 0, 25, 25);

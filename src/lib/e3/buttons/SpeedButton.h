@@ -37,8 +37,8 @@ struct GlyphPlacement {
     QRect glyph;
     QRect caption;
 };
-GlyphPlacement PlaceGlyphAndCaption(const QRect& client, QSize glyph, QSize caption, TButtonLayout layout,
-                                    int margin, int spacing);
+GlyphPlacement PlaceGlyphAndCaption(const QRect& client, QSize glyph, QSize caption, TButtonLayout layout, int margin,
+                                    int spacing);
 
 // A button can take the focus only while it lies within its parent's height.
 bool LiesWithinParentHeight(int top, int height, int parentHeight);
@@ -101,7 +101,11 @@ public:
     // The click: the parent form takes the modal result, then OnClick.
     virtual void Click();
     // The engine's click: only on an enabled, visible button.
-    void ClickIfUsable() { if (GetEnabled() && GetVisible()) Click(); }
+    void ClickIfUsable()
+    {
+        if (GetEnabled() && GetVisible())
+            Click();
+    }
     bool CanFocus() const;
     // Raises the framework's error for a button that cannot take the focus.
     void SetFocus();

@@ -4,10 +4,7 @@
 
 namespace e3 {
 
-TToggleButton::TToggleButton(fw::TComponent* owner, ControlLanguage language)
-    : Te3Control(owner, language)
-{
-}
+TToggleButton::TToggleButton(fw::TComponent* owner, ControlLanguage language) : Te3Control(owner, language) {}
 
 void TToggleButton::Repaint()
 {

@@ -67,10 +67,7 @@ int32_t GridItemAt(int32_t count, int32_t columns, int32_t row, int32_t column)
 // state set by code stay as they are.
 class Te3_ScrollCheckBox::InputFilter : public QObject {
 public:
-    explicit InputFilter(Te3_ScrollCheckBox* box)
-        : box_(box)
-    {
-    }
+    explicit InputFilter(Te3_ScrollCheckBox* box) : box_(box) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -94,14 +91,12 @@ private:
 
 const fw::TClassInfo& Te3_ScrollCheckBox::StaticClass()
 {
-    static const fw::TClassInfo info {"Te3_ScrollCheckBox", &Te3_CheckBox::StaticClass(), {},
-                                      fw::MakeFactory<Te3_ScrollCheckBox>()};
+    static const fw::TClassInfo info {
+        "Te3_ScrollCheckBox", &Te3_CheckBox::StaticClass(), {}, fw::MakeFactory<Te3_ScrollCheckBox>()};
     return info;
 }
 
-Te3_ScrollCheckBox::Te3_ScrollCheckBox(fw::TComponent* owner)
-    : Te3_CheckBox(owner)
-    , filter_(new InputFilter(this))
+Te3_ScrollCheckBox::Te3_ScrollCheckBox(fw::TComponent* owner) : Te3_CheckBox(owner), filter_(new InputFilter(this))
 {
     CheckBox()->installEventFilter(filter_);
 }
@@ -396,8 +391,7 @@ void Te3CustomCheckScrollBox::Layout(bool autoAlign)
                 const int32_t item = GridItemAt(count, columns, row, column);
                 if (item < 0)
                     continue;
-                const QRect r = metrics.boundingRect(QRect(0, 0, std::max(1, width - 20), 100000),
-                                                     Qt::TextWordWrap,
+                const QRect r = metrics.boundingRect(QRect(0, 0, std::max(1, width - 20), 100000), Qt::TextWordWrap,
                                                      QString::fromStdString(items_[static_cast<size_t>(item)]));
                 height = std::max(height, r.height() + 2);
             }
@@ -460,35 +454,36 @@ const fw::TClassInfo& Te3_CheckScrollBox::StaticClass()
         "Te3_CheckScrollBox",
         &Te3CheckScrollBox::StaticClass(),
         fw::TRows<Te3_CheckScrollBox> {
-                fw::prop::Event("OnClickCheck", fw::NotifyEventType, &C::OnClickCheck),
-                fw::prop::String("ItemsString", &C::GetItemsString, &C::SetItemsString),
-                fw::prop::String("CheckedItems", &C::GetCheckedItems, &C::SetCheckedItems),
-                fw::prop::Integer("MaxChecked", &C::GetMaxChecked, &C::SetMaxChecked),
-                fw::prop::Boolean<C>("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-                SetFocusAction<C>(&C::SetFocus),
-                fw::prop::Integer("ItemHeight", &C::GetItemHeight, &C::SetItemHeight),
-                fw::prop::Integer("ItemWidth", &C::GetItemWidth, &C::SetItemWidth),
-                fw::prop::Boolean<C>("AutoScroll", &C::GetAutoScroll, &C::SetAutoScroll),
-                sp::Align(),
-                sp::Anchors(),
-                sp::BiDiMode(),
-                fw::prop::Enum<C, TEditBorderStyle>("BorderStyle", EditBorderStyleType, &C::GetBorderStyle, &C::SetBorderStyle),
-                sp::Constraints(),
-                sp::Ctl3D(),
-                sp::DragMembers(),
-                sp::ImeMode(),
-                sp::ImeName(),
-                sp::ParentMembers(),
-                sp::OnClick(),
-                sp::OnContextPopup(),
-                sp::OnDblClick(),
-                sp::DragEvents(),
-                sp::DockEvents(),
-                sp::FocusEvents(),
-                sp::KeyEvents(),
-                sp::MouseEvents(),
-                sp::BevelMembers(),
-            },
+            fw::prop::Event("OnClickCheck", fw::NotifyEventType, &C::OnClickCheck),
+            fw::prop::String("ItemsString", &C::GetItemsString, &C::SetItemsString),
+            fw::prop::String("CheckedItems", &C::GetCheckedItems, &C::SetCheckedItems),
+            fw::prop::Integer("MaxChecked", &C::GetMaxChecked, &C::SetMaxChecked),
+            fw::prop::Boolean<C>("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
+            SetFocusAction<C>(&C::SetFocus),
+            fw::prop::Integer("ItemHeight", &C::GetItemHeight, &C::SetItemHeight),
+            fw::prop::Integer("ItemWidth", &C::GetItemWidth, &C::SetItemWidth),
+            fw::prop::Boolean<C>("AutoScroll", &C::GetAutoScroll, &C::SetAutoScroll),
+            sp::Align(),
+            sp::Anchors(),
+            sp::BiDiMode(),
+            fw::prop::Enum<C, TEditBorderStyle>("BorderStyle", EditBorderStyleType, &C::GetBorderStyle,
+                                                &C::SetBorderStyle),
+            sp::Constraints(),
+            sp::Ctl3D(),
+            sp::DragMembers(),
+            sp::ImeMode(),
+            sp::ImeName(),
+            sp::ParentMembers(),
+            sp::OnClick(),
+            sp::OnContextPopup(),
+            sp::OnDblClick(),
+            sp::DragEvents(),
+            sp::DockEvents(),
+            sp::FocusEvents(),
+            sp::KeyEvents(),
+            sp::MouseEvents(),
+            sp::BevelMembers(),
+        },
         fw::MakeFactory<Te3_CheckScrollBox>(),
     };
     return info;

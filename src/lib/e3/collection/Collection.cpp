@@ -43,9 +43,9 @@ struct KeyName {
     uint16_t vk;
 };
 constexpr KeyName KeyNames[] = {
-    {"BKSP", 0x08}, {"TAB", 0x09}, {"ESC", 0x1B},   {"ENTER", 0x0D}, {"SPACE", 0x20}, {"PGUP", 0x21},
-    {"PGDN", 0x22}, {"END", 0x23}, {"HOME", 0x24},  {"LEFT", 0x25},  {"UP", 0x26},    {"RIGHT", 0x27},
-    {"DOWN", 0x28}, {"INS", 0x2D}, {"DEL", 0x2E},
+    {"BKSP", 0x08}, {"TAB", 0x09},   {"ESC", 0x1B},  {"ENTER", 0x0D}, {"SPACE", 0x20},
+    {"PGUP", 0x21}, {"PGDN", 0x22},  {"END", 0x23},  {"HOME", 0x24},  {"LEFT", 0x25},
+    {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28}, {"INS", 0x2D},   {"DEL", 0x2E},
 };
 
 // The framework's reading of a shortcut text: "Shift+", "Ctrl+" and "Alt+" in
@@ -57,8 +57,8 @@ int32_t FrameworkShortCut(const std::string& text)
     int32_t shift = 0;
     for (bool more = true; more;) {
         more = false;
-        for (const auto& [prefix, bit] : {std::pair {"SHIFT+", 0x2000}, std::pair {"CTRL+", 0x4000},
-                                         std::pair {"ALT+", 0x8000}}) {
+        for (const auto& [prefix, bit] :
+             {std::pair {"SHIFT+", 0x2000}, std::pair {"CTRL+", 0x4000}, std::pair {"ALT+", 0x8000}}) {
             const size_t length = std::char_traits<char>::length(prefix);
             if (rest.size() > length && rest.compare(0, length, prefix) == 0) {
                 rest.erase(0, length);
@@ -133,10 +133,7 @@ const fw::TClassInfo& Te3_CollSpeedButton::StaticClass()
     return info;
 }
 
-Te3_CollSpeedButton::Te3_CollSpeedButton(fw::TComponent* owner)
-    : Te3_SpeedButton(owner)
-{
-}
+Te3_CollSpeedButton::Te3_CollSpeedButton(fw::TComponent* owner) : Te3_SpeedButton(owner) {}
 
 Te3_CollSpeedButton::~Te3_CollSpeedButton()
 {
@@ -163,9 +160,7 @@ void Te3_CollSpeedButton::SetGlyphName(const std::string& value)
         AssignGlyph(glyph);
 }
 
-void Te3_CollSpeedButton::SetName(const std::string&)
-{
-}
+void Te3_CollSpeedButton::SetName(const std::string&) {}
 
 void Te3_CollSpeedButton::Rename()
 {
@@ -280,8 +275,9 @@ void Te3BaseCollection::KeepHiddenButtonsBehind()
     for (fw::TControl* child : buttonBar_->ChildControls())
         if (auto* button = dynamic_cast<Te3_CollSpeedButton*>(child))
             order.push_back(button);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Te3_CollSpeedButton* a, const Te3_CollSpeedButton* b) { return a->GetLeft() < b->GetLeft(); });
+    std::stable_sort(order.begin(), order.end(), [](const Te3_CollSpeedButton* a, const Te3_CollSpeedButton* b) {
+        return a->GetLeft() < b->GetLeft();
+    });
     const auto firstHidden = std::find_if(order.begin(), order.end(), [](auto* b) { return !b->GetVisible(); });
     if (std::none_of(firstHidden, order.end(), [](auto* b) { return b->GetVisible(); }))
         return;
@@ -326,22 +322,70 @@ void Te3BaseCollection::SetName(const std::string& name)
         button->Rename();
 }
 
-int32_t Te3BaseCollection::GetGridWidth() const { return leftPanel_->GetWidth(); }
-void Te3BaseCollection::SetGridWidth(int32_t value) { leftPanel_->SetWidth(value); }
-fw::TAlign Te3BaseCollection::GetGridAlign() const { return leftPanel_->GetAlign(); }
-void Te3BaseCollection::SetGridAlign(fw::TAlign value) { leftPanel_->SetAlign(value); }
-int32_t Te3BaseCollection::GetLeftPanelTabOrder() const { return leftPanel_->GetTabOrder(); }
-void Te3BaseCollection::SetLeftPanelTabOrder(int32_t value) { leftPanel_->SetTabOrder(value); }
-bool Te3BaseCollection::GetLeftPanelTabStop() const { return leftPanel_->GetTabStop(); }
-void Te3BaseCollection::SetLeftPanelTabStop(bool value) { leftPanel_->SetTabStop(value); }
-int32_t Te3BaseCollection::GetGridDefaultRowHeight() const { return grid_->GetDefaultRowHeight(); }
-void Te3BaseCollection::SetGridDefaultRowHeight(int32_t value) { grid_->SetDefaultRowHeight(value); }
-int32_t Te3BaseCollection::GetGridColor() const { return grid_->GetColor(); }
-void Te3BaseCollection::SetGridColor(int32_t value) { grid_->SetColor(value); }
-int32_t Te3BaseCollection::GetColorTwo() const { return grid_->GetColorTwo(); }
-void Te3BaseCollection::SetColorTwo(int32_t value) { grid_->SetColorTwo(value); }
-bool Te3BaseCollection::GetTwoColors() const { return grid_->GetTwoColors(); }
-void Te3BaseCollection::SetTwoColors(bool value) { grid_->SetTwoColors(value); }
+int32_t Te3BaseCollection::GetGridWidth() const
+{
+    return leftPanel_->GetWidth();
+}
+void Te3BaseCollection::SetGridWidth(int32_t value)
+{
+    leftPanel_->SetWidth(value);
+}
+fw::TAlign Te3BaseCollection::GetGridAlign() const
+{
+    return leftPanel_->GetAlign();
+}
+void Te3BaseCollection::SetGridAlign(fw::TAlign value)
+{
+    leftPanel_->SetAlign(value);
+}
+int32_t Te3BaseCollection::GetLeftPanelTabOrder() const
+{
+    return leftPanel_->GetTabOrder();
+}
+void Te3BaseCollection::SetLeftPanelTabOrder(int32_t value)
+{
+    leftPanel_->SetTabOrder(value);
+}
+bool Te3BaseCollection::GetLeftPanelTabStop() const
+{
+    return leftPanel_->GetTabStop();
+}
+void Te3BaseCollection::SetLeftPanelTabStop(bool value)
+{
+    leftPanel_->SetTabStop(value);
+}
+int32_t Te3BaseCollection::GetGridDefaultRowHeight() const
+{
+    return grid_->GetDefaultRowHeight();
+}
+void Te3BaseCollection::SetGridDefaultRowHeight(int32_t value)
+{
+    grid_->SetDefaultRowHeight(value);
+}
+int32_t Te3BaseCollection::GetGridColor() const
+{
+    return grid_->GetColor();
+}
+void Te3BaseCollection::SetGridColor(int32_t value)
+{
+    grid_->SetColor(value);
+}
+int32_t Te3BaseCollection::GetColorTwo() const
+{
+    return grid_->GetColorTwo();
+}
+void Te3BaseCollection::SetColorTwo(int32_t value)
+{
+    grid_->SetColorTwo(value);
+}
+bool Te3BaseCollection::GetTwoColors() const
+{
+    return grid_->GetTwoColors();
+}
+void Te3BaseCollection::SetTwoColors(bool value)
+{
+    grid_->SetTwoColors(value);
+}
 
 void Te3BaseCollection::SetMenuPosition(e3DropDownMenuPos value)
 {
@@ -497,8 +541,7 @@ const fw::TClassInfo& Te3CustomCollection::StaticClass()
     return info;
 }
 
-Te3CustomCollection::Te3CustomCollection(fw::TComponent* owner)
-    : Te3BaseCollection(owner)
+Te3CustomCollection::Te3CustomCollection(fw::TComponent* owner) : Te3BaseCollection(owner)
 {
     AddButton("New", "NEW");
     AddButton("Delete", "DELETE");
@@ -523,8 +566,8 @@ bool Te3CustomCollection::TakeChildKey(fw::TWinControl* focused, uint16_t key, f
             }
         }
     }
-    const bool command = key == VkInsert || key == VkAdd
-        || (key == VkDelete && dynamic_cast<Te3CustomDLDrawGrid*>(focused) != nullptr);
+    const bool command =
+        key == VkInsert || key == VkAdd || (key == VkDelete && dynamic_cast<Te3CustomDLDrawGrid*>(focused) != nullptr);
     if (!command)
         return false;
     // The press is an engine call made from the event loop: its failure is

@@ -207,9 +207,7 @@ std::vector<size_t> CollatedOrder(const std::vector<std::string_view>& keys)
     }
     if (simple) {
         start[keys.size()] = ranks.size();
-        auto primary = [&](size_t i) {
-            return std::string_view(ranks.data() + start[i], start[i + 1] - start[i]);
-        };
+        auto primary = [&](size_t i) { return std::string_view(ranks.data() + start[i], start[i + 1] - start[i]); };
         // The first sixteen ranks as two numbers decide most comparisons;
         // they are sorted together with the position, without a lookup.
         struct Entry {
@@ -242,8 +240,8 @@ std::vector<size_t> CollatedOrder(const std::vector<std::string_view>& keys)
             if (to - from > 1) {
                 std::vector<std::pair<QCollatorSortKey, size_t>> tied;
                 for (size_t k = from; k < to; ++k)
-                    tied.emplace_back(collator.sortKey(QString::fromUtf8(keys[order[k]].data(),
-                                                                         static_cast<qsizetype>(keys[order[k]].size()))),
+                    tied.emplace_back(collator.sortKey(QString::fromUtf8(
+                                          keys[order[k]].data(), static_cast<qsizetype>(keys[order[k]].size()))),
                                       order[k]);
                 std::stable_sort(tied.begin(), tied.end(),
                                  [](const auto& x, const auto& y) { return x.first.compare(y.first) < 0; });
@@ -307,11 +305,7 @@ std::string FoldFrenchAccents(const std::string& text)
 class TComboCodeEdit : public Te3_Edit {
     FW_CLASS()
 public:
-    explicit TComboCodeEdit(Te3CustomCComboBox* combo)
-        : Te3_Edit(combo)
-        , combo_(combo)
-    {
-    }
+    explicit TComboCodeEdit(Te3CustomCComboBox* combo) : Te3_Edit(combo), combo_(combo) {}
 
     void ForgetCombo() { combo_ = nullptr; }
 
@@ -353,8 +347,7 @@ const fw::TClassInfo& Te3CustomCComboBox::StaticClass()
     return info;
 }
 
-Te3CustomCComboBox::Te3CustomCComboBox(fw::TComponent* owner)
-    : Te3CustomComboBox(owner, csDropDownList)
+Te3CustomCComboBox::Te3CustomCComboBox(fw::TComponent* owner) : Te3CustomComboBox(owner, csDropDownList)
 {
     auto* edit = new TComboCodeEdit(this);
     codeEdit_ = edit;
@@ -634,7 +627,7 @@ void Te3CustomCComboBox::CodeEditExited()
 void Te3CustomCComboBox::UserSelected(int32_t index)
 {
     SetCode(index >= 0 && static_cast<size_t>(index) < codes_.size() ? codes_[static_cast<size_t>(index)]
-                                                                      : std::string());
+                                                                     : std::string());
     Te3CustomComboBox::UserSelected(index);
 }
 

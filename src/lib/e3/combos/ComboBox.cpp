@@ -89,11 +89,7 @@ bool IsOwnerDrawStyle(TComboBoxStyle style)
 // usual, so that a handler that paints nothing still leaves a readable list.
 class ComboItemDelegate : public QStyledItemDelegate {
 public:
-    ComboItemDelegate(Te3CustomComboBox* box, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , box_(box)
-    {
-    }
+    ComboItemDelegate(Te3CustomComboBox* box, QObject* parent) : QStyledItemDelegate(parent), box_(box) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -126,11 +122,7 @@ private:
 // control has let it go it behaves as a plain combo box.
 class ComboWidget : public OwnedWidget<QComboBox, Te3CustomComboBox> {
 public:
-    explicit ComboWidget(Te3CustomComboBox* box)
-        : OwnedWidget(box)
-    {
-        setInsertPolicy(QComboBox::NoInsert);
-    }
+    explicit ComboWidget(Te3CustomComboBox* box) : OwnedWidget(box) { setInsertPolicy(QComboBox::NoInsert); }
 
     // The items are plain texts: a list model holds them as one list, so
     // that thousands load as one reset rather than an item object each. It
@@ -252,7 +244,6 @@ public:
             });
     }
 
-
 protected:
     bool event(QEvent* event) override
     {
@@ -266,11 +257,8 @@ protected:
             case QEvent::StyleChange:
             case QEvent::FontChange:
             case QEvent::LayoutDirectionChange:
-            case QEvent::Polish:
-                PlaceSimpleParts();
-                break;
-            default:
-                break;
+            case QEvent::Polish: PlaceSimpleParts(); break;
+            default: break;
             }
         }
         return taken;
@@ -296,8 +284,8 @@ protected:
     // chooses that row and closes the list, once the list has handled it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == view() && event->type() == QEvent::KeyPress && owner_ && owner_->autoCloseUp_
-            && view()->isVisible()) {
+        if (watched == view() && event->type() == QEvent::KeyPress && owner_ && owner_->autoCloseUp_ &&
+            view()->isVisible()) {
             const int before = view()->currentIndex().row();
             QMetaObject::invokeMethod(
                 this,
@@ -406,8 +394,8 @@ protected:
             owner_->PrepareCompletion();
         QComboBox::keyPressEvent(event);
         // With AutoDropDown a typed character opens the list.
-        if (owner_ && owner_->autoDropDown_ && !event->text().isEmpty() && event->text().at(0).isPrint()
-            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !view()->isVisible())
+        if (owner_ && owner_->autoDropDown_ && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !view()->isVisible())
             showPopup();
     }
 };
@@ -540,7 +528,6 @@ void Te3CustomComboBox::SetText(const std::string& text)
     combo_->setCurrentIndex(index);
     combo_->ShowChoiceInList();
 }
-
 
 void Te3CustomComboBox::Change()
 {
@@ -934,41 +921,41 @@ const fw::TClassInfo& Te3_ComboBox::StaticClass()
         "Te3_ComboBox",
         &Te3ComboBox::StaticClass(),
         fw::TRows<Te3_ComboBox> {
-                sp::LayoutMembers(),
-                sp::DragMembers(),
-                sp::ImeMode(),
-                sp::ImeName(),
-                sp::ParentMembers(),
-                fw::prop::Integer("DropDownCount", &C::GetDropDownCount, &C::SetDropDownCount),
-                fw::prop::Boolean("DroppedDown", &C::GetDroppedDown, &C::SetDroppedDown),
-                SetFocusAction(&C::SetFocus),
-                fw::prop::BoolAction("_Clear", &C::Clear),
-                fw::prop::StringAction("_SetDroppedWidth", &C::SetDroppedWidth),
-                fw::prop::String("_Items", &C::GetItemsText, &C::SetItemsText),
-                fw::prop::String("_FontList", &C::GetFontListText, &C::SetFontListText),
-                fw::prop::String("_FontName", &C::GetFontName, &C::SetFontName),
-                fw::prop::String("_Text", &C::GetText, &C::SelectText),
-                fw::prop::String("ItemsString", &C::GetItemsString, &C::SetItemsString),
-                fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
-                fw::prop::Event("OnChange", fw::NotifyEventType, &C::OnChange),
-                sp::OnClick(),
-                fw::prop::Event("OnCloseUp", fw::NotifyEventType, &C::OnCloseUp),
-                sp::OnContextPopup(),
-                sp::OnDblClick(),
-                sp::DragEvents(),
-                fw::prop::Event("OnDrawItem", DrawItemEventType, &C::OnDrawItem),
-                fw::prop::Event("OnDropDown", fw::NotifyEventType, &C::OnDropDown),
-                sp::DockEvents(),
-                sp::FocusEvents(),
-                sp::KeyEvents(),
-                fw::prop::Event("OnMeasureItem", MeasureItemEventType, &C::OnMeasureItem),
-                fw::prop::Event("OnSelect", fw::NotifyEventType, &C::OnSelect),
-                sp::BevelEdges(),
-                sp::BevelInner(),
-                sp::BevelOuter(),
-                sp::BevelKind(),
-                fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
-            },
+            sp::LayoutMembers(),
+            sp::DragMembers(),
+            sp::ImeMode(),
+            sp::ImeName(),
+            sp::ParentMembers(),
+            fw::prop::Integer("DropDownCount", &C::GetDropDownCount, &C::SetDropDownCount),
+            fw::prop::Boolean("DroppedDown", &C::GetDroppedDown, &C::SetDroppedDown),
+            SetFocusAction(&C::SetFocus),
+            fw::prop::BoolAction("_Clear", &C::Clear),
+            fw::prop::StringAction("_SetDroppedWidth", &C::SetDroppedWidth),
+            fw::prop::String("_Items", &C::GetItemsText, &C::SetItemsText),
+            fw::prop::String("_FontList", &C::GetFontListText, &C::SetFontListText),
+            fw::prop::String("_FontName", &C::GetFontName, &C::SetFontName),
+            fw::prop::String("_Text", &C::GetText, &C::SelectText),
+            fw::prop::String("ItemsString", &C::GetItemsString, &C::SetItemsString),
+            fw::prop::Boolean("LockedEdit", &C::GetLockedEdit, &C::SetLockedEdit),
+            fw::prop::Event("OnChange", fw::NotifyEventType, &C::OnChange),
+            sp::OnClick(),
+            fw::prop::Event("OnCloseUp", fw::NotifyEventType, &C::OnCloseUp),
+            sp::OnContextPopup(),
+            sp::OnDblClick(),
+            sp::DragEvents(),
+            fw::prop::Event("OnDrawItem", DrawItemEventType, &C::OnDrawItem),
+            fw::prop::Event("OnDropDown", fw::NotifyEventType, &C::OnDropDown),
+            sp::DockEvents(),
+            sp::FocusEvents(),
+            sp::KeyEvents(),
+            fw::prop::Event("OnMeasureItem", MeasureItemEventType, &C::OnMeasureItem),
+            fw::prop::Event("OnSelect", fw::NotifyEventType, &C::OnSelect),
+            sp::BevelEdges(),
+            sp::BevelInner(),
+            sp::BevelOuter(),
+            sp::BevelKind(),
+            fw::prop::Integer<C>("BevelWidth", &C::GetBevelWidth, &C::SetBevelWidth),
+        },
         fw::MakeFactory<Te3_ComboBox>(),
     };
     return info;

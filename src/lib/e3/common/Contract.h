@@ -147,10 +147,7 @@ public:
     // True while the pass of widget's parent container runs and that pass
     // changed the container's own Qt state: Qt has then already changed the
     // state of the widget along with it, and asked it to repaint.
-    static bool QtPassedOnTo(const QWidget& widget)
-    {
-        return qtPassing_ && widget.parentWidget() == qtPassing_;
-    }
+    static bool QtPassedOnTo(const QWidget& widget) { return qtPassing_ && widget.parentWidget() == qtPassing_; }
 
 private:
     static inline thread_local const QWidget* qtPassing_ = nullptr;

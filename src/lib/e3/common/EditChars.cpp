@@ -118,7 +118,7 @@ char32_t ToUpperChar(char32_t c)
     if (c == 0xFF)
         return 0x178;
     if (InEvenCapitalRun(c))
-        return c & ~char32_t{1};
+        return c & ~char32_t {1};
     if (InOddCapitalRun(c))
         return (c & 1) ? c : c - 1;
     if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)

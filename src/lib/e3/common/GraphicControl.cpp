@@ -10,8 +10,7 @@ namespace e3 {
 
 class TGraphicControl::Surface : public OwnedWidget<QWidget, TGraphicControl> {
 public:
-    explicit Surface(TGraphicControl* owner)
-        : OwnedWidget(owner)
+    explicit Surface(TGraphicControl* owner) : OwnedWidget(owner)
     {
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
@@ -49,9 +48,7 @@ const fw::TClassInfo& TGraphicControl::StaticClass()
     return info;
 }
 
-TGraphicControl::TGraphicControl(fw::TComponent* owner)
-    : fw::TControl(owner)
-    , surface_(new Surface(this))
+TGraphicControl::TGraphicControl(fw::TComponent* owner) : fw::TControl(owner), surface_(new Surface(this))
 {
     LetColourWaitForParent();
     SetWidget(surface_);

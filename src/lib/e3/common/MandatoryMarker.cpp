@@ -14,8 +14,7 @@ std::array<QPoint, 3> MarkerCorners(int controlWidth, int bevelWidth, int marker
     return {QPoint(right - markerWidth, top), QPoint(right, top), QPoint(right, top + markerHeight)};
 }
 
-MandatoryMarker::MandatoryMarker(QWidget* control)
-    : QWidget(control)
+MandatoryMarker::MandatoryMarker(QWidget* control) : QWidget(control)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -19,10 +19,7 @@ protected:
 template <class QtWidget, class Owner>
 class OwnedWidget : public QtWidget, public DisownableWidget {
 public:
-    explicit OwnedWidget(Owner* owner)
-        : owner_(owner)
-    {
-    }
+    explicit OwnedWidget(Owner* owner) : owner_(owner) {}
 
     void Disown() final { owner_ = nullptr; }
 

@@ -10,11 +10,7 @@ namespace e3 {
 
 class TPlainPanel : public fw::TWinControl {
 public:
-    explicit TPlainPanel(fw::TComponent* owner)
-        : fw::TWinControl(owner)
-    {
-        SetWidget(new QWidget);
-    }
+    explicit TPlainPanel(fw::TComponent* owner) : fw::TWinControl(owner) { SetWidget(new QWidget); }
 };
 
 } // namespace e3

@@ -80,7 +80,6 @@ std::u16string ToUtf16(std::string_view utf8)
 
 const char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-
 // Written as itself: the direct set, the optional direct set, blank, tab, CR
 // and LF. "+" opens a run, and "\" and "~" are left to base64 as the RFC asks.
 bool IsDirect(char16_t c)
@@ -90,14 +89,40 @@ bool IsDirect(char16_t c)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
-    case ' ': case '\t': case '\r': case '\n':
-    case '!': case '"': case '#': case '$': case '%': case '&': case '*': case ';': case '<':
-    case '=': case '>': case '@': case '[': case ']': case '^': case '_': case '`': case '{':
-    case '|': case '}':
-        return true;
-    default:
-        return false;
+    case '\'':
+    case '(':
+    case ')':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case '?':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case '!':
+    case '"':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '@':
+    case '[':
+    case ']':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '|':
+    case '}': return true;
+    default: return false;
     }
 }
 

@@ -7,9 +7,9 @@ const fw::TEnumType VertAlignmentType {"TVertAlignment", {"vaTop", "vaCenter", "
 const fw::TEnumType LeftRightType {"TLeftRight", {"taLeftJustify", "taRightJustify"}};
 const fw::TEnumType EditBorderStyleType {"TBorderStyle", {"bsNone", "bsSingle"}};
 const fw::TEnumType CheckBoxStateType {"TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}};
-const fw::TEnumType OwnerDrawStateType {
-    "TOwnerDrawState",
-    {"odSelected", "odGrayed", "odDisabled", "odChecked", "odFocused", "odDefault", "odHotLight", "odInactive",
-     "odNoAccel", "odNoFocusRect", "odReserved1", "odReserved2", "odComboBoxEdit"}};
+const fw::TEnumType OwnerDrawStateType {"TOwnerDrawState",
+                                        {"odSelected", "odGrayed", "odDisabled", "odChecked", "odFocused", "odDefault",
+                                         "odHotLight", "odInactive", "odNoAccel", "odNoFocusRect", "odReserved1",
+                                         "odReserved2", "odComboBoxEdit"}};
 
 } // namespace e3

@@ -17,8 +17,19 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 // Owner-draw state bits, in the order of their ordinals.
 enum TOwnerDrawStateBit {
-    odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-    odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
 };
 using TOwnerDrawState = uint32_t;
 

@@ -17,8 +17,7 @@ const fw::TEnumType PanelAlignmentType {"TAlignment", {"taLeftJustify", "taRight
 const fw::TEnumType PanelBorderStyleType {"TBorderStyle", {"bsNone", "bsSingle"}};
 
 // The panel's own surface: border, bevels and caption.
-QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth,
-                       int borderWidth)
+QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth, int borderWidth)
 {
     const auto bevel = [&](TBevelCut cut) {
         if (cut == bvNone)
@@ -42,9 +41,10 @@ QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut in
 
 Qt::Alignment PanelCaptionAlignment(TPanelAlignment alignment)
 {
-    return Qt::AlignVCenter | (alignment == palLeftJustify    ? Qt::AlignLeft
-                               : alignment == palRightJustify ? Qt::AlignRight
-                                                              : Qt::AlignHCenter);
+    return Qt::AlignVCenter |
+        (alignment == palLeftJustify        ? Qt::AlignLeft
+             : alignment == palRightJustify ? Qt::AlignRight
+                                            : Qt::AlignHCenter);
 }
 
 class PanelWidget : public OwnedWidget<QWidget, Te3CustomPanel> {
@@ -252,7 +252,8 @@ void Te3CustomPanel::SetParent(fw::TWinControl* parent)
 
 void Te3CustomPanel::SetEnabled(bool value)
 {
-    cascade_.SetEnabled(*this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); }, &IsComboEditPart);
+    cascade_.SetEnabled(
+        *this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); }, &IsComboEditPart);
 }
 
 void Te3CustomPanel::SetLockedEdit(bool value)
@@ -414,8 +415,7 @@ bool Te3CustomPanel::DoUnDock(fw::TWinControl* newTarget, fw::TControl& client)
     // On its way into another panel the control takes its undocked size
     // along, so that moving it from panel to panel loses nothing.
     if (Te3CustomPanel* next = target.get(); next && next != this && undocked && client.Parent() == next) {
-        std::erase_if(next->docked_,
-                      [&](const DockedControl& d) { return !d.control || d.control.get() == &client; });
+        std::erase_if(next->docked_, [&](const DockedControl& d) { return !d.control || d.control.get() == &client; });
         next->docked_.push_back({fw::Guard<fw::TControl>(&client), undockedSize});
     }
     return true;

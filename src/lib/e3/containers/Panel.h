@@ -30,8 +30,7 @@ extern const fw::TEnumType PanelBorderStyleType;
 // A panel's frame inside r: the outer bevel, BorderWidth pixels of the
 // panel's colour, the inner bevel, each bevel BevelWidth pixels wide. Returns
 // what is left inside, where the caption goes.
-QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth,
-                       int borderWidth);
+QRect PaintPanelBevels(QPainter& painter, QRect r, TBevelCut outer, TBevelCut inner, int bevelWidth, int borderWidth);
 // Where a panel's caption lies in what its frame leaves.
 Qt::Alignment PanelCaptionAlignment(TPanelAlignment alignment);
 

@@ -87,7 +87,7 @@ void Te3CustomRadioGroup::ApplyFont()
 QRadioButton* Te3CustomRadioGroup::Button(int index) const
 {
     return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 void Te3CustomRadioGroup::SetItems(const std::vector<std::string>& items)
@@ -157,9 +157,8 @@ void Te3CustomRadioGroup::ArrangeButtons()
     const int buttonHeight = room / perColumn;
     const int topMargin = textHeight + 1 + (room % perColumn) / 2;
     for (int i = 0; i < count; ++i)
-        buttons_[static_cast<std::size_t>(i)]->setGeometry((i / perColumn) * buttonWidth + 8,
-                                                           (i % perColumn) * buttonHeight + topMargin, buttonWidth,
-                                                           buttonHeight);
+        buttons_[static_cast<std::size_t>(i)]->setGeometry(
+            (i / perColumn) * buttonWidth + 8, (i % perColumn) * buttonHeight + topMargin, buttonWidth, buttonHeight);
 }
 
 void Te3CustomRadioGroup::ShowItemIndex()

@@ -35,7 +35,8 @@ const fw::TClassInfo& TDGDataListClient::StaticClass()
 }
 
 TDGDataListClient::TDGDataListClient(fw::TComponent* owner)
-    : fw::TComponent(owner), emptyStr_("N\xC3\xA3o h\xC3\xA1 itens para serem mostrados")
+    : fw::TComponent(owner)
+    , emptyStr_("N\xC3\xA3o h\xC3\xA1 itens para serem mostrados")
 {
 }
 

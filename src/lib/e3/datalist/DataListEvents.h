@@ -12,7 +12,7 @@
 namespace fw {
 class TComponent;
 class TObject;
-}
+} // namespace fw
 
 namespace e3 {
 

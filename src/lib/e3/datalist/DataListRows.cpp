@@ -99,7 +99,8 @@ bool ReadDataListInteger(std::string_view text, int32_t& value)
         return true;
     }
     int64_t magnitude = 0;
-    const int64_t limit = negative ? -int64_t {std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
+    const int64_t limit =
+        negative ? -int64_t {std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c < '0' || c > '9')
@@ -118,12 +119,8 @@ void ParseDataListCell(std::string_view cell, TDLCellParts& parts)
     for (size_t n = 0; n < pieces.size(); ++n) {
         const std::string_view piece = pieces[n];
         switch (n) {
-        case 0:
-            parts.text.assign(piece);
-            break;
-        case 1:
-            parts.span = SpanOf(piece);
-            break;
+        case 0: parts.text.assign(piece); break;
+        case 1: parts.span = SpanOf(piece); break;
         case 2:
             if (!ReadDataListInteger(piece, parts.fontColor))
                 parts.fontColor = -1;
@@ -132,9 +129,7 @@ void ParseDataListCell(std::string_view cell, TDLCellParts& parts)
             if (!ReadDataListInteger(piece, parts.brushColor))
                 parts.brushColor = -1;
             break;
-        default:
-            parts.extra.assign(piece);
-            break;
+        default: parts.extra.assign(piece); break;
         }
     }
 }

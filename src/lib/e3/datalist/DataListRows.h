@@ -90,11 +90,11 @@ std::vector<TDLRowRun> MissingRowRuns(const TDLRowCache& cache, int32_t begin, i
 
 // What a grid shows, in its own rows (the title row counted).
 struct TDLGridView {
-    int32_t topRow = 0;       // first scrolled row
-    int32_t fixedRows = 0;    // 1 with a visible title, else 0
+    int32_t topRow = 0;    // first scrolled row
+    int32_t fixedRows = 0; // 1 with a visible title, else 0
     bool titleVisible = false;
-    int32_t visibleRows = 0;  // fully visible scrolled rows
-    int32_t rowCount = 0;     // title included
+    int32_t visibleRows = 0; // fully visible scrolled rows
+    int32_t rowCount = 0;    // title included
 };
 
 // The data rows a paint of that view needs: the visible ones and the partly

@@ -45,8 +45,7 @@ std::string CalendarTitle(int month, int year, const std::string& languageCode)
 
 class CalendarGrid : public QWidget {
 public:
-    explicit CalendarGrid(TRxCalendar* owner)
-        : owner_(owner)
+    explicit CalendarGrid(TRxCalendar* owner) : owner_(owner)
     {
         setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(true);
@@ -173,9 +172,7 @@ const fw::TClassInfo& TRxCalendar::StaticClass()
     return info;
 }
 
-TRxCalendar::TRxCalendar(fw::TComponent* owner)
-    : fw::TWinControl(owner)
-    , grid_(new CalendarGrid(this))
+TRxCalendar::TRxCalendar(fw::TComponent* owner) : fw::TWinControl(owner), grid_(new CalendarGrid(this))
 {
     SetWidget(grid_);
     SetTabStop(true);
@@ -397,8 +394,7 @@ const fw::TClassInfo& TLocCalendar::StaticClass()
     return info;
 }
 
-TLocCalendar::TLocCalendar(fw::TComponent* owner)
-    : TRxCalendar(owner)
+TLocCalendar::TLocCalendar(fw::TComponent* owner) : TRxCalendar(owner)
 {
     MakePopupGrid();
 }
@@ -450,11 +446,7 @@ public:
 private:
     class TitleLabel : public QLabel {
     public:
-        explicit TitleLabel(CalendarTitlePanel* panel)
-            : QLabel(panel)
-            , panel_(panel)
-        {
-        }
+        explicit TitleLabel(CalendarTitlePanel* panel) : QLabel(panel), panel_(panel) {}
 
     protected:
         void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -520,9 +512,7 @@ bool PageKey(TRxCalendar* calendar, int key, Qt::KeyboardModifiers modifiers)
 
 class TPopupCalendar::Frame : public QFrame {
 public:
-    explicit Frame(TPopupCalendar* owner)
-        : QFrame(nullptr, Qt::Popup)
-        , owner_(owner)
+    explicit Frame(TPopupCalendar* owner) : QFrame(nullptr, Qt::Popup), owner_(owner)
     {
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setAutoFillBackground(true);
@@ -552,8 +542,7 @@ const fw::TClassInfo& TPopupCalendar::StaticClass()
     return info;
 }
 
-TPopupCalendar::TPopupCalendar(fw::TComponent* owner)
-    : fw::TWinControl(owner)
+TPopupCalendar::TPopupCalendar(fw::TComponent* owner) : fw::TWinControl(owner)
 {
     auto* frame = new Frame(this);
     SetWidget(frame);
@@ -611,8 +600,7 @@ void TPopupCalendar::Setup(TDayOfWeekName startOfWeek, fw::TColor weekendColor, 
 
 void TPopupCalendar::UpdateTitle()
 {
-    title_->Label()->setText(
-        QString::fromStdString(CalendarTitle(calendar_->GetMonth(), calendar_->GetYear(), lang_)));
+    title_->Label()->setText(QString::fromStdString(CalendarTitle(calendar_->GetMonth(), calendar_->GetYear(), lang_)));
 }
 
 void TPopupCalendar::Popup(QPoint screenAt, u3::TDateTime date)
@@ -642,10 +630,7 @@ bool TPopupCalendar::NavigationKey(int key, Qt::KeyboardModifiers modifiers)
 
 class TSelectDateDlg::KeyFilter : public QObject {
 public:
-    explicit KeyFilter(TSelectDateDlg* owner)
-        : owner_(owner)
-    {
-    }
+    explicit KeyFilter(TSelectDateDlg* owner) : owner_(owner) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -666,8 +651,7 @@ const fw::TClassInfo& TSelectDateDlg::StaticClass()
     return info;
 }
 
-TSelectDateDlg::TSelectDateDlg(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TSelectDateDlg::TSelectDateDlg(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
@@ -734,16 +718,13 @@ void TSelectDateDlg::SetHints(const std::vector<std::string>& hints)
 
 void TSelectDateDlg::UpdateTitle()
 {
-    title_->Label()->setText(
-        QString::fromStdString(CalendarTitle(calendar_->GetMonth(), calendar_->GetYear(), lang_)));
+    title_->Label()->setText(QString::fromStdString(CalendarTitle(calendar_->GetMonth(), calendar_->GetYear(), lang_)));
 }
 
 bool TSelectDateDlg::DialogKey(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
-    case Qt::Key_Tab:
-        (modifiers & Qt::ShiftModifier) ? calendar_->PrevMonth() : calendar_->NextMonth();
-        return true;
+    case Qt::Key_Tab: (modifiers & Qt::ShiftModifier) ? calendar_->PrevMonth() : calendar_->NextMonth(); return true;
     case Qt::Key_Backtab: calendar_->PrevMonth(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: SetModalResult(fw::mrOk); return true;

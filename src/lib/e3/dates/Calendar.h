@@ -23,7 +23,10 @@ namespace e3 {
 enum TDayOfWeekName { Sun, Mon, Tue, Wed, Thu, Fri, Sat };
 // A set of TDayOfWeekName: bit n for day n.
 using TDaysOfWeek = uint32_t;
-inline constexpr TDaysOfWeek DaySet(TDayOfWeekName day) { return 1u << day; }
+inline constexpr TDaysOfWeek DaySet(TDayOfWeekName day)
+{
+    return 1u << day;
+}
 extern const fw::TEnumType DayOfWeekNameType;
 
 class CalendarGrid;

@@ -63,7 +63,8 @@ std::string SystemShortFormat()
 std::string BlankOfCode(int32_t code)
 {
     const char byte = static_cast<char>(code);
-    return code < 128 ? std::string(1, byte) : u3::XMLCodePageToUtf8(std::string_view(&byte, 1), u3::XMLCodePage::kCp1252);
+    return code < 128 ? std::string(1, byte)
+                      : u3::XMLCodePageToUtf8(std::string_view(&byte, 1), u3::XMLCodePage::kCp1252);
 }
 
 // Watches the edit window: keeps its own context menu, with its clipboard
@@ -72,7 +73,8 @@ std::string BlankOfCode(int32_t code)
 class EditWindowFilter final : public QObject {
 public:
     EditWindowFilter(const bool& directInput, std::function<void()> resized)
-        : directInput_(directInput), resized_(std::move(resized))
+        : directInput_(directInput)
+        , resized_(std::move(resized))
     {
     }
 
@@ -114,10 +116,7 @@ const fw::TClassInfo& TCustomLangDateEdit::StaticClass()
     return info;
 }
 
-TCustomLangDateEdit::TCustomLangDateEdit(fw::TComponent* owner)
-    : Te3CustomEdit(owner)
-{
-}
+TCustomLangDateEdit::TCustomLangDateEdit(fw::TComponent* owner) : Te3CustomEdit(owner) {}
 
 const fw::TClassInfo& TCustomLangDateEdit::GetLanguageClass() const
 {
@@ -182,8 +181,7 @@ QIcon CalendarButtonIcon(TGlyphKind kind, QStyle* style)
 
 } // namespace
 
-TLangDateEdit::TLangDateEdit(fw::TComponent* owner)
-    : TCustomLangDateEdit(owner)
+TLangDateEdit::TLangDateEdit(fw::TComponent* owner) : TCustomLangDateEdit(owner)
 {
     ApplyFormat();
     QLineEdit* edit = LineEdit();
@@ -228,8 +226,8 @@ void TLangDateEdit::ApplyHideSelection()
                                             : current.color(QPalette::Active, QPalette::Highlight);
     const QColor highlightedText = hideSelection_ ? current.color(QPalette::Inactive, QPalette::Text)
                                                   : current.color(QPalette::Active, QPalette::HighlightedText);
-    if (current.color(QPalette::Inactive, QPalette::Highlight) == highlight
-        && current.color(QPalette::Inactive, QPalette::HighlightedText) == highlightedText)
+    if (current.color(QPalette::Inactive, QPalette::Highlight) == highlight &&
+        current.color(QPalette::Inactive, QPalette::HighlightedText) == highlightedText)
         return;
     QPalette palette = current;
     palette.setColor(QPalette::Inactive, QPalette::Highlight, highlight);
@@ -544,8 +542,8 @@ void TLangDateEdit::ButtonClick()
     const u3::TDateTime shown = GetDate();
     if (calendarStyle_ == csDialog) {
         u3::TDateTime date = shown;
-        const bool chosen = SelectDate(date, dialogTitle_, startOfWeek_, LanguageCode(language_), calendarHints_->Lines(),
-                                 weekendColor_, weekends_);
+        const bool chosen = SelectDate(date, dialogTitle_, startOfWeek_, LanguageCode(language_),
+                                       calendarHints_->Lines(), weekendColor_, weekends_);
         if (!self)
             return;
         QLineEdit* edit = LineEdit();
@@ -598,12 +596,8 @@ void TLangDateEdit::SetDate(u3::TDateTime value)
     value = std::trunc(value);
     std::string text;
     switch (CurrentFormat()) {
-    case Format::Dotted:
-        text = value != 0 ? Formatted(Decode(value), false) : Placeholder(language_);
-        break;
-    case Format::Iso:
-        text = value != 0 ? Formatted(Decode(value), true) : defaultFormat_;
-        break;
+    case Format::Dotted: text = value != 0 ? Formatted(Decode(value), false) : Placeholder(language_); break;
+    case Format::Iso: text = value != 0 ? Formatted(Decode(value), true) : defaultFormat_; break;
     case Format::Other:
         // No date is the empty mask: DefaultFormat has no place in it.
         text = value != 0 ? systemFormat_.Text(Decode(value)) : std::string();
@@ -686,8 +680,7 @@ void TLangDateEdit::FormatForDisplay(bool check)
         Show(Formatted(d, true));
         return;
     }
-    case Format::Other:
-        return;
+    case Format::Other: return;
     }
 }
 
@@ -697,14 +690,13 @@ bool TLangDateEdit::CheckDate(bool showMessage)
     bool wrong = false;
     switch (CurrentFormat()) {
     case Format::Dotted:
-        wrong = text != DottedEmpty && text != Placeholder(language_)
-            && !CompleteDate(text, DottedFormat, CurrentYear());
+        wrong =
+            text != DottedEmpty && text != Placeholder(language_) && !CompleteDate(text, DottedFormat, CurrentYear());
         break;
     case Format::Iso:
         wrong = Upper(text) != IsoFormat && text != IsoEmpty && !CompleteDate(text, IsoFormat, CurrentYear());
         break;
-    case Format::Other:
-        break;
+    case Format::Other: break;
     }
     if (!wrong)
         return true;

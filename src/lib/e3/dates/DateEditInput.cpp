@@ -49,8 +49,7 @@ void TLangDateEdit::FocusIn(Qt::FocusReason reason)
                 Show(std::string(IsoEmpty));
             SetTag(0);
             break;
-        case Format::Other:
-            break;
+        case Format::Other: break;
         }
     }
     fw::Guard<TLangDateEdit> self(this);
@@ -185,15 +184,16 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
         // same character, as the mask takes a literal; right after that
         // separator the caret is there already.
         const auto separatorAt = [&](int i) {
-            return i >= 0 && i < static_cast<int>(dateFormat_.size()) && !IsInputPlace(dateFormat_, i)
-                && key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(i)]);
+            return i >= 0 && i < static_cast<int>(dateFormat_.size()) && !IsInputPlace(dateFormat_, i) &&
+                key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(i)]);
         };
         if (separatorAt(caret - 1))
             return true;
         int at = caret;
         while (at < static_cast<int>(dateFormat_.size()) && IsInputPlace(dateFormat_, at))
             ++at;
-        if (at < static_cast<int>(dateFormat_.size()) && key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(at)])) {
+        if (at < static_cast<int>(dateFormat_.size()) &&
+            key == static_cast<unsigned char>(dateFormat_[static_cast<std::size_t>(at)])) {
             while (at < static_cast<int>(dateFormat_.size()) && !IsInputPlace(dateFormat_, at))
                 ++at;
             edit->setCursorPosition(at);
@@ -282,17 +282,23 @@ bool TLangDateEdit::TypesIntoMask() const
 bool TLangDateEdit::KeyWithoutDirectInput(QKeyEvent* e)
 {
     static constexpr QKeySequence::StandardKey changes[] = {
-        QKeySequence::Paste,          QKeySequence::Cut,           QKeySequence::Undo,
-        QKeySequence::Redo,           QKeySequence::Delete,        QKeySequence::Backspace,
-        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Delete,
+        QKeySequence::Backspace,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
         QKeySequence::DeleteCompleteLine,
     };
     for (QKeySequence::StandardKey change : changes)
         if (e->matches(change))
             return true;
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if ((e->key() == Qt::Key_Insert && (mods & Qt::ShiftModifier)) || e->key() == Qt::Key_Delete
-        || e->key() == Qt::Key_Backspace)
+    if ((e->key() == Qt::Key_Insert && (mods & Qt::ShiftModifier)) || e->key() == Qt::Key_Delete ||
+        e->key() == Qt::Key_Backspace)
         return true;
     const char32_t key = EditKeyCharCode(e);
     if (key >= 32 && key != 127 && !(mods & (Qt::ControlModifier | Qt::MetaModifier)))

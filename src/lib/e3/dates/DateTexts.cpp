@@ -53,8 +53,7 @@ const std::array<Days, 6> dayNames {{
     {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."},
     {"Dom", "Lun", "Mar", "Mier", "Jue", "Vier", "Sap"},
     {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"},
-    {"\u0412\u0441", "\u041f\u043d", "\u0412\u0442", "\u0421\u0440", "\u0427\u0442", "\u041f\u0442",
-     "\u0421\u0431"},
+    {"\u0412\u0441", "\u041f\u043d", "\u0412\u0442", "\u0421\u0440", "\u0427\u0442", "\u041f\u0442", "\u0421\u0431"},
 }};
 
 const std::array<Hints, 6> hints {{
@@ -69,9 +68,10 @@ const std::array<Hints, 6> hints {{
      "\u0421\u043b\u0435\u0434\u0443\u044e\u0449\u0438\u0439 \u0433\u043e\u0434"},
 }};
 
-const std::array<const char*, 7> placeholders {
-    "dd.mm.aaaa", "jj.mm.aaaa", "TT.MM.JJJJ", "dd.mm.aaaa", "dd.mm.aaaa", "\u0434\u0434.\u043c\u043c.\u0433\u0433\u0433\u0433",
-    "dd.mm.aaaa"};
+const std::array<const char*, 7> placeholders {"dd.mm.aaaa", "jj.mm.aaaa",
+                                               "TT.MM.JJJJ", "dd.mm.aaaa",
+                                               "dd.mm.aaaa", "\u0434\u0434.\u043c\u043c.\u0433\u0433\u0433\u0433",
+                                               "dd.mm.aaaa"};
 
 bool HasTable(TDateLanguages language)
 {
@@ -307,21 +307,23 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
     }
     // The mask writes the digit at the next input place and moves past it.
     int at = caret;
-    while (at < length && format[static_cast<std::size_t>(at)] != 'D' && format[static_cast<std::size_t>(at)] != 'M'
-           && format[static_cast<std::size_t>(at)] != 'Y')
+    while (at < length && format[static_cast<std::size_t>(at)] != 'D' && format[static_cast<std::size_t>(at)] != 'M' &&
+           format[static_cast<std::size_t>(at)] != 'Y')
         ++at;
     if (at >= length)
         return result;
     result.text[static_cast<std::size_t>(at)] = digit;
     int next = at + 1;
-    while (next < length && format[static_cast<std::size_t>(next)] != 'D' && format[static_cast<std::size_t>(next)] != 'M'
-           && format[static_cast<std::size_t>(next)] != 'Y')
+    while (next < length && format[static_cast<std::size_t>(next)] != 'D' &&
+           format[static_cast<std::size_t>(next)] != 'M' && format[static_cast<std::size_t>(next)] != 'Y')
         ++next;
     result.caret = next;
     result.accepted = true;
 
     const FieldPlaces places = PlacesOf(format);
-    auto field = [&](int from, int count) { return std::string_view(result.text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)); };
+    auto field = [&](int from, int count) {
+        return std::string_view(result.text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count));
+    };
     int day = MaskedFieldValue(field(places.dayAt, 2));
     const int month = MaskedFieldValue(field(places.monthAt, 2));
     const int year = MaskedFieldValue(field(places.yearAt, 4));
@@ -502,8 +504,8 @@ NumericDateFormat NumericFormatOf(std::string_view shortFormat)
         ++at;
     // Letters, blanks and invisible marks (the direction marks of some
     // locales) are no separator.
-    while (at < format.size()
-           && (format[at].isLetter() || format[at].isSpace() || format[at].category() == QChar::Other_Format))
+    while (at < format.size() &&
+           (format[at].isLetter() || format[at].isSpace() || format[at].category() == QChar::Other_Format))
         ++at;
     if (at < format.size()) {
         const qsizetype length = format[at].isHighSurrogate() && at + 1 < format.size() ? 2 : 1;
@@ -519,8 +521,8 @@ std::optional<NumericDateFormat> FieldFormatOf(std::string_view format)
     while (at < format.size()) {
         if (!result.fields.empty()) {
             const std::string separator(1, format[at]);
-            if (std::string_view("DMY").find(format[at]) != std::string_view::npos
-                || (result.fields.size() > 1 && separator != result.separator))
+            if (std::string_view("DMY").find(format[at]) != std::string_view::npos ||
+                (result.fields.size() > 1 && separator != result.separator))
                 return std::nullopt;
             result.separator = separator;
             ++at;

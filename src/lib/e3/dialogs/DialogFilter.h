@@ -32,17 +32,41 @@ std::string QtNameFilter(const TFilterEntry& entry);
 
 // The framework's open-dialog options, by ordinal.
 enum TOpenOption {
-    ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
-    ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
-    ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks,
-    ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing,
+    ofDontAddToRecent,
+    ofForceShowHidden
 };
 using TOpenOptions = uint32_t;
 enum TOpenOptionEx { ofExNoPlacesBar };
 using TOpenOptionsEx = uint32_t;
 
-constexpr TOpenOptions OpenOption(TOpenOption o) { return TOpenOptions(1) << o; }
-constexpr bool HasOption(TOpenOptions set, TOpenOption o) { return (set & OpenOption(o)) != 0; }
+constexpr TOpenOptions OpenOption(TOpenOption o)
+{
+    return TOpenOptions(1) << o;
+}
+constexpr bool HasOption(TOpenOptions set, TOpenOption o)
+{
+    return (set & OpenOption(o)) != 0;
+}
 
 // What a dialog run needs, independent of Qt's types.
 enum class TChooseMode { AnyFile, ExistingFile, ExistingFiles };

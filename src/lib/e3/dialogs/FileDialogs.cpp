@@ -13,11 +13,11 @@ namespace e3 {
 
 const fw::TEnumType OpenOptionType {
     "TOpenOption",
-    {"ofReadOnly", "ofOverwritePrompt", "ofHideReadOnly", "ofNoChangeDir", "ofShowHelp", "ofNoValidate",
-     "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist", "ofFileMustExist", "ofCreatePrompt",
-     "ofShareAware", "ofNoReadOnlyReturn", "ofNoTestFileCreate", "ofNoNetworkButton", "ofNoLongNames",
-     "ofOldStyleDialog", "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing", "ofDontAddToRecent",
-     "ofForceShowHidden"}};
+    {"ofReadOnly",        "ofOverwritePrompt",  "ofHideReadOnly",       "ofNoChangeDir",         "ofShowHelp",
+     "ofNoValidate",      "ofAllowMultiSelect", "ofExtensionDifferent", "ofPathMustExist",       "ofFileMustExist",
+     "ofCreatePrompt",    "ofShareAware",       "ofNoReadOnlyReturn",   "ofNoTestFileCreate",    "ofNoNetworkButton",
+     "ofNoLongNames",     "ofOldStyleDialog",   "ofNoDereferenceLinks", "ofEnableIncludeNotify", "ofEnableSizing",
+     "ofDontAddToRecent", "ofForceShowHidden"}};
 const fw::TEnumType OpenOptionExType {"TOpenOptionEx", {"ofExNoPlacesBar"}};
 const fw::TEventType IncludeItemEventType {"TIncludeItemEvent", typeid(TIncludeItemEvent)};
 
@@ -175,10 +175,7 @@ const fw::TClassInfo& TOpenDialog::StaticClass()
     return info;
 }
 
-TOpenDialog::TOpenDialog(fw::TComponent* owner)
-    : fw::TComponent(owner)
-{
-}
+TOpenDialog::TOpenDialog(fw::TComponent* owner) : fw::TComponent(owner) {}
 
 TOpenDialog::~TOpenDialog() = default;
 
@@ -196,15 +193,9 @@ void TOpenDialog::SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& en
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(setup.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     switch (setup.mode) {
-    case TChooseMode::AnyFile:
-        dialog.setFileMode(QFileDialog::AnyFile);
-        break;
-    case TChooseMode::ExistingFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
-    case TChooseMode::ExistingFiles:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        break;
+    case TChooseMode::AnyFile: dialog.setFileMode(QFileDialog::AnyFile); break;
+    case TChooseMode::ExistingFile: dialog.setFileMode(QFileDialog::ExistingFile); break;
+    case TChooseMode::ExistingFiles: dialog.setFileMode(QFileDialog::ExistingFiles); break;
     }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
     dialog.setOption(QFileDialog::DontResolveSymlinks, !setup.resolveSymlinks);
@@ -288,8 +279,7 @@ const fw::TClassInfo& Te3CustomOpenDialog::StaticClass()
     return info;
 }
 
-Te3CustomOpenDialog::Te3CustomOpenDialog(fw::TComponent* owner)
-    : TOpenDialog(owner)
+Te3CustomOpenDialog::Te3CustomOpenDialog(fw::TComponent* owner) : TOpenDialog(owner)
 {
     SetOptions(GetOptions() | OpenOption(ofFileMustExist));
 }
@@ -364,8 +354,7 @@ const fw::TClassInfo& Te3_SaveDialog::StaticClass()
     return info;
 }
 
-Te3_SaveDialog::Te3_SaveDialog(fw::TComponent* owner)
-    : Te3CustomOpenDialog(owner)
+Te3_SaveDialog::Te3_SaveDialog(fw::TComponent* owner) : Te3CustomOpenDialog(owner)
 {
     // A file that must exist leaves no new name to save under.
     SetOptions(GetOptions() & ~OpenOption(ofFileMustExist));

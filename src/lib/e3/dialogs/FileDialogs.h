@@ -24,7 +24,6 @@ extern const fw::TEnumType OpenOptionExType;
 using TIncludeItemEvent = std::function<void(const std::string& path, bool& include)>;
 extern const fw::TEventType IncludeItemEventType;
 
-
 // The framework's file dialog with its published properties.
 class TOpenDialog : public fw::TComponent {
     FW_CLASS()

@@ -110,8 +110,7 @@ const fw::TClassInfo& TFormProgress::StaticClass()
     return info;
 }
 
-TFormProgress::TFormProgress(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormProgress::TFormProgress(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetName("FormProgress");
     SetCaption("Progress ...");
@@ -182,8 +181,8 @@ TFormProgress* CreateFormProgress()
     form->Hide();
     theFormProgress = form;
     // Taken down before the connection-lost message, which it would cover.
-    lostLinkStep = u3::AddProgramEndStep("free the progress form", [] { FreeFormProgress(); },
-                                         u3::ProgramEndOrder::BeforeMessage);
+    lostLinkStep = u3::AddProgramEndStep(
+        "free the progress form", [] { FreeFormProgress(); }, u3::ProgramEndOrder::BeforeMessage);
     return form;
 }
 
@@ -219,8 +218,7 @@ const fw::TClassInfo& TFormGauge::StaticClass()
     return info;
 }
 
-TFormGauge::TFormGauge(fw::TComponent* owner)
-    : fw::TCustomForm(owner)
+TFormGauge::TFormGauge(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetCaption("Maintenance table update");
     SetBorderStyle(fw::bsDialog);

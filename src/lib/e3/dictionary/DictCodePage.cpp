@@ -18,7 +18,7 @@ namespace {
 // conversions of large dictionaries cost one lookup per character.
 struct CodePageTables {
     std::string name;
-    std::array<char32_t, 256> toUnicode{};
+    std::array<char32_t, 256> toUnicode {};
     std::unordered_map<char32_t, unsigned char> fromUnicode;
 };
 

@@ -114,7 +114,7 @@ public:
     unsigned char Peek() const
     {
         if (AtEnd())
-            throw FormatFault{};
+            throw FormatFault {};
         return static_cast<unsigned char>(data_[pos_]);
     }
     uint32_t ReadLE(int n)
@@ -142,7 +142,7 @@ public:
     {
         const int32_t n = static_cast<int32_t>(ReadLE(4));
         if (n < 0 || static_cast<uint64_t>(n) * unit > Left())
-            throw FormatFault{};
+            throw FormatFault {};
         return static_cast<size_t>(n);
     }
 
@@ -150,24 +150,20 @@ public:
     void ReadListBegin()
     {
         if (ReadByte() != vaList)
-            throw FormatFault{};
+            throw FormatFault {};
     }
     void ReadListEnd()
     {
         if (ReadByte() != vaNull)
-            throw FormatFault{};
+            throw FormatFault {};
     }
     int32_t ReadInteger()
     {
         switch (ReadByte()) {
-        case vaInt8:
-            return static_cast<int8_t>(ReadLE(1));
-        case vaInt16:
-            return static_cast<int16_t>(ReadLE(2));
-        case vaInt32:
-            return static_cast<int32_t>(ReadLE(4));
-        default:
-            throw FormatFault{};
+        case vaInt8: return static_cast<int8_t>(ReadLE(1));
+        case vaInt16: return static_cast<int16_t>(ReadLE(2));
+        case vaInt32: return static_cast<int32_t>(ReadLE(4));
+        default: throw FormatFault {};
         }
     }
     bool ReadBoolean() { return ReadByte() == vaTrue; }
@@ -177,12 +173,9 @@ public:
     {
         const unsigned char code = ReadByte();
         switch (code) {
-        case vaString:
-            return std::string(Take(ReadByte()));
-        case vaLString:
-            return std::string(Take(ReadLength(1)));
-        case vaUTF8String:
-            return Utf8ToCodePage(Take(ReadLength(1)));
+        case vaString: return std::string(Take(ReadByte()));
+        case vaLString: return std::string(Take(ReadLength(1)));
+        case vaUTF8String: return Utf8ToCodePage(Take(ReadLength(1)));
         case vaWString: {
             const size_t units = ReadLength(2);
             std::u16string text(units, u'\0');
@@ -190,26 +183,18 @@ public:
                 text[i] = static_cast<char16_t>(ReadLE(2));
             return Utf16ToCodePage(text);
         }
-        default:
-            throw FormatFault{};
+        default: throw FormatFault {};
         }
     }
     // The same without keeping the text.
     void SkipString()
     {
         switch (ReadByte()) {
-        case vaString:
-            Skip(ReadByte());
-            break;
+        case vaString: Skip(ReadByte()); break;
         case vaLString:
-        case vaUTF8String:
-            Skip(ReadLength(1));
-            break;
-        case vaWString:
-            Skip(ReadLength(2) * 2);
-            break;
-        default:
-            throw FormatFault{};
+        case vaUTF8String: Skip(ReadLength(1)); break;
+        case vaWString: Skip(ReadLength(2) * 2); break;
+        default: throw FormatFault {};
         }
     }
 
@@ -217,50 +202,33 @@ public:
     void SkipValue(int depth = 0)
     {
         if (depth > 32)
-            throw FormatFault{};
+            throw FormatFault {};
         switch (ReadByte()) {
         case vaNull:
         case vaFalse:
         case vaTrue:
-        case vaNil:
-            break;
+        case vaNil: break;
         case vaList:
             while (!EndOfList())
                 SkipValue(depth + 1);
             ReadListEnd();
             break;
-        case vaInt8:
-            Skip(1);
-            break;
-        case vaInt16:
-            Skip(2);
-            break;
+        case vaInt8: Skip(1); break;
+        case vaInt16: Skip(2); break;
         case vaInt32:
-        case vaSingle:
-            Skip(4);
-            break;
-        case vaExtended:
-            Skip(10);
-            break;
+        case vaSingle: Skip(4); break;
+        case vaExtended: Skip(10); break;
         case vaCurrency:
         case vaDate:
         case vaInt64:
-        case vaQWord:
-            Skip(8);
-            break;
+        case vaQWord: Skip(8); break;
         case vaString:
-        case vaIdent:
-            Skip(ReadByte());
-            break;
+        case vaIdent: Skip(ReadByte()); break;
         case vaBinary:
         case vaLString:
-        case vaUTF8String:
-            Skip(ReadLength(1));
-            break;
+        case vaUTF8String: Skip(ReadLength(1)); break;
         case vaWString:
-        case vaUString:
-            Skip(ReadLength(2) * 2);
-            break;
+        case vaUString: Skip(ReadLength(2) * 2); break;
         case vaSet:
             for (;;) {
                 const unsigned char n = ReadByte();
@@ -283,8 +251,7 @@ public:
             }
             ReadListEnd();
             break;
-        default:
-            throw FormatFault{};
+        default: throw FormatFault {};
         }
     }
 
@@ -292,7 +259,7 @@ public:
     void SkipComponent(int depth = 0)
     {
         if (depth > 32)
-            throw FormatFault{};
+            throw FormatFault {};
         if ((Peek() & 0xF0) == 0xF0) {
             const unsigned char flags = ReadByte();
             if (flags & 0x02) // position among inherited children
@@ -314,7 +281,7 @@ private:
     void Need(size_t n) const
     {
         if (n > Left())
-            throw FormatFault{};
+            throw FormatFault {};
     }
 
     std::string_view data_;
@@ -333,10 +300,8 @@ struct ColumnChoice {
     bool Keeps(const TLanguage& lang, int filePosition) const
     {
         switch (kind) {
-        case NonRemark:
-            return !lang.IsRemark;
-        case All:
-            return true;
+        case NonRemark: return !lang.IsRemark;
+        case All: return true;
         case ByName:
             for (int i = 0; i < count && i < static_cast<int>(names->size()); ++i)
                 if ((*names)[static_cast<size_t>(i)] == lang.Name)
@@ -373,12 +338,11 @@ public:
 
 private:
     // True when every column and every flag picture of the stream was kept.
-    static bool ReadUnchecked(TItemSession& session, std::string_view data, const ColumnChoice& choice,
-                              bool pictures)
+    static bool ReadUnchecked(TItemSession& session, std::string_view data, const ColumnChoice& choice, bool pictures)
     {
         ValueReader r(data);
         if (r.ReadString() != Tag)
-            throw FormatFault{};
+            throw FormatFault {};
 
         // Columns: the dictionary column each file column went to, -1 when dropped.
         std::vector<int> target;
@@ -418,7 +382,7 @@ private:
                 const int32_t position = r.ReadInteger();
                 if (p < target.size() && target[p] >= 0) {
                     if (position < -1)
-                        throw FormatFault{};
+                        throw FormatFault {};
                     item->Indexes[static_cast<size_t>(target[p])] = position;
                 }
             }
@@ -460,7 +424,7 @@ private:
                 TOneLangList& list = *session.wordLists_[c];
                 const int64_t absolute = static_cast<int64_t>(position) + base[c];
                 if (absolute >= list.Count())
-                    throw FormatFault{};
+                    throw FormatFault {};
                 position = static_cast<int>(absolute);
                 if (TLanguageItem* earlier = list.GetObject(position))
                     earlier->Indexes[c] = -1;
@@ -470,8 +434,7 @@ private:
 
         if (!pictures)
             return false;
-        return ReadPictures(r, fileColumns) &&
-               std::find(target.begin(), target.end(), -1) == target.end();
+        return ReadPictures(r, fileColumns) && std::find(target.begin(), target.end(), -1) == target.end();
     }
 
     // False when a broken picture list was given up.
@@ -484,7 +447,7 @@ private:
                     continue;
                 const size_t start = r.Position();
                 if (r.Take(4) != "TPF0")
-                    throw FormatFault{};
+                    throw FormatFault {};
                 r.SkipComponent();
                 // The stream's own bytes, so that a save writes them back unchanged.
                 if (p < fileColumns.size() && fileColumns[p])
@@ -563,17 +526,17 @@ void TItemSession::SaveToStreamWide(std::string& out) const
 
 void TItemSession::LoadFromStream(std::string_view data)
 {
-    DictionaryReader::Read(*this, data, ColumnChoice{ColumnChoice::NonRemark}, false);
+    DictionaryReader::Read(*this, data, ColumnChoice {ColumnChoice::NonRemark}, false);
 }
 
 void TItemSession::LoadFromStreamFull(std::string_view data)
 {
-    DictionaryReader::Read(*this, data, ColumnChoice{ColumnChoice::All}, true);
+    DictionaryReader::Read(*this, data, ColumnChoice {ColumnChoice::All}, true);
 }
 
 void TItemSession::LoadLanguagesFromStream(std::string_view data, int count, const std::vector<std::string>& names)
 {
-    ColumnChoice choice{ColumnChoice::ByName};
+    ColumnChoice choice {ColumnChoice::ByName};
     choice.names = &names;
     choice.count = count;
     DictionaryReader::Read(*this, data, choice, false);
@@ -581,7 +544,7 @@ void TItemSession::LoadLanguagesFromStream(std::string_view data, int count, con
 
 void TItemSession::LoadLanguageNumbersFromStream(std::string_view data, int count, const std::vector<int>& numbers)
 {
-    ColumnChoice choice{ColumnChoice::ByNumber};
+    ColumnChoice choice {ColumnChoice::ByNumber};
     choice.numbers = &numbers;
     choice.count = count;
     DictionaryReader::Read(*this, data, choice, false);
@@ -657,8 +620,7 @@ bool TItemSession::LoadFromFileFull(const std::string& fileName)
 
 bool TItemSession::LoadLanguagesFromFile(const std::string& fileName, int count, const std::vector<std::string>& names)
 {
-    return LoadFile(fileName,
-                    [&, this](std::string_view data) { LoadLanguagesFromStream(data, count, names); });
+    return LoadFile(fileName, [&, this](std::string_view data) { LoadLanguagesFromStream(data, count, names); });
 }
 
 bool TItemSession::LoadLanguageNumbersFromFile(const std::string& fileName, int count, const std::vector<int>& numbers)

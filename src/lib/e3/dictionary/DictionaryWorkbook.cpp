@@ -27,9 +27,8 @@ constexpr const char* KeyColumnName = "UniLang:";
 // Characters as a column width counts them (UTF-8 continuation bytes do not).
 size_t DisplayLength(std::string_view text)
 {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool IsHex(char c)
@@ -133,13 +132,11 @@ void TItemSession::ExportWorkbook(const std::string& fileName)
         // would make them (the format's widest column is 255 characters).
         for (int i = 0; i < columns; ++i) {
             const double width = static_cast<double>(std::min<size_t>(widths[static_cast<size_t>(i)] + 1, 255));
-            Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), width,
-                                       nullptr));
+            Check(worksheet_set_column(sheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i), width, nullptr));
         }
         lxw_workbook* workbook = guard.workbook;
         guard.workbook = nullptr; // closing frees it, whatever the outcome
         Check(workbook_close(workbook));
-
     }
     if (!file.KeepModeOr(0644) || !file.Commit())
         throw ELangException("Cannot create file \"" + path + "\". " + std::strerror(file.Error()));
@@ -188,18 +185,13 @@ void TItemSession::ImportWorkbook(const std::string& fileName)
     enum class Duplicates { Add, Replace, Skip } mode = Duplicates::Add;
     if (keyLanguage && GetItemCount() > 0) {
         switch (u3::CurrentUserMessages().AskYesNoCancel(
-            "Question", "Press \"Yes\" if you want to override translations of the existing records with the same "
-                        "ones, press \"No\" if you want to add duplicate records or press \"Cancel\" to ignore "
-                        "duplicate records.")) {
-        case u3::QuestionAnswer::Yes:
-            mode = Duplicates::Replace;
-            break;
-        case u3::QuestionAnswer::No:
-            mode = Duplicates::Add;
-            break;
-        case u3::QuestionAnswer::Cancel:
-            mode = Duplicates::Skip;
-            break;
+            "Question",
+            "Press \"Yes\" if you want to override translations of the existing records with the same "
+            "ones, press \"No\" if you want to add duplicate records or press \"Cancel\" to ignore "
+            "duplicate records.")) {
+        case u3::QuestionAnswer::Yes: mode = Duplicates::Replace; break;
+        case u3::QuestionAnswer::No: mode = Duplicates::Add; break;
+        case u3::QuestionAnswer::Cancel: mode = Duplicates::Skip; break;
         }
     }
 

@@ -73,8 +73,10 @@ void TLanguageItem::SetWordIndex(const TLanguage* lang, int position)
         // may be freed later, and the word must not keep pointing at it.
         const int old = Indexes[static_cast<size_t>(column)];
         if (old != position)
-            if (TOneLangList* list = static_cast<size_t>(column) < owner_->wordLists_.size() ? owner_->wordLists_[static_cast<size_t>(column)].get() : nullptr; list && old >= 0 && old < list->Count()
-                && list->GetObject(old) == this)
+            if (TOneLangList* list = static_cast<size_t>(column) < owner_->wordLists_.size()
+                    ? owner_->wordLists_[static_cast<size_t>(column)].get()
+                    : nullptr;
+                list && old >= 0 && old < list->Count() && list->GetObject(old) == this)
                 list->SetObject(old, nullptr);
         Indexes[static_cast<size_t>(column)] = position;
         owner_->LayoutChanged();
@@ -104,7 +106,7 @@ void TOneLangList::IndexPosition(int position) const
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         if (slot.position < 0) {
-            slot = Slot{h, position};
+            slot = Slot {h, position};
             return;
         }
         if (slot.hash == h && entries_[static_cast<size_t>(slot.position)].word == word)
@@ -119,7 +121,7 @@ void TOneLangList::BuildIndex() const
     size_t capacity = 16;
     while (3 * capacity < 4 * (entries_.size() + 1))
         capacity *= 2;
-    slots_.assign(capacity, Slot{0, -1});
+    slots_.assign(capacity, Slot {0, -1});
     // Ascending positions: the first of equal words keeps its slot.
     for (size_t i = 0; i < entries_.size(); ++i)
         IndexPosition(static_cast<int>(i));
@@ -159,7 +161,7 @@ int TOneLangList::AddObject(std::string word, TLanguageItem* item)
 
 void TOneLangList::Append(std::string word, TLanguageItem* item)
 {
-    entries_.push_back(Entry{std::move(word), item});
+    entries_.push_back(Entry {std::move(word), item});
     ++generation_;
     if (!indexValid_)
         return;
@@ -171,7 +173,7 @@ void TOneLangList::Append(std::string word, TLanguageItem* item)
 
 void TOneLangList::Insert(int index, std::string word, TLanguageItem* item)
 {
-    entries_.insert(entries_.begin() + index, Entry{std::move(word), item});
+    entries_.insert(entries_.begin() + index, Entry {std::move(word), item});
     Changed();
 }
 
@@ -627,7 +629,8 @@ int TItemSession::SearchWord(std::string_view text, bool byItem, bool allLanguag
             if (onlyColumn >= 0 && c != static_cast<size_t>(onlyColumn))
                 continue;
             const int position = item->Indexes[c];
-            if (position >= 0 && position < wordLists_[c]->Count() && BeginsWith(wordLists_[c]->GetWord(position), wanted))
+            if (position >= 0 && position < wordLists_[c]->Count() &&
+                BeginsWith(wordLists_[c]->GetWord(position), wanted))
                 return true;
         }
         return false;

@@ -350,7 +350,8 @@ private:
     void TraceMissing(const TTraceSource* parent, const TTraceSource* component, int sourceColumn,
                       const std::string& bytes);
     void WriteTrace(const TTraceSource* parent, const TTraceSource* component, const std::string& word);
-    template <class Reader> bool LoadFile(const std::string& fileName, Reader read);
+    template <class Reader>
+    bool LoadFile(const std::string& fileName, Reader read);
     bool SaveFile(const std::string& fileName, bool wide);
     void WriteTextExport(const std::string& fileName, const std::string& bytes);
     void ImportTextLines(const std::string& bytes);

@@ -134,7 +134,7 @@ void TItemSession::TranslateWord(const TTraceSource* parent, const TTraceSource*
             return;
         }
         const WordRef target =
-            static_cast<size_t>(row) < to.byRow.size() ? to.byRow[static_cast<size_t>(row)] : WordRef{NoWord, 0};
+            static_cast<size_t>(row) < to.byRow.size() ? to.byRow[static_cast<size_t>(row)] : WordRef {NoWord, 0};
         if (target.offset == NoWord)
             return;
         if (target.length == 0) {
@@ -221,15 +221,14 @@ void TItemSession::BuildLookup(int column, ColumnLookup& lookup) const
     // Rows follow the items' own positions, as a translation through the
     // items would; each position's owner gets the row that names it.
     std::vector<int32_t> ownerRow(count, -1);
-    lookup.byRow.assign(items_.size(), WordRef{NoWord, 0});
+    lookup.byRow.assign(items_.size(), WordRef {NoWord, 0});
     bool ownersFound = true;
     for (size_t r = 0; r < items_.size(); ++r) {
         const TLanguageItem& item = *items_[r];
         const int p = c < item.Indexes.size() ? item.Indexes[c] : -1;
         if (p < 0 || static_cast<size_t>(p) >= count)
             continue;
-        lookup.byRow[r] = WordRef{offsets[static_cast<size_t>(p)],
-                                  static_cast<uint32_t>(list.GetWord(p).size())};
+        lookup.byRow[r] = WordRef {offsets[static_cast<size_t>(p)], static_cast<uint32_t>(list.GetWord(p).size())};
         if (list.GetObject(p) == &item)
             ownerRow[static_cast<size_t>(p)] = static_cast<int32_t>(r);
     }
@@ -252,7 +251,7 @@ void TItemSession::BuildLookup(int column, ColumnLookup& lookup) const
     size_t capacity = 16;
     while (3 * capacity < 4 * (count + 1))
         capacity *= 2;
-    lookup.table.assign(capacity, LookupSlot{0, 0, 0, EmptyRow});
+    lookup.table.assign(capacity, LookupSlot {0, 0, 0, EmptyRow});
     const size_t mask = capacity - 1;
     // Ascending positions: the first of equal words keeps its slot, owned or not.
     for (size_t p = 0; p < count; ++p) {
@@ -261,7 +260,7 @@ void TItemSession::BuildLookup(int column, ColumnLookup& lookup) const
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             LookupSlot& slot = lookup.table[i];
             if (slot.row == EmptyRow) {
-                slot = LookupSlot{h, offsets[p], static_cast<uint32_t>(word.size()), ownerRow[p]};
+                slot = LookupSlot {h, offsets[p], static_cast<uint32_t>(word.size()), ownerRow[p]};
                 break;
             }
             if (slot.hash == h && slot.length == word.size() &&

@@ -71,17 +71,10 @@ long ZCALLBACK MemSeek(voidpf, voidpf s, ZPOS64_T offset, int origin)
     auto* stream = static_cast<MemoryStream*>(s);
     uint64_t base = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = stream->position;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = stream->data.size();
-        break;
-    default:
-        return -1;
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = stream->position; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = stream->data.size(); break;
+    default: return -1;
     }
     if (offset > stream->data.size() || base + offset > stream->data.size())
         return -1;
@@ -104,7 +97,7 @@ public:
     explicit Archive(std::string_view bytes)
     {
         stream_.data = bytes;
-        zlib_filefunc64_def functions{};
+        zlib_filefunc64_def functions {};
         functions.zopen64_file = MemOpen;
         functions.zread_file = MemRead;
         functions.zwrite_file = MemWrite;

@@ -41,8 +41,8 @@ void Outline(QPainter& painter, int left, int top, int right, int bottom)
 {
     if (right - left < 1 || bottom - top < 1)
         return;
-    if (right - left >= 2 && bottom - top >= 2 && left >= 0 && top >= 0 && painter.brush().style() == Qt::NoBrush
-        && fw::IsPlainPen(painter)) {
+    if (right - left >= 2 && bottom - top >= 2 && left >= 0 && top >= 0 && painter.brush().style() == Qt::NoBrush &&
+        fw::IsPlainPen(painter)) {
         const QColor color = painter.pen().color();
         const int r = right - 1, b = bottom - 1;
         painter.fillRect(QRect(QPoint(left, top), QPoint(r, top)), color);

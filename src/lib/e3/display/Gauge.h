@@ -12,9 +12,9 @@ namespace e3 {
 
 // What a gauge shows for a value in a range.
 struct GaugeFill {
-    double percent = 0;     // 0..100
-    int filledBoxes = 0;    // 0..boxCount
-    std::string text;       // the percentage without its fraction, then "%"
+    double percent = 0;  // 0..100
+    int filledBoxes = 0; // 0..boxCount
+    std::string text;    // the percentage without its fraction, then "%"
 };
 GaugeFill ComputeGaugeFill(int32_t progress, int32_t minValue, int32_t maxValue, int32_t boxCount);
 

@@ -91,8 +91,7 @@ const fw::TClassInfo& Te3CustomLabel::StaticClass()
     return info;
 }
 
-Te3CustomLabel::Te3CustomLabel(fw::TComponent* owner)
-    : TGraphicControl(owner)
+Te3CustomLabel::Te3CustomLabel(fw::TComponent* owner) : TGraphicControl(owner)
 {
     SetBounds(0, 0, 120, 16);
 }
@@ -233,8 +232,8 @@ void Te3CustomLabel::UpdateAccelerator()
 {
     QWidget* const widget = Widget();
     const QKeySequence key = showAccelChar_ && focusControl_ && widget
-                                 ? QKeySequence::mnemonic(QString::fromStdString(GetText()))
-                                 : QKeySequence();
+        ? QKeySequence::mnemonic(QString::fromStdString(GetText()))
+        : QKeySequence();
     if (key.isEmpty()) {
         delete accelerator_.data();
         return;
@@ -280,10 +279,7 @@ const fw::TClassInfo& Te3Label::StaticClass()
     return info;
 }
 
-Te3Label::Te3Label(fw::TComponent* owner)
-    : Te3Control(owner, {kCaptionHintWords, &Te3Label::StaticClass})
-{
-}
+Te3Label::Te3Label(fw::TComponent* owner) : Te3Control(owner, {kCaptionHintWords, &Te3Label::StaticClass}) {}
 
 void Te3Label::SetText(const std::string& text)
 {

@@ -23,9 +23,7 @@ const fw::TClassInfo& Te3ProgressLabel::StaticClass()
     return info;
 }
 
-Te3ProgressLabel::Te3ProgressLabel(fw::TComponent* owner)
-    : Te3_Label(owner)
-    , timer_(std::make_unique<QTimer>())
+Te3ProgressLabel::Te3ProgressLabel(fw::TComponent* owner) : Te3_Label(owner), timer_(std::make_unique<QTimer>())
 {
     timer_->setInterval(interval_);
     // A QTimer fires in the thread it lives in: the GUI thread that made us.

@@ -149,13 +149,9 @@ void Tg3DockZone::ResetChildren()
 
 // --- the tree ------------------------------------------------------------------
 
-Tg3CustomDockTree::Tg3CustomDockTree(fw::TWinControl& site)
-    : Tg3CustomDockTree(site, false)
-{
-}
+Tg3CustomDockTree::Tg3CustomDockTree(fw::TWinControl& site) : Tg3CustomDockTree(site, false) {}
 
-Tg3CustomDockTree::Tg3CustomDockTree(fw::TWinControl& site, bool grabbersAlwaysOnTop)
-    : site_(site)
+Tg3CustomDockTree::Tg3CustomDockTree(fw::TWinControl& site, bool grabbersAlwaysOnTop) : site_(site)
 {
     grabbersOnTop_ = grabbersAlwaysOnTop || (site.GetAlign() != fw::alTop && site.GetAlign() != fw::alBottom);
     top_ = NewZone();

@@ -219,7 +219,6 @@ protected:
 // and 1 make horizontal bands from top to bottom, 2 and 3 vertical bands from
 // left to right; 1 and 3 run from toColor to fromColor. The last band has the
 // final colour exactly; what the bands leave at the end takes it too.
-void FillGradient(QPainter& painter, const fw::TRect& rect, QColor fromColor, QColor toColor, int direction,
-                  int steps);
+void FillGradient(QPainter& painter, const fw::TRect& rect, QColor fromColor, QColor toColor, int direction, int steps);
 
 } // namespace e3

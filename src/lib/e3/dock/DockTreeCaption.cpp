@@ -20,10 +20,7 @@ using namespace dock_tree;
 // --- the client's look ---------------------------------------------------------------
 
 // The caption bars go on top whatever the site's alignment.
-Tg3DockTree::Tg3DockTree(fw::TWinControl& site)
-    : Tg3CustomDockTree(site, true)
-{
-}
+Tg3DockTree::Tg3DockTree(fw::TWinControl& site) : Tg3CustomDockTree(site, true) {}
 
 void Tg3DockTree::InsertControl(TControl* control, fw::TAlign insertAt, TControl* dropControl)
 {
@@ -79,17 +76,16 @@ void Tg3DockTree::PaintDockFrame(QPainter& painter, TControl& control, const TRe
     // whole zone would; a docked form that does not paint its background then
     // shows no caption colour.
     const TRect bar {rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + kGrabberSize)};
-    FillGradient(painter, bar, fw::ToQColor(fw::clActiveCaption), fw::ToQColor(fw::clGradientActiveCaption), 2,
-                 255);
+    FillGradient(painter, bar, fw::ToQColor(fw::clActiveCaption), fw::ToQColor(fw::clGradientActiveCaption), 2, 255);
     QFont font = DockSite().GetFont() ? DockSite().GetFont()->ToQFont() : painter.font();
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(fw::ToQColor(fw::clCaptionText));
     painter.setBackgroundMode(Qt::TransparentMode);
-    const QRect textRect(rect.left + 3, rect.top + 3, std::max(0, rect.right - rect.left - 3 - 32),
-                         kGrabberSize - 3);
+    const QRect textRect(rect.left + 3, rect.top + 3, std::max(0, rect.right - rect.left - 3 - 32), kGrabberSize - 3);
     painter.setClipRect(ToQRect(rect));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(control.GetText()));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     QString::fromStdString(control.GetText()));
     DrawCaptionButton(painter, QRect(rect.right - 32, rect.top + 2, 14, 14), CaptionButton::restore);
     DrawCaptionButton(painter, QRect(rect.right - 17, rect.top + 2, 14, 14), CaptionButton::close);
     painter.restore();

@@ -53,8 +53,8 @@ bool Tg3CustomDockTree::MouseDown(TPoint p, bool doubleClick)
     }
     if (auto* win = dynamic_cast<fw::TWinControl*>(control); win && win->Widget())
         win->Widget()->setFocus(Qt::MouseFocusReason);
-    if (ht == fw::htCaption && layer_ && control->Widget() && control->GetDragMode() == fw::dmAutomatic
-        && control->GetDragKind() == fw::dkDock) {
+    if (ht == fw::htCaption && layer_ && control->Widget() && control->GetDragMode() == fw::dmAutomatic &&
+        control->GetDragKind() == fw::dkDock) {
         dockDrag_ = {};
         dockDrag_.control = control;
         dockDrag_.pressedAt = layer_->mapToGlobal(QPoint(p.x, p.y));

@@ -137,21 +137,16 @@ protected:
     }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress && tree_.DockDragging()
-            && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        if (e->type() == QEvent::KeyPress && tree_.DockDragging() &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
             tree_.CancelDockDrag();
             return true;
         }
         switch (e->type()) {
         case QEvent::ShowToParent:
-        case QEvent::HideToParent:
-            tree_.VisibilityChanged(watched);
-            break;
-        case QEvent::WindowTitleChange:
-            update();
-            break;
-        default:
-            break;
+        case QEvent::HideToParent: tree_.VisibilityChanged(watched); break;
+        case QEvent::WindowTitleChange: update(); break;
+        default: break;
         }
         return false;
     }

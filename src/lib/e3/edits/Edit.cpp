@@ -67,8 +67,8 @@ char32_t FirstChar(const std::string& text, char32_t fallback)
 
 bool IsWordOrLineDeletion(const QKeyEvent* e)
 {
-    return e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord)
-        || e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine);
+    return e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord) ||
+        e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine);
 }
 
 } // namespace
@@ -118,8 +118,7 @@ void SetEditFeedback(EditFeedback* feedback)
 // control before Qt's own handling, so that the typed input decides.
 class EditWidget : public OwnedWidget<QLineEdit, TAlignEdit> {
 public:
-    explicit EditWidget(TAlignEdit* owner)
-        : OwnedWidget(owner)
+    explicit EditWidget(TAlignEdit* owner) : OwnedWidget(owner)
     {
         // A plain edit window takes no dropped text; a drop would pass by the
         // input rules.
@@ -418,8 +417,8 @@ void TAlignEdit::SetText(const std::string& text)
 
 void TAlignEdit::ApplyForcedMaxLength()
 {
-    if (const std::optional<int> forced = ForcedMaxLength(EffectiveType(), integerPlaces_, decimalPlaces_,
-                                                          mask_.inputPositions()))
+    if (const std::optional<int> forced =
+            ForcedMaxLength(EffectiveType(), integerPlaces_, decimalPlaces_, mask_.inputPositions()))
         maxLength_ = *forced;
 }
 
@@ -625,9 +624,9 @@ bool TAlignEdit::KeyPress(QKeyEvent* e)
         // filter's change of the text is left out.
         const EditState before = CurrentState();
         const KeyFilterResult filtered = FilterKey(Rules(), before, key);
-        if (!readOnly
-            && (filtered.state.text != before.text || filtered.state.selStart != before.selStart
-                || filtered.state.selLength != before.selLength))
+        if (!readOnly &&
+            (filtered.state.text != before.text || filtered.state.selStart != before.selStart ||
+             filtered.state.selLength != before.selLength))
             ApplyState(filtered.state);
         key = filtered.key;
     }

@@ -15,7 +15,7 @@ namespace {
 bool IsControlKey(char32_t c)
 {
     return c == keys::CtrlC || c == keys::Backspace || c == keys::Enter || c == keys::CtrlV || c == keys::CtrlX ||
-           c == keys::CtrlZ;
+        c == keys::CtrlZ;
 }
 
 bool IsXmlNameChar(char32_t c)
@@ -27,10 +27,7 @@ bool IsXmlNameChar(char32_t c)
 // its length times the logarithm of the set.
 class CharSet {
 public:
-    explicit CharSet(std::string_view chars) : chars_(DecodeUtf8(chars))
-    {
-        std::sort(chars_.begin(), chars_.end());
-    }
+    explicit CharSet(std::string_view chars) : chars_(DecodeUtf8(chars)) { std::sort(chars_.begin(), chars_.end()); }
     bool contains(char32_t c) const { return std::binary_search(chars_.begin(), chars_.end(), c); }
     bool blank() const
     {
@@ -65,7 +62,7 @@ struct DecimalParts {
     bool hasMark = false;
     std::size_t charsBefore = 0; // sign included
     std::size_t charsAfter = 0;
-    std::string ascii;           // "[-]digits.digits" for from_chars
+    std::string ascii; // "[-]digits.digits" for from_chars
 };
 
 DecimalParts SplitDecimal(const std::u32string& text, std::size_t mark)
@@ -203,14 +200,10 @@ std::optional<int> ForcedMaxLength(TEditTypes editType, int integerPlaces, int d
                                    std::size_t maskInputPositions)
 {
     switch (editType) {
-    case etInteger:
-        return integerPlaces;
-    case etFloat:
-        return integerPlaces > 0 && decimalPlaces > 0 ? integerPlaces + decimalPlaces + 1 : integerPlaces;
-    case etMasked:
-        return static_cast<int>(maskInputPositions);
-    default:
-        return std::nullopt;
+    case etInteger: return integerPlaces;
+    case etFloat: return integerPlaces > 0 && decimalPlaces > 0 ? integerPlaces + decimalPlaces + 1 : integerPlaces;
+    case etMasked: return static_cast<int>(maskInputPositions);
+    default: return std::nullopt;
     }
 }
 
@@ -279,12 +272,9 @@ bool IsValidText(const EditInputRules& rules, std::string_view text)
         return true;
     const std::u32string t = DecodeUtf8(text);
     switch (rules.editType) {
-    case etInteger:
-        return IsValidInteger(t);
-    case etFloat:
-        return IsValidFloat(rules, t);
-    case etXMLName:
-        return std::all_of(t.begin(), t.end(), IsXmlNameChar);
+    case etInteger: return IsValidInteger(t);
+    case etFloat: return IsValidFloat(rules, t);
+    case etXMLName: return std::all_of(t.begin(), t.end(), IsXmlNameChar);
     case etEnumeration: {
         // A blank set lets every key through, so it must not make the text
         // that those keys typed undeletable either.
@@ -298,8 +288,7 @@ bool IsValidText(const EditInputRules& rules, std::string_view text)
         });
     }
     case etString:
-    case etMasked:
-        break;
+    case etMasked: break;
     }
     return true;
 }
@@ -312,7 +301,7 @@ KeyFilterResult FilterKey(const EditInputRules& rules, const EditState& state, c
     const TEditTypes type = rules.editType;
 
     if ((type == etInteger || type == etFloat) && key == keys::Escape)
-        result.state = EditState{"0", 0, 0};
+        result.state = EditState {"0", 0, 0};
 
     switch (type) {
     case etInteger: {
@@ -374,8 +363,7 @@ KeyFilterResult FilterKey(const EditInputRules& rules, const EditState& state, c
             result.key = keys::Dropped;
         }
         break;
-    case etString:
-        break;
+    case etString: break;
     }
 
     if (result.key == keys::Enter || result.key == keys::LineFeed)

@@ -26,12 +26,12 @@ enum TEditTypes : int {
 
 // Character codes the key filter deals in.
 namespace keys {
-inline constexpr char32_t Dropped = 0;    // the key is gone
+inline constexpr char32_t Dropped = 0; // the key is gone
 inline constexpr char32_t CtrlC = 3;
 inline constexpr char32_t Backspace = 8;
 inline constexpr char32_t LineFeed = 10;
 inline constexpr char32_t Enter = 13;
-inline constexpr char32_t Rejected = 15;  // a number edit's refused key: inserts nothing
+inline constexpr char32_t Rejected = 15; // a number edit's refused key: inserts nothing
 inline constexpr char32_t CtrlV = 22;
 inline constexpr char32_t CtrlX = 24;
 inline constexpr char32_t CtrlZ = 26;

@@ -66,8 +66,7 @@ bool IsSpace(char32_t c)
 
 } // namespace
 
-EditMask::EditMask(std::string_view editMask, char32_t timeSeparator)
-    : maskText_(editMask)
+EditMask::EditMask(std::string_view editMask, char32_t timeSeparator) : maskText_(editMask)
 {
     const MaskFields fields = SplitFields(DecodeUtf8(editMask));
     saveLiterals_ = fields.flag != U"0";
@@ -81,12 +80,8 @@ EditMask::EditMask(std::string_view editMask, char32_t timeSeparator)
         Cell cell;
         cell.caseRule = caseRule;
         switch (c) {
-        case U'!':
-            trimLeading_ = true;
-            continue;
-        case U'>':
-            caseRule = CaseRule::Upper;
-            continue;
+        case U'!': trimLeading_ = true; continue;
+        case U'>': caseRule = CaseRule::Upper; continue;
         case U'<':
             if (i + 1 < body.size() && body[i + 1] == U'>') {
                 caseRule = CaseRule::Keep;
@@ -122,15 +117,9 @@ EditMask::EditMask(std::string_view editMask, char32_t timeSeparator)
             cell.kind = Kind::Digit;
             cell.required = c == U'0';
             break;
-        case U'#':
-            cell.kind = Kind::DigitOrSign;
-            break;
-        case U':':
-            cell.literal = timeSeparator;
-            break;
-        default:
-            cell.literal = c;
-            break;
+        case U'#': cell.kind = Kind::DigitOrSign; break;
+        case U':': cell.literal = timeSeparator; break;
+        default: cell.literal = c; break;
         }
         if (cell.kind == Kind::Literal)
             cell.caseRule = CaseRule::Keep;
@@ -151,19 +140,14 @@ bool EditMask::fits(std::size_t pos, char32_t c) const
     if (!isInputPosition(pos))
         return false;
     switch (cells_[pos].kind) {
-    case Kind::Digit:
-        return IsDigitChar(c);
-    case Kind::DigitOrSign:
-        return IsDigitChar(c) || c == U' ' || c == U'+' || c == U'-';
-    case Kind::Letter:
-        return IsLetterChar(c);
-    case Kind::LetterOrDigit:
-        return IsLetterChar(c) || IsDigitChar(c);
+    case Kind::Digit: return IsDigitChar(c);
+    case Kind::DigitOrSign: return IsDigitChar(c) || c == U' ' || c == U'+' || c == U'-';
+    case Kind::Letter: return IsLetterChar(c);
+    case Kind::LetterOrDigit: return IsLetterChar(c) || IsDigitChar(c);
     case Kind::AnyChar:
         // Control characters never become part of the shown text.
         return c >= 0x20 && c != 0x7F;
-    case Kind::Literal:
-        break;
+    case Kind::Literal: break;
     }
     return false;
 }
@@ -173,12 +157,9 @@ namespace {
 char32_t ApplyCase(EditMask::CaseRule rule, char32_t c)
 {
     switch (rule) {
-    case EditMask::CaseRule::Upper:
-        return ToUpperChar(c);
-    case EditMask::CaseRule::Lower:
-        return ToLowerChar(c);
-    case EditMask::CaseRule::Keep:
-        break;
+    case EditMask::CaseRule::Upper: return ToUpperChar(c);
+    case EditMask::CaseRule::Lower: return ToLowerChar(c);
+    case EditMask::CaseRule::Keep: break;
     }
     return c;
 }

@@ -25,8 +25,7 @@ QString ToDocumentText(const std::string& text)
 
 class MemoWidget : public OwnedWidget<QPlainTextEdit, Te3CustomMemo> {
 public:
-    explicit MemoWidget(Te3CustomMemo* owner)
-        : OwnedWidget(owner)
+    explicit MemoWidget(Te3CustomMemo* owner) : OwnedWidget(owner)
     {
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (owner_)
@@ -215,7 +214,9 @@ void Te3CustomMemo::SetAlignment(TAlignment value)
 {
     alignment_ = value;
     QTextOption option = memo_->document()->defaultTextOption();
-    option.setAlignment(value == taRightJustify ? Qt::AlignRight : value == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setAlignment(value == taRightJustify ? Qt::AlignRight
+                            : value == taCenter ? Qt::AlignHCenter
+                                                : Qt::AlignLeft);
     memo_->document()->setDefaultTextOption(option);
 }
 

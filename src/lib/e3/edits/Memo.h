@@ -81,7 +81,6 @@ public:
     void SelectAll();
     void SetFocus();
 
-
     fw::TNotifyEvent OnChange;
 
     QPlainTextEdit* TextEdit() const;

@@ -59,8 +59,7 @@ private:
 
 class UnicodeEditWidget : public OwnedWidget<QLineEdit, Te3CustomUnicodeEdit> {
 public:
-    explicit UnicodeEditWidget(Te3CustomUnicodeEdit* owner)
-        : OwnedWidget(owner)
+    explicit UnicodeEditWidget(Te3CustomUnicodeEdit* owner) : OwnedWidget(owner)
     {
         connect(this, &QLineEdit::textChanged, this, [this] {
             if (owner_)

@@ -68,7 +68,6 @@ public:
 
     QLineEdit* LineEdit() const;
 
-
 protected:
     Te3CustomUnicodeEdit(fw::TComponent* owner, ControlLanguage language);
 

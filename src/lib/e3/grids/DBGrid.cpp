@@ -10,10 +10,10 @@
 
 namespace e3 {
 
-const fw::TEnumType DBGridOptionsType {
-    "TDBGridOptions",
-    {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize", "dgColLines", "dgRowLines",
-     "dgTabs", "dgRowSelect", "dgAlwaysShowSelection", "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"}};
+const fw::TEnumType DBGridOptionsType {"TDBGridOptions",
+                                       {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator", "dgColumnResize",
+                                        "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
+                                        "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"}};
 const fw::TEventType DBGridClickEventType {"TDBGridClickEvent", typeid(TDBGridClickEvent)};
 const fw::TEventType DrawColumnCellEventType {"TDrawColumnCellEvent", typeid(TDrawColumnCellEvent)};
 const fw::TEventType DrawDataCellEventType {"TDrawDataCellEvent", typeid(TDrawDataCellEvent)};
@@ -56,11 +56,7 @@ const fw::TClassInfo& TColumn::StaticClass()
     return info;
 }
 
-TColumn::TColumn(Te3CustomDBGrid* grid)
-    : grid_(grid)
-    , title_(std::make_unique<TColumnTitle>(this))
-{
-}
+TColumn::TColumn(Te3CustomDBGrid* grid) : grid_(grid), title_(std::make_unique<TColumnTitle>(this)) {}
 
 TColumn::~TColumn() = default;
 

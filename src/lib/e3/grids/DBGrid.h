@@ -37,16 +37,15 @@ enum TDBGridOption : uint32_t {
     dgMultiSelect = 1u << 12,
 };
 extern const fw::TEnumType DBGridOptionsType;
-inline constexpr TDBGridOptions kDefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize
-                                                        | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
-                                                        | dgCancelOnExit;
+inline constexpr TDBGridOptions kDefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize |
+    dgColLines | dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
 
 class TColumn;
 // A click on a column's title or cell.
 using TDBGridClickEvent = std::function<void(fw::TObject* sender, TColumn* column)>;
 // A cell to draw; state is a set of grid draw states.
-using TDrawColumnCellEvent = std::function<void(fw::TObject* sender, const fw::TRect& rect, int32_t dataCol,
-                                                TColumn* column, uint32_t state)>;
+using TDrawColumnCellEvent =
+    std::function<void(fw::TObject* sender, const fw::TRect& rect, int32_t dataCol, TColumn* column, uint32_t state)>;
 using TDrawDataCellEvent =
     std::function<void(fw::TObject* sender, const fw::TRect& rect, fw::TObject* field, uint32_t state)>;
 extern const fw::TEventType DBGridClickEventType;

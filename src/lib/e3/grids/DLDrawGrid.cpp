@@ -54,9 +54,7 @@ int32_t StrToInt(const std::string& text)
 // when the grid (or its window) is hidden and when the grid loses the focus.
 class HintCloser : public QObject {
 public:
-    HintCloser(QWidget* area, QWidget* viewport, Te3CustomDLDrawGrid* grid)
-        : QObject(area)
-        , grid_(grid)
+    HintCloser(QWidget* area, QWidget* viewport, Te3CustomDLDrawGrid* grid) : QObject(area), grid_(grid)
     {
         area->installEventFilter(this);
         viewport->installEventFilter(this);
@@ -75,8 +73,8 @@ protected:
             break;
         case QEvent::MouseButtonRelease:
             // The end of a click that came through the hint.
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && QWidget::mouseGrabber() == widget &&
-                                                                 !static_cast<QMouseEvent*>(event)->buttons())
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && QWidget::mouseGrabber() == widget && !static_cast<QMouseEvent*>(event)->buttons())
                 widget->releaseMouse();
             break;
         case QEvent::Hide:
@@ -85,8 +83,7 @@ protected:
             if (Te3CustomDLDrawGrid* grid = grid_.get())
                 grid->HideCellHint();
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -392,7 +389,7 @@ std::string Te3CustomDLDrawGrid::GetRowSelectList() const
 std::string Te3CustomDLDrawGrid::GetRangeSelectRect() const
 {
     return std::to_string(range_.left) + "," + std::to_string(range_.top) + "," + std::to_string(range_.right) + "," +
-           std::to_string(range_.bottom);
+        std::to_string(range_.bottom);
 }
 
 int32_t Te3CustomDLDrawGrid::GetMouseCol() const
@@ -428,7 +425,8 @@ int32_t Te3CustomDLDrawGrid::Get_Row() const
 
 void Te3CustomDLDrawGrid::Set_Row(int32_t value)
 {
-    FocusCell(GetCol(), titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
+    FocusCell(GetCol(),
+              titleVisible_ ? static_cast<int32_t>(std::min<int64_t>(int64_t {value} + 1, INT32_MAX)) : value);
 }
 
 int32_t Te3CustomDLDrawGrid::Get_RowCount() const

@@ -21,7 +21,10 @@ namespace {
 
 constexpr uint16_t vkReturn = 0x0D, vkEnd = 0x23, vkHome = 0x24, vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27,
                    vkDown = 0x28;
-constexpr fw::TShiftState ShiftBit(fw::TShiftStateBit b) { return fw::TShiftState {1} << b; }
+constexpr fw::TShiftState ShiftBit(fw::TShiftStateBit b)
+{
+    return fw::TShiftState {1} << b;
+}
 
 std::string ReadPublishedString(fw::TObject& object, const std::string& name)
 {

@@ -28,7 +28,9 @@ constexpr fw::TColor WatermarkColor = 15380656;
 int AlignFlags(TAlignment alignment, TRxVertAlignment vertAlign)
 {
     int flags = alignment == taRightJustify ? Qt::AlignRight : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-    flags |= vertAlign == rx::vaCenter ? Qt::AlignVCenter : vertAlign == rx::vaBottomJustify ? Qt::AlignBottom : Qt::AlignTop;
+    flags |= vertAlign == rx::vaCenter     ? Qt::AlignVCenter
+        : vertAlign == rx::vaBottomJustify ? Qt::AlignBottom
+                                           : Qt::AlignTop;
     return flags;
 }
 
@@ -252,8 +254,8 @@ void Te3CustomDLDrawGrid::DrawTitleCell(QPainter& painter, int32_t col, const QR
                      title->GetCaption(), 0, needed);
         break;
     case csImage:
-        DrawCellImage(painter, rect, u3::Trim(title->GetCaption()), title->GetAlignment(), title->GetVertAlign(),
-                      false, this);
+        DrawCellImage(painter, rect, u3::Trim(title->GetCaption()), title->GetAlignment(), title->GetVertAlign(), false,
+                      this);
         break;
     case csBoolean: break;
     }
@@ -329,8 +331,8 @@ void Te3CustomDLDrawGrid::DrawDataCell(QPainter& painter, int32_t col, int32_t r
         const QRect content = rect.adjusted(IndicatorRoom(col), 0, 0, 0);
         if (type == csString)
             DrawCellText(painter, content, col, column ? column->GetWordWrap() : true,
-                         column ? column->GetVertAlign() : rx::vaTopJustify, column ? column->GetAlignment() : taLeftJustify,
-                         parts.text, row, needed);
+                         column ? column->GetVertAlign() : rx::vaTopJustify,
+                         column ? column->GetAlignment() : taLeftJustify, parts.text, row, needed);
         else if (type == csImage && !IsBlank(parts.text))
             DrawCellImage(painter, content, parts.text, column ? column->GetAlignment() : taCenter,
                           column ? column->GetVertAlign() : rx::vaTopJustify,
@@ -357,7 +359,8 @@ void Te3CustomDLDrawGrid::DrawDataCell(QPainter& painter, int32_t col, int32_t r
             p.setPen(text);
             const std::string shown = type == csString ? ShortenToWidth(w, parts.text, taRightJustify) : parts.text;
             // A mirrored span starts at its right.
-            const QRect room = Mirrored() ? QRect(0, 0, w - 2, cellRect.height()) : QRect(2, 0, w - 2, cellRect.height());
+            const QRect room =
+                Mirrored() ? QRect(0, 0, w - 2, cellRect.height()) : QRect(2, 0, w - 2, cellRect.height());
             if (type == csString)
                 p.drawText(room, (Mirrored() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
                            CellQText(shown));
@@ -415,10 +418,10 @@ void Te3CustomDLDrawGrid::DrawCellText(QPainter& painter, const QRect& rect, int
         shown = ShortenToWidth(available, shown, mode);
     }
     const int flags = ShownAlignment(painter, AlignFlags(alignment, vertAlign) | Qt::TextSingleLine);
-    DrawUnmirrored(painter,
-                   QRect(rect.left() + TextMargin, rect.top() + 2, std::max(0, available - 2 * TextMargin),
-                         rect.height() - 4),
-                   [&](QPainter& p, const QRect& r) { p.drawText(r, flags, CellQText(shown)); });
+    DrawUnmirrored(
+        painter,
+        QRect(rect.left() + TextMargin, rect.top() + 2, std::max(0, available - 2 * TextMargin), rect.height() - 4),
+        [&](QPainter& p, const QRect& r) { p.drawText(r, flags, CellQText(shown)); });
 }
 
 void Te3CustomDLDrawGrid::DrawCellImage(QPainter& painter, const QRect& rect, const std::string& name,
@@ -500,7 +503,7 @@ void Te3CustomDLDrawGrid::PaintWatermark(QPainter& painter)
     const int32_t bottom = ClientHeight();
     const int32_t x = RoundEven((ClientWidth() - textWidth - 20) / 2.0);
     const int32_t y = bottom - RoundEven((bottom - std::sin(a) * textWidth - std::cos(a) * textHeight) / 2.0) -
-                      RoundEven(std::cos(a) * textHeight);
+        RoundEven(std::cos(a) * textHeight);
     QImage picture(ClientWidth(), ClientHeight(), QImage::Format_RGB32);
     picture.fill(fw::ToQColor(GetColor()));
     {

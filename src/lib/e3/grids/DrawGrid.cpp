@@ -19,11 +19,10 @@
 
 namespace e3 {
 
-const fw::TEnumType GridOptionType {
-    "TGridOption",
-    {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect", "goDrawFocusSelected",
-     "goRowSizing", "goColSizing", "goRowMoving", "goColMoving", "goEditing", "goTabs", "goRowSelect",
-     "goAlwaysShowEditor", "goThumbTracking"}};
+const fw::TEnumType GridOptionType {"TGridOption",
+                                    {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine", "goRangeSelect",
+                                     "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving", "goColMoving",
+                                     "goEditing", "goTabs", "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"}};
 
 const fw::TEventType DrawCellEventType {"TDrawCellEvent", typeid(TDrawCellEvent)};
 const fw::TEventType FixedCellClickEventType {"TFixedCellClickEvent", typeid(TFixedCellClickEvent)};
@@ -45,8 +44,7 @@ constexpr TGridOptions DefaultOptions = 175;
 
 } // namespace
 
-int32_t ScaleColumnWidths(std::vector<TScaleColumn>& columns, int32_t clientWidth, bool verticalLines,
-                          int32_t keepCol)
+int32_t ScaleColumnWidths(std::vector<TScaleColumn>& columns, int32_t clientWidth, bool verticalLines, int32_t keepCol)
 {
     const int32_t count = static_cast<int32_t>(columns.size());
     // Columns that keep their width: fixed ones, the one just sized and (when
@@ -118,8 +116,7 @@ int32_t ScaleColumnWidths(std::vector<TScaleColumn>& columns, int32_t clientWidt
 // The scroll area: hands paints, scroll bar moves and focus to the grid.
 class Te3DrawGrid::View : public OwnedWidget<QAbstractScrollArea, Te3DrawGrid> {
 public:
-    explicit View(Te3DrawGrid* grid)
-        : OwnedWidget(grid)
+    explicit View(Te3DrawGrid* grid) : OwnedWidget(grid)
     {
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setMouseTracking(true);
@@ -165,12 +162,8 @@ protected:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
         case Qt::Key_Home:
-        case Qt::Key_End:
-            event->accept();
-            break;
-        default:
-            event->ignore();
-            break;
+        case Qt::Key_End: event->accept(); break;
+        default: event->ignore(); break;
         }
     }
 };
@@ -710,8 +703,7 @@ namespace {
 // fixed ones first, then the scrolled ones from first on, up to limit. A zone
 // on both sides of the line picks it up. -1 when none.
 template <class Extent>
-int32_t DividerAt(int32_t pos, int32_t count, int32_t fixed, int32_t first, int32_t line, int32_t limit,
-                  Extent extent)
+int32_t DividerAt(int32_t pos, int32_t count, int32_t fixed, int32_t first, int32_t line, int32_t limit, Extent extent)
 {
     int32_t edge = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -734,7 +726,8 @@ int32_t Te3DrawGrid::ColumnDividerAt(int32_t x, int32_t y) const
     if (y < 0 || y >= FixedHeight())
         return -1;
     const int32_t lineW = HasOption(goVertLine) || HasOption(goFixedVertLine) ? gridLineWidth_ : 0;
-    return DividerAt(x, colCount_, fixedCols_, leftCol_, lineW, ClientWidth(), [this](int32_t c) { return ColWidths(c); });
+    return DividerAt(x, colCount_, fixedCols_, leftCol_, lineW, ClientWidth(),
+                     [this](int32_t c) { return ColWidths(c); });
 }
 
 int32_t Te3DrawGrid::RowDividerAt(int32_t x, int32_t y) const
@@ -951,12 +944,12 @@ void Te3DrawGrid::DrawStr(const QRect& rect, const std::string& text, TAlignment
     if (!canvas_)
         return;
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine |
-                      (alignment == taRightJustify ? Qt::AlignRight
-                                                   : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+        (alignment == taRightJustify ? Qt::AlignRight
+             : alignment == taCenter ? Qt::AlignHCenter
+                                     : Qt::AlignLeft);
     const int shown = ShownAlignment(*canvas_, flags);
-    DrawUnmirrored(*canvas_, rect.adjusted(2, 0, -2, 0), [&](QPainter& p, const QRect& r) {
-        p.drawText(r, shown, QString::fromStdString(text));
-    });
+    DrawUnmirrored(*canvas_, rect.adjusted(2, 0, -2, 0),
+                   [&](QPainter& p, const QRect& r) { p.drawText(r, shown, QString::fromStdString(text)); });
 }
 
 void Te3DrawGrid::DrawPicture(const QRect& rect, const QImage& picture)

@@ -30,27 +30,42 @@ namespace e3 {
 
 // Grid options, in the order of their ordinals.
 enum TGridOption {
-    goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
-    goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
-    goAlwaysShowEditor, goThumbTracking
+    goFixedVertLine,
+    goFixedHorzLine,
+    goVertLine,
+    goHorzLine,
+    goRangeSelect,
+    goDrawFocusSelected,
+    goRowSizing,
+    goColSizing,
+    goRowMoving,
+    goColMoving,
+    goEditing,
+    goTabs,
+    goRowSelect,
+    goAlwaysShowEditor,
+    goThumbTracking
 };
 using TGridOptions = uint32_t; // bit (1 << TGridOption)
-constexpr TGridOptions GridOption(TGridOption o) { return TGridOptions {1} << o; }
+constexpr TGridOptions GridOption(TGridOption o)
+{
+    return TGridOptions {1} << o;
+}
 extern const fw::TEnumType GridOptionType;
 
 // Cell state bits while painting.
 enum TGridDrawStateBit { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = uint32_t;
-constexpr TGridDrawState DrawState(TGridDrawStateBit b) { return TGridDrawState {1} << b; }
+constexpr TGridDrawState DrawState(TGridDrawStateBit b)
+{
+    return TGridDrawState {1} << b;
+}
 
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
 struct TGridRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool Contains(int32_t col, int32_t row) const
-    {
-        return col >= left && col <= right && row >= top && row <= bottom;
-    }
+    bool Contains(int32_t col, int32_t row) const { return col >= left && col <= right && row >= top && row <= bottom; }
     bool operator==(const TGridRect&) const = default;
 };
 
@@ -59,8 +74,8 @@ struct TGridRect {
 enum TEditStyle { esSimple, esEllipsis, esPickList };
 class TRxInplaceEdit;
 
-using TDrawCellEvent = std::function<void(fw::TObject* sender, int32_t col, int32_t row, const fw::TRect& rect,
-                                          TGridDrawState state)>;
+using TDrawCellEvent =
+    std::function<void(fw::TObject* sender, int32_t col, int32_t row, const fw::TRect& rect, TGridDrawState state)>;
 using TFixedCellClickEvent = std::function<void(fw::TObject* sender, int32_t col, int32_t row)>;
 using TFixedCellCheckEvent = std::function<void(fw::TObject* sender, int32_t col, int32_t row, bool& enabled)>;
 // The cell editor's events.
@@ -322,7 +337,7 @@ private:
     int32_t defaultColWidth_ = 64;
     int32_t defaultRowHeight_ = 18;
     int32_t gridLineWidth_ = 1;
-    std::vector<int32_t> colWidths_;                 // one per column
+    std::vector<int32_t> colWidths_;                  // one per column
     std::unordered_map<int32_t, int32_t> rowHeights_; // rows not of the default height
     TGridOptions options_ = 0;
     TScrollStyle scrollBars_ = ssBoth;
@@ -334,7 +349,7 @@ private:
     int32_t anchorRow_ = 1;
     int32_t topRow_ = 1;
     int32_t leftCol_ = 1;
-    int32_t sizingStart_ = 0;      // x or y of the sizing press
+    int32_t sizingStart_ = 0;       // x or y of the sizing press
     int32_t sizingStartExtent_ = 0; // width or height at that press
     PressedButton button_;
     QPainter* canvas_ = nullptr;

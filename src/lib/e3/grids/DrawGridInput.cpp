@@ -18,9 +18,12 @@ namespace e3 {
 namespace {
 
 constexpr uint16_t vkReturn = 0x0D, vkF2 = 0x71;
-constexpr uint16_t vkTab = 0x09, vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23, vkHome = 0x24, vkLeft = 0x25,
-                   vkUp = 0x26, vkRight = 0x27, vkDown = 0x28;
-constexpr fw::TShiftState ShiftBit(fw::TShiftStateBit b) { return fw::TShiftState {1} << b; }
+constexpr uint16_t vkTab = 0x09, vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23, vkHome = 0x24, vkLeft = 0x25, vkUp = 0x26,
+                   vkRight = 0x27, vkDown = 0x28;
+constexpr fw::TShiftState ShiftBit(fw::TShiftStateBit b)
+{
+    return fw::TShiftState {1} << b;
+}
 
 } // namespace
 
@@ -268,8 +271,8 @@ void Te3DrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState shift, in
     int32_t col = -1;
     int32_t row = -1;
     MouseToCell(p.x(), p.y(), col, row);
-    editOnRelease_ = button == fw::mbLeft && wasCurrent && !(shift & ShiftBit(fw::ssDouble)) &&
-                     HasOption(goEditing) && col >= fixedCols_ && row >= fixedRows_;
+    editOnRelease_ = button == fw::mbLeft && wasCurrent && !(shift & ShiftBit(fw::ssDouble)) && HasOption(goEditing) &&
+        col >= fixedCols_ && row >= fixedRows_;
     const bool fixedCell = col >= 0 && row >= 0 && (col < fixedCols_ || row < fixedRows_);
     const bool moving = HasOption(goColMoving) || HasOption(goRowMoving);
     // With fixed buttons the left button presses them; the right one drags
@@ -344,12 +347,8 @@ void Te3DrawGrid::DoMouseMove(fw::TShiftState shift, int32_t x, int32_t y)
         }
     }
     switch (state_) {
-    case gsColSizing:
-        SetColWidths(sizingCol_, sizingStartExtent_ + p.x() - sizingStart_);
-        break;
-    case gsRowSizing:
-        SetRowHeights(sizingRow_, sizingStartExtent_ + p.y() - sizingStart_);
-        break;
+    case gsColSizing: SetColWidths(sizingCol_, sizingStartExtent_ + p.x() - sizingStart_); break;
+    case gsRowSizing: SetRowHeights(sizingRow_, sizingStartExtent_ + p.y() - sizingStart_); break;
     case gsColMoving:
         if (col >= fixedCols_)
             moveTo_ = col;

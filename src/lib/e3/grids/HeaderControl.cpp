@@ -31,7 +31,7 @@ constexpr int32_t EngineSectionMinWidth = 150;
 Qt::Alignment QtAlignment(TAlignment alignment)
 {
     const Qt::Alignment horizontal = alignment == taRightJustify ? Qt::AlignRight
-                                     : alignment == taCenter     ? Qt::AlignHCenter
+        : alignment == taCenter                                  ? Qt::AlignHCenter
                                                                  : Qt::AlignLeft;
     return horizontal | Qt::AlignVCenter;
 }
@@ -140,9 +140,7 @@ const fw::TClassInfo& Te3CustomHeaderControl::StaticClass()
 // The heading row; once the control is gone it forwards nothing.
 class Te3CustomHeaderControl::View : public QHeaderView, public DisownableWidget {
 public:
-    explicit View(Te3CustomHeaderControl* owner)
-        : QHeaderView(Qt::Horizontal)
-        , owner_(owner)
+    explicit View(Te3CustomHeaderControl* owner) : QHeaderView(Qt::Horizontal), owner_(owner)
     {
         // Clicks, sizing and moves come from the event loop and may call the
         // engine.

@@ -28,15 +28,15 @@ extern const fw::TEnumType SectionTrackStateType;
 
 // An owner-drawn section is about to show: its place in the header's window
 // and whether it is held down.
-using TDrawSectionEvent = std::function<void(fw::TObject* headerControl, THeaderSection* section,
-                                             const fw::TRect& rect, bool pressed)>;
+using TDrawSectionEvent =
+    std::function<void(fw::TObject* headerControl, THeaderSection* section, const fw::TRect& rect, bool pressed)>;
 // The user drags a section's right edge: begin, every move, end.
-using TSectionTrackEvent = std::function<void(fw::TObject* headerControl, THeaderSection* section, int32_t width,
-                                              TSectionTrackState state)>;
+using TSectionTrackEvent =
+    std::function<void(fw::TObject* headerControl, THeaderSection* section, int32_t width, TSectionTrackState state)>;
 // The user dropped section from on the place of section to; allowDrag false
 // puts it back.
-using TSectionDragEvent = std::function<void(fw::TObject* sender, THeaderSection* fromSection,
-                                             THeaderSection* toSection, bool& allowDrag)>;
+using TSectionDragEvent =
+    std::function<void(fw::TObject* sender, THeaderSection* fromSection, THeaderSection* toSection, bool& allowDrag)>;
 // The class of the sections made from now on: THeaderSection or one derived
 // from it.
 using TCreateSectionClassEvent = std::function<void(fw::TObject* sender, const fw::TClassInfo*& sectionClass)>;
@@ -50,10 +50,7 @@ extern const fw::TEventType CreateSectionClassEventType;
 class THeaderSection : public fw::TCollectionItem {
     FW_CLASS()
 public:
-    explicit THeaderSection(Te3CustomHeaderControl* control)
-        : control_(control)
-    {
-    }
+    explicit THeaderSection(Te3CustomHeaderControl* control) : control_(control) {}
 
     std::string GetText() const { return text_; }
     void SetText(const std::string& value);

@@ -158,10 +158,7 @@ void TPopupListbox::hideEvent(QHideEvent* event)
 
 // --- editor -------------------------------------------------------------------------
 
-TRxInplaceEdit::TRxInplaceEdit(Te3DrawGrid* grid)
-    : QWidget(grid->Viewport())
-    , grid_(grid)
-    , line_(new QLineEdit(this))
+TRxInplaceEdit::TRxInplaceEdit(Te3DrawGrid* grid) : QWidget(grid->Viewport()), grid_(grid), line_(new QLineEdit(this))
 {
     setAutoFillBackground(true);
     setFocusProxy(line_);
@@ -409,9 +406,7 @@ bool TRxInplaceEdit::EditKey(QKeyEvent* event)
         grid_->EditorKey(event->key() == Qt::Key_PageUp ? vkPrior : vkNext, ShiftOf(mods));
         return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        grid_->EditorKey(vkTab, ShiftOf(mods));
-        return true;
+    case Qt::Key_Backtab: grid_->EditorKey(vkTab, ShiftOf(mods)); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (ctrl && style_ == esEllipsis) {

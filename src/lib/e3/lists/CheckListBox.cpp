@@ -129,11 +129,7 @@ private:
 // it; the view itself never toggles.
 class Te3CustomCheckListBox::InputFilter : public QObject {
 public:
-    explicit InputFilter(Te3CustomCheckListBox* box)
-        : QObject(box->List())
-        , box_(box)
-    {
-    }
+    explicit InputFilter(Te3CustomCheckListBox* box) : QObject(box->List()), box_(box) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -212,9 +208,8 @@ void Te3CustomCheckListBox::PrepareRows(int first, int last)
 {
     QListWidget* list = List();
     const QPixmap picture = picture_.isNull() || imageWidth_ <= 0
-                                ? QPixmap()
-                                : QPixmap::fromImage(picture_.scaled(imageWidth_, std::max(1, GetItemHeight()),
-                                                                     Qt::IgnoreAspectRatio));
+        ? QPixmap()
+        : QPixmap::fromImage(picture_.scaled(imageWidth_, std::max(1, GetItemHeight()), Qt::IgnoreAspectRatio));
     for (int row = first; row <= last && row < list->count(); ++row) {
         QListWidgetItem* item = list->item(row);
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
@@ -468,8 +463,7 @@ const fw::TClassInfo& Te3CheckListBox::StaticClass()
             fw::prop::Boolean("AllowGrayed", &C::GetAllowGrayed, &C::SetAllowGrayed),
             fw::prop::Boolean("Flat", &C::GetFlat, &C::SetFlat),
             fw::prop::Integer("HeaderColor", &C::GetHeaderColor, &C::SetHeaderColor),
-            fw::prop::Integer("HeaderBackgroundColor", &C::GetHeaderBackgroundColor,
-                              &C::SetHeaderBackgroundColor),
+            fw::prop::Integer("HeaderBackgroundColor", &C::GetHeaderBackgroundColor, &C::SetHeaderBackgroundColor),
             fw::prop::Boolean("IntegralHeight", &C::GetIntegralHeight, &C::SetIntegralHeight),
             fw::prop::Enum("Style", ListBoxStyleType, &C::GetStyle, &C::SetStyle),
             fw::prop::Integer("TabWidth", &C::GetTabWidth, &C::SetTabWidth),

@@ -42,8 +42,7 @@ int32_t RowHeight(TListBoxStyle style, int32_t itemHeight, int32_t fontHeight,
 {
     switch (style) {
     case lbOwnerDrawFixed:
-    case lbVirtualOwnerDraw:
-        return itemHeight;
+    case lbVirtualOwnerDraw: return itemHeight;
     case lbOwnerDrawVariable: {
         int32_t height = itemHeight;
         if (measure)
@@ -51,8 +50,7 @@ int32_t RowHeight(TListBoxStyle style, int32_t itemHeight, int32_t fontHeight,
         return height < 1 ? 1 : height;
     }
     case lbStandard:
-    case lbVirtual:
-        break;
+    case lbVirtual: break;
     }
     return fontHeight;
 }
@@ -61,11 +59,7 @@ int32_t RowHeight(TListBoxStyle style, int32_t itemHeight, int32_t fontHeight,
 // state; there is no canvas to hand it, so the row is then drawn as standard.
 class Te3CustomListBox::Delegate : public QStyledItemDelegate {
 public:
-    Delegate(Te3CustomListBox* box, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , box_(box)
-    {
-    }
+    Delegate(Te3CustomListBox* box, QObject* parent) : QStyledItemDelegate(parent), box_(box) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -538,8 +532,7 @@ void Te3CustomListBox::ApplyScrolling()
         horizontal = Qt::ScrollBarAlwaysOn;
     }
     list_->setHorizontalScrollBarPolicy(horizontal);
-    list_->setHorizontalScrollMode(multiColumn ? QAbstractItemView::ScrollPerItem
-                                               : QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollMode(multiColumn ? QAbstractItemView::ScrollPerItem : QAbstractItemView::ScrollPerPixel);
     RelayoutRows();
 }
 
@@ -704,8 +697,8 @@ const fw::TClassInfo& Te3_ListBox::StaticClass()
     return info;
 }
 
-void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option,
-                   int32_t row, bool hotIsSelected)
+void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option, int32_t row,
+                   bool hotIsSelected)
 {
     TOwnerDrawState state = 0;
     QStyle::State selected = QStyle::State_Selected;

@@ -26,8 +26,8 @@ extern const fw::TEnumType ListBoxStyleType;
 using fw::BevelKindType;
 
 // The control comes first; var arguments by reference.
-using TDrawItemEvent = std::function<void(fw::TObject* control, int32_t index, const fw::TRect& rect,
-                                          TOwnerDrawState state)>;
+using TDrawItemEvent =
+    std::function<void(fw::TObject* control, int32_t index, const fw::TRect& rect, TOwnerDrawState state)>;
 using TMeasureItemEvent = std::function<void(fw::TObject* control, int32_t index, int32_t& height)>;
 using TLBGetDataEvent = std::function<void(fw::TObject* control, int32_t index, std::string& data)>;
 using TLBFindDataEvent = std::function<int32_t(fw::TObject* control, const std::string& findString)>;
@@ -39,8 +39,8 @@ extern const fw::TEventType DrawItemEventType;
 // rectangle and owner-draw state; hotIsSelected counts the row under the
 // pointer as selected, as a drop-down list shows it. The handler runs as from
 // the event loop.
-void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option,
-                   int32_t row, bool hotIsSelected);
+void RaiseDrawItem(fw::TObject* control, const TDrawItemEvent& handler, const QStyleOptionViewItem& option, int32_t row,
+                   bool hotIsSelected);
 extern const fw::TEventType MeasureItemEventType;
 extern const fw::TEventType LBGetDataEventType;
 extern const fw::TEventType LBFindDataEventType;
@@ -188,7 +188,7 @@ private:
     int32_t tabWidth_ = 0;
     int32_t columnWidth_ = 0;
     mutable int32_t fontRowHeight_ = 0; // 0 until measured for the current font
-    bool scrollingPending_ = false;      // bounds set while building or loading, rows not yet set up
+    bool scrollingPending_ = false;     // bounds set while building or loading, rows not yet set up
     bool autoComplete_ = true;
     // An index given before its item exists, applied once the items come.
     int32_t pendingIndex_ = -1;

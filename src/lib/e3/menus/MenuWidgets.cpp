@@ -124,7 +124,7 @@ TMenuBreak BreakOf(const QAction* action)
 bool Selectable(const QAction* action, const QWidget* menu)
 {
     return action && !action->isSeparator() &&
-           (action->isEnabled() || menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu));
+        (action->isEnabled() || menu->style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled, nullptr, menu));
 }
 
 } // namespace

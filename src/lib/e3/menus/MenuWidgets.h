@@ -103,7 +103,7 @@ public:
 
     struct ColumnLayout {
         std::vector<ItemCell> cells; // the shown items, in their order
-        std::vector<int> bars;   // x of each bar
+        std::vector<int> bars;       // x of each bar
         int columns = 0;
         QSize size;
     };

@@ -32,8 +32,8 @@ const fw::TEnumType PopupAlignmentType {"TPopupAlignment", {"paLeft", "paRight",
 const fw::TEnumType MenuAutoFlagType {"TMenuAutoFlag", {"maAutomatic", "maManual", "maParent"}};
 const fw::TEnumType MenuBreakType {"TMenuBreak", {"mbNone", "mbBreak", "mbBarBreak"}};
 const fw::TEnumType TrackButtonType {"TTrackButton", {"tbRightButton", "tbLeftButton"}};
-const fw::TEnumType MenuAnimationType {
-    "TMenuAnimation", {"maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop", "maNone"}};
+const fw::TEnumType MenuAnimationType {"TMenuAnimation",
+                                       {"maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop", "maNone"}};
 
 const fw::TEventType MenuDrawItemEventType {"TMenuDrawItemEvent", typeid(TMenuDrawItemEvent)};
 const fw::TEventType AdvancedMenuDrawItemEventType {"TAdvancedMenuDrawItemEvent", typeid(TAdvancedMenuDrawItemEvent)};
@@ -145,8 +145,7 @@ const fw::TClassInfo& Te3MenuItem::StaticClass()
             p::String("Hint", &C::GetHint, &C::SetHint),
             p::Integer("ImageIndex", &C::GetImageIndex, &C::SetImageIndex),
             p::Object("Action", fw::TBasicAction::StaticClass(), &C::GetAction, &C::SetAction),
-            p::Object("SubMenuImages", fw::TCustomImageList::StaticClass(), &C::GetSubMenuImages,
-                      &C::SetSubMenuImages),
+            p::Object("SubMenuImages", fw::TCustomImageList::StaticClass(), &C::GetSubMenuImages, &C::SetSubMenuImages),
             p::Boolean("RadioItem", &C::GetRadioItem, &C::SetRadioItem),
             p::Integer("ShortCut", &C::GetShortCut, &C::SetShortCut),
             p::Boolean("Visible", &C::GetVisible, &C::SetVisible),
@@ -756,8 +755,8 @@ Te3CustomMainMenu::Te3CustomMainMenu(fw::TComponent* owner)
         if (fw::TCustomForm* form = AttachedForm())
             form->MenuBarResized();
     };
-    if (auto* form = dynamic_cast<fw::TCustomForm*>(owner); form && form->Widget() &&
-                                                              !form->Widget()->findChild<QMenuBar*>())
+    if (auto* form = dynamic_cast<fw::TCustomForm*>(owner);
+        form && form->Widget() && !form->Widget()->findChild<QMenuBar*>())
         AttachTo(form);
 }
 
@@ -921,8 +920,7 @@ const fw::TClassInfo& Te3PopupMenu::StaticClass()
         fw::TRows<Te3PopupMenu> {
             fw::prop::Enum("Alignment", PopupAlignmentType, &C::GetAlignment, &C::SetAlignment),
             fw::prop::Enum("AutoHotkeys", MenuAutoFlagType, &C::GetAutoHotkeys, &C::SetAutoHotkeys),
-            fw::prop::Enum("AutoLineReduction", MenuAutoFlagType, &C::GetAutoLineReduction,
-                           &C::SetAutoLineReduction),
+            fw::prop::Enum("AutoLineReduction", MenuAutoFlagType, &C::GetAutoLineReduction, &C::SetAutoLineReduction),
             fw::prop::Boolean("AutoPopup", &C::GetAutoPopup, &C::SetAutoPopup),
             fw::prop::Enum("BiDiMode", fw::BiDiModeType, &C::GetBiDiMode, &C::SetBiDiMode),
             fw::prop::Integer("HelpContext", &C::GetHelpContext, &C::SetHelpContext),

@@ -43,12 +43,12 @@ extern const fw::TEnumType MenuAnimationType;
 
 // Owner drawing of menu items: the item is the sender, the canvas paints
 // into the menu; var arguments by reference.
-using TMenuDrawItemEvent = std::function<void(fw::TObject* sender, QPainter* canvas, const fw::TRect& rect,
-                                              bool selected)>;
-using TAdvancedMenuDrawItemEvent = std::function<void(fw::TObject* sender, QPainter* canvas, const fw::TRect& rect,
-                                                      TOwnerDrawState state)>;
-using TMenuMeasureItemEvent = std::function<void(fw::TObject* sender, QPainter* canvas, int32_t& width,
-                                                 int32_t& height)>;
+using TMenuDrawItemEvent =
+    std::function<void(fw::TObject* sender, QPainter* canvas, const fw::TRect& rect, bool selected)>;
+using TAdvancedMenuDrawItemEvent =
+    std::function<void(fw::TObject* sender, QPainter* canvas, const fw::TRect& rect, TOwnerDrawState state)>;
+using TMenuMeasureItemEvent =
+    std::function<void(fw::TObject* sender, QPainter* canvas, int32_t& width, int32_t& height)>;
 // A menu's items changed: rebuild when an item list gained or lost an item
 // (source: the item owning that list, nullptr for the menu's own items),
 // otherwise source is the item whose look changed.

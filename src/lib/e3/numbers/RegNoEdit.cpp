@@ -17,10 +17,10 @@ namespace e3 {
 
 using namespace u3;
 
-const fw::TEnumType RegNoModeType {
-    "TRegNoMode",
-    {"rnmNone", "rnmCDS", "rnmESAN", "rnmESAC", "rnmESDNI", "rnmESPBC", "rnmUKAN", "rnmSEAN", "rnmBRCPF",
-     "rnmBRCNPJ", "rnmBRVeskPI", "rnmBRVeskBR", "rnmBRVeskGRU", "rnmEMAIL", "rnmOther"}};
+const fw::TEnumType RegNoModeType {"TRegNoMode",
+                                   {"rnmNone", "rnmCDS", "rnmESAN", "rnmESAC", "rnmESDNI", "rnmESPBC", "rnmUKAN",
+                                    "rnmSEAN", "rnmBRCPF", "rnmBRCNPJ", "rnmBRVeskPI", "rnmBRVeskBR", "rnmBRVeskGRU",
+                                    "rnmEMAIL", "rnmOther"}};
 
 namespace {
 
@@ -84,8 +84,7 @@ const fw::TClassInfo& TRegNoEdit::StaticClass()
     return info;
 }
 
-TRegNoEdit::TRegNoEdit(fw::TComponent* owner)
-    : Te3CustomEdit(owner)
+TRegNoEdit::TRegNoEdit(fw::TComponent* owner) : Te3CustomEdit(owner)
 {
     keyFilter_ = new RegNoKeyFilter(this, LineEdit());
     LineEdit()->installEventFilter(keyFilter_);
@@ -216,8 +215,8 @@ void TRegNoEdit::ReplaceCheckPart(const QString& newText)
         return;
     const int caret = Caret();
     const int start = NumberPartEnd(text) + 1;
-    const int count = std::min(static_cast<int>(Q(RegNoDefaultCheckDigit(inputMode_)).size()),
-                               static_cast<int>(text.size()) - start);
+    const int count =
+        std::min(static_cast<int>(Q(RegNoDefaultCheckDigit(inputMode_)).size()), static_cast<int>(text.size()) - start);
     ShowRepaired(text.left(start) + newText + text.mid(start + count));
     LineEdit()->setCursorPosition(std::min(caret, static_cast<int>(LineEdit()->text().size())));
 }
@@ -250,9 +249,9 @@ void TRegNoEdit::SetInputMode(TRegNoMode value)
         return;
     inputMode_ = value;
     struct Shape {
-        int decimals;     // -1: unchanged
-        int visible;      // -1: unchanged
-        int regNoLength;  // -1: unchanged
+        int decimals;    // -1: unchanged
+        int visible;     // -1: unchanged
+        int regNoLength; // -1: unchanged
     };
     static constexpr Shape shapes[RegNoModeCount] = {
         {1, 1, -1},  // rnmNone
@@ -383,8 +382,8 @@ bool TRegNoEdit::KeyPress(QKeyEvent* e)
             CutToClipboard();
         return true;
     }
-    if (e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord)
-        || e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine))
+    if (e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord) ||
+        e->matches(QKeySequence::DeleteEndOfLine) || e->matches(QKeySequence::DeleteCompleteLine))
         return true;
 
     char32_t key = EditKeyCharCode(e);
@@ -414,8 +413,8 @@ bool TRegNoEdit::KeyPress(QKeyEvent* e)
     const bool digit = key >= U'0' && key <= U'9';
     const bool letter = (key >= U'a' && key <= U'z') || (key >= U'A' && key <= U'Z');
     if (digit || letter) {
-        if (inputMode_ == rnmCDS && visibleCheckDigit_ && maxLength > 0 && text.size() == maxLength
-            && Caret() == NumberPartEnd(text)) {
+        if (inputMode_ == rnmCDS && visibleCheckDigit_ && maxLength > 0 && text.size() == maxLength &&
+            Caret() == NumberPartEnd(text)) {
             // A number without check digit may be longer by MaxLengthInc.
             SetVisibleCheckDigit(false);
             SetRegNoLength(GetRegNoLength() + maxLengthInc_);

@@ -26,8 +26,7 @@ const fw::TClassInfo& TPage::StaticClass()
     return info;
 }
 
-TPage::TPage(fw::TComponent* owner)
-    : fw::TWinControl(owner)
+TPage::TPage(fw::TComponent* owner) : fw::TWinControl(owner)
 {
     auto* widget = new Filled<QWidget>;
     SetWidget(widget);

@@ -39,9 +39,7 @@ public:
 
 class Te3CustomPageControl::TabBarWidget : public QTabBar {
 public:
-    explicit TabBarWidget(Frame* frame)
-        : QTabBar(frame)
-        , frame_(frame)
+    explicit TabBarWidget(Frame* frame) : QTabBar(frame), frame_(frame)
     {
         setDrawBase(false);
         setExpanding(false);
@@ -232,11 +230,7 @@ private:
 // control leaves unused reach the frame on their way up.
 class Te3CustomPageControl::PageKeys : public QObject {
 public:
-    PageKeys(Te3CustomPageControl* owner, QObject* parent)
-        : QObject(parent)
-        , owner_(owner)
-    {
-    }
+    PageKeys(Te3CustomPageControl* owner, QObject* parent) : QObject(parent), owner_(owner) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -245,8 +239,8 @@ protected:
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers();
-        if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier)
-            || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
+        if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier) ||
+            (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab))
             return false;
         if (Te3CustomPageControl* owner = owner_.get())
             owner->SelectNextPage(key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
@@ -479,9 +473,9 @@ void Te3CustomPageControl::SetTabHeight(int32_t value)
 void Te3CustomPageControl::SetTabWidth(int32_t value)
 {
     tabWidth_ = std::max(0, value);
-    tabBar_->setStyleSheet(tabWidth_ > 0 ? QStringLiteral("QTabBar::tab { min-width: %1px; max-width: %1px; }")
-                                               .arg(tabWidth_)
-                                         : QString());
+    tabBar_->setStyleSheet(tabWidth_ > 0
+                               ? QStringLiteral("QTabBar::tab { min-width: %1px; max-width: %1px; }").arg(tabWidth_)
+                               : QString());
     PlaceBar();
 }
 
@@ -808,8 +802,8 @@ void Te3CustomPageControl::ChildAdded(fw::TControl* control)
 
 void Te3CustomPageControl::ChildRemoved(fw::TControl* control)
 {
-    const auto it = std::find_if(pages_.begin(), pages_.end(),
-                                 [control](const PageEntry& e) { return e.asControl == control; });
+    const auto it =
+        std::find_if(pages_.begin(), pages_.end(), [control](const PageEntry& e) { return e.asControl == control; });
     if (it == pages_.end())
         return;
     const size_t at = static_cast<size_t>(it - pages_.begin());

@@ -102,8 +102,8 @@ bool Te3CustomPageControl::DoUnDock(fw::TWinControl* newTarget, fw::TControl& cl
 
 void Te3CustomPageControl::SheetLostChild(Te3TabSheet& sheet, const fw::TControl& control)
 {
-    const auto it = std::find_if(docked_.begin(), docked_.end(),
-                                 [&](const DockedPage& d) { return d.client == &control; });
+    const auto it =
+        std::find_if(docked_.begin(), docked_.end(), [&](const DockedPage& d) { return d.client == &control; });
     if (it == docked_.end() || it->sheet.get() != &sheet)
         return;
     delete it->watch;
@@ -136,8 +136,8 @@ bool Te3CustomPageControl::FloatTab(int32_t tabIndex)
     QPoint origin;
     if (QWidget* w = sheet->Widget())
         origin = w->mapToGlobal(QPoint(0, 0));
-    return fw::FloatControl(*client, {origin.x(), origin.y(), origin.x() + sheet->GetWidth(),
-                                      origin.y() + sheet->GetHeight()});
+    return fw::FloatControl(*client,
+                            {origin.x(), origin.y(), origin.x() + sheet->GetWidth(), origin.y() + sheet->GetHeight()});
 }
 
 bool Te3CustomPageControl::OffersDockTo(const fw::TControl& client) const
@@ -167,9 +167,10 @@ void Te3CustomPageControl::EndTabDrag(fw::TControl& client, QPoint global, QPoin
             return;
     } else {
         const QPoint topLeft = global - grab;
-        if (!fw::FloatControl(client, {topLeft.x(), topLeft.y(), topLeft.x() + client.GetWidth(),
-                                       topLeft.y() + client.GetHeight()})
-            || !alive)
+        if (!fw::FloatControl(
+                client,
+                {topLeft.x(), topLeft.y(), topLeft.x() + client.GetWidth(), topLeft.y() + client.GetHeight()}) ||
+            !alive)
             return;
         at = {};
     }

@@ -42,7 +42,9 @@ TabRowLayout LayOutTabRows(const std::vector<int>& lengths, int extent, int sele
         const int extra = rows > 1 && !raggedRight ? std::max(0, extent - total) : 0;
         const int count = static_cast<int>(end - first);
         const bool far = scrollOpposite && r < selectedRow;
-        const int depth = far ? selectedRow - 1 - r : scrollOpposite ? r - selectedRow : (r - selectedRow + rows) % rows;
+        const int depth = far ? selectedRow - 1 - r
+            : scrollOpposite  ? r - selectedRow
+                              : (r - selectedRow + rows) % rows;
         int at = 0;
         for (size_t i = first; i < end; ++i) {
             const int k = static_cast<int>(i - first);

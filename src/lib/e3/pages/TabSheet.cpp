@@ -63,8 +63,9 @@ void Te3TabSheet::SetPageIndex(int32_t value)
         return;
     const int32_t last = control->PageCount() - 1;
     if (value < 0 || value > last)
-        throw fw::EListError(std::to_string(value) + " is an invalid PageIndex value.  PageIndex must be between 0 and "
-                             + std::to_string(last));
+        throw fw::EListError(std::to_string(value) +
+                             " is an invalid PageIndex value.  PageIndex must be between 0 and " +
+                             std::to_string(last));
     control->MovePage(this, value);
 }
 
@@ -126,8 +127,7 @@ void Te3TabSheet::ChildRemoved(fw::TControl* control)
         pages->SheetLostChild(*this, *control);
 }
 
-void Te3TabSheet::DockDrop(fw::TControl& source, int32_t x, int32_t y, fw::TAlign insertAt,
-                           fw::TControl* dropOnControl)
+void Te3TabSheet::DockDrop(fw::TControl& source, int32_t x, int32_t y, fw::TAlign insertAt, fw::TControl* dropOnControl)
 {
     if (Te3CustomPageControl* pages = PageControl()) {
         pages->DockDrop(source, x, y, insertAt, dropOnControl);
@@ -178,8 +178,7 @@ const fw::TClassInfo& Te3_TabSheet::StaticClass()
             sp::ShowHint(),
             sp::PopupMenu(),
             sp::Parent(),
-            fw::prop::Object("PageControl", Te3CustomPageControl::StaticClass(), &C::PageControl,
-                             &C::SetPageControl),
+            fw::prop::Object("PageControl", Te3CustomPageControl::StaticClass(), &C::PageControl, &C::SetPageControl),
             fw::prop::Integer("PageIndex", &C::GetPageIndex, &C::SetPageIndex),
             fw::prop::Boolean("TabVisible", &C::GetTabVisible, &C::SetTabVisible),
             fw::prop::Boolean("Highlighted", &C::GetHighlighted, &C::SetHighlighted),

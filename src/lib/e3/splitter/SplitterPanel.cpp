@@ -24,8 +24,7 @@ std::array<QRect, 3> SplitterDots(TSplitterStyle style, int width, int height)
     case TSplitterStyle::stHorizontal:
         return {rect(cx - 4, cy - 1, cx - 2, cy + 1), rect(cx - 1, cy - 1, cx + 1, cy + 1),
                 rect(cx + 2, cy - 1, cx + 4, cy + 1)};
-    case TSplitterStyle::stNone:
-        break;
+    case TSplitterStyle::stNone: break;
     }
     return {};
 }
@@ -34,10 +33,7 @@ std::array<QRect, 3> SplitterDots(TSplitterStyle style, int width, int height)
 
 class TDotRxSplitter::BarWidget : public QWidget {
 public:
-    explicit BarWidget(TDotRxSplitter* owner)
-        : owner_(owner)
-    {
-    }
+    explicit BarWidget(TDotRxSplitter* owner) : owner_(owner) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -86,8 +82,7 @@ const fw::TClassInfo& TDotRxSplitter::StaticClass()
     return info;
 }
 
-TDotRxSplitter::TDotRxSplitter(fw::TComponent* owner)
-    : fw::TWinControl(owner)
+TDotRxSplitter::TDotRxSplitter(fw::TComponent* owner) : fw::TWinControl(owner)
 {
     SetWidget(new BarWidget(this));
     SetCtl3D(false);
@@ -302,8 +297,7 @@ const fw::TClassInfo& Te3SplitterPanel::StaticClass()
         &Te3CustomSplitterPanel::StaticClass(),
         fw::TRows<Te3SplitterPanel> {
             fw::prop::Object("ControlFirst", fw::TControl::StaticClass(), &C::GetControlFirst, &C::SetControlFirst),
-            fw::prop::Object("ControlSecond", fw::TControl::StaticClass(), &C::GetControlSecond,
-                             &C::SetControlSecond),
+            fw::prop::Object("ControlSecond", fw::TControl::StaticClass(), &C::GetControlSecond, &C::SetControlSecond),
             fw::prop::Integer("SplitterThickNess", &C::GetSplitterThickNess, &C::SetSplitterThickNess),
             fw::prop::Enum("SplitterStyle", SplitterStyleType, &C::GetSplitterStyle, &C::SetSplitterStyle),
             fw::prop::Integer("TopLeftLimit", &C::GetTopLeftLimit, &C::SetTopLeftLimit),

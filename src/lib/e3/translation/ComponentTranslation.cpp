@@ -233,8 +233,8 @@ void TMultiLanguage::TranslateStrings(const fw::TComponent* parent, fw::TStrings
     }
 }
 
-TLanguageItem* TMultiLanguage::FindItem(const fw::TComponent* parent, const fw::TComponent* component,
-                                        int lineNumber, const std::string& propName, const std::string& word,
+TLanguageItem* TMultiLanguage::FindItem(const fw::TComponent* parent, const fw::TComponent* component, int lineNumber,
+                                        const std::string& propName, const std::string& word,
                                         const std::string& fileName)
 {
     if (word.empty())
@@ -330,8 +330,7 @@ void AppendDebugRow(const TLanguageList& languages, const TLanguageWord& row, co
 {
     std::vector<std::string> lines;
     for (int i = 0; i < languages.Count() && i < row.Count(); ++i)
-        lines.push_back(Utf8ToCodePage(languages[i]->Prefix) + ">" +
-                        Utf8ToCodePage(row.Words[static_cast<size_t>(i)]));
+        lines.push_back(Utf8ToCodePage(languages[i]->Prefix) + ">" + Utf8ToCodePage(row.Words[static_cast<size_t>(i)]));
     AppendDebugLog(DebugBlock(lines, parent, component, propName, lineNumber, false));
 }
 

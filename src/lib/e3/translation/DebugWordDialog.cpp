@@ -36,7 +36,8 @@ int TrailingNumber(const std::string& name)
 
 const fw::TClassInfo& TDebugButton::StaticClass()
 {
-    static const fw::TClassInfo info {"TDebugButton", &fw::TWinControl::StaticClass(), fw::TRows<TDebugButton> {fw::std_props::Caption()}};
+    static const fw::TClassInfo info {"TDebugButton", &fw::TWinControl::StaticClass(),
+                                      fw::TRows<TDebugButton> {fw::std_props::Caption()}};
     return info;
 }
 
@@ -74,7 +75,8 @@ const fw::TClassInfo& TfrmDebugWordML::StaticClass()
 }
 
 TfrmDebugWordML::TfrmDebugWordML(fw::TComponent* owner, const TLanguageList& languages, TLanguageWord& row)
-    : fw::TCustomForm(owner), row_(row)
+    : fw::TCustomForm(owner)
+    , row_(row)
 {
     SetName("frmDebugWordML");
     SetBorderStyle(fw::bsDialog);
@@ -82,7 +84,8 @@ TfrmDebugWordML::TfrmDebugWordML(fw::TComponent* owner, const TLanguageList& lan
     scrDebug->SetName("scrDebug");
     scrDebug->SetParent(this);
     const std::pair<TDebugButton**, std::pair<const char*, fw::TModalResult>> buttons[] = {
-        {&bbnOk, {"bbnOk", fw::mrOk}}, {&bbnCancel, {"bbnCancel", fw::mrCancel}},
+        {&bbnOk, {"bbnOk", fw::mrOk}},
+        {&bbnCancel, {"bbnCancel", fw::mrCancel}},
         {&bbnIgnoreAll, {"bbnIgnoreAll", fw::mrAll}}};
     const char* captions[] = {"OK", "Cancel", "Ignore all"};
     for (size_t i = 0; i < 3; ++i) {
@@ -151,7 +154,8 @@ void TfrmDebugWordML::EditEntered(fw::TObject* sender)
 
 void TfrmDebugWordML::EditChanged(fw::TObject* sender)
 {
-    if (current_ < 0 || static_cast<size_t>(current_) >= edits_.size() || sender != edits_[static_cast<size_t>(current_)])
+    if (current_ < 0 || static_cast<size_t>(current_) >= edits_.size() ||
+        sender != edits_[static_cast<size_t>(current_)])
         return;
     const std::string text = edits_[static_cast<size_t>(current_)]->GetText();
     std::string& entry = row_.Words.at(static_cast<size_t>(current_));

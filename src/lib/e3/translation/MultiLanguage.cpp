@@ -155,9 +155,11 @@ const fw::TClassInfo& TMultiLanguage::StaticClass()
 }
 
 TMultiLanguage::TMultiLanguage(fw::TComponent* owner)
-    : TComponent(owner), DebugMode(u3::ParamPresent("-MLDEBUG")),
-      DebugDialog(u3::ParamPresent("-MLDEBUGDLG") && !DebugDialogIgnored()), notTranslate_(ReadNotTranslate()),
-      listComponentsStrings_(std::make_unique<fw::TStrings>())
+    : TComponent(owner)
+    , DebugMode(u3::ParamPresent("-MLDEBUG"))
+    , DebugDialog(u3::ParamPresent("-MLDEBUGDLG") && !DebugDialogIgnored())
+    , notTranslate_(ReadNotTranslate())
+    , listComponentsStrings_(std::make_unique<fw::TStrings>())
 {
     listComponentsStrings_->OnRefresh = [this] { listComponentsStrings_->Load(listComponents_); };
     listComponentsStrings_->OnChange = [this] { SetListComponents(listComponentsStrings_->Lines()); };
@@ -639,9 +641,9 @@ void TMultiLanguage::Translate(const fw::TObject* parent, const fw::TObject* com
         result = defaultText;
 }
 
-void TMultiLanguage::TranslateFromMain(const fw::TObject* parent, const fw::TObject* component,
-                                       const std::string& word, const std::string& defaultText,
-                                       TStatusTranslate& status, const TLanguage* target, std::string& result)
+void TMultiLanguage::TranslateFromMain(const fw::TObject* parent, const fw::TObject* component, const std::string& word,
+                                       const std::string& defaultText, TStatusTranslate& status,
+                                       const TLanguage* target, std::string& result)
 {
     TranslateWord(parent, component, word, defaultText, status, &main_, target, result);
 }
@@ -663,10 +665,9 @@ void TMultiLanguage::TranslateFromMainByName(const fw::TObject* parent, const fw
     TranslateByNames(parent, component, word, defaultText, status, main_.Name, targetName, result);
 }
 
-void TMultiLanguage::TranslateByNames(const fw::TObject* parent, const fw::TObject* component,
-                                      const std::string& word, const std::string& defaultText,
-                                      TStatusTranslate& status, const std::string& sourceName,
-                                      const std::string& targetName, std::string& result)
+void TMultiLanguage::TranslateByNames(const fw::TObject* parent, const fw::TObject* component, const std::string& word,
+                                      const std::string& defaultText, TStatusTranslate& status,
+                                      const std::string& sourceName, const std::string& targetName, std::string& result)
 {
     result = defaultText;
     status = TStatusTranslate::stNo;

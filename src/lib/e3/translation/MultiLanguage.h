@@ -172,7 +172,8 @@ public:
                              const TLanguage* to);
     void TranslateString(const fw::TObject* parent, const fw::TObject* component, std::string& text,
                          const std::string& defaultText, const TLanguage* from, const TLanguage* to);
-    void TranslateStrings(const fw::TComponent* parent, fw::TStrings& lines, const TLanguage* from, const TLanguage* to);
+    void TranslateStrings(const fw::TComponent* parent, fw::TStrings& lines, const TLanguage* from,
+                          const TLanguage* to);
     // The dictionary item of a text of the main language; with the debug aids
     // on, what the dictionary lacks is traced or asked for.
     TLanguageItem* FindItem(const fw::TComponent* parent, const fw::TComponent* component, int lineNumber,
@@ -213,8 +214,7 @@ private:
     };
     using ComponentCache = std::vector<CachedProperty>;
 
-    void CacheProperties(fw::TComponent* owner, fw::TComponent* component, const TRegObj& entry,
-                         ComponentCache& cache);
+    void CacheProperties(fw::TComponent* owner, fw::TComponent* component, const TRegObj& entry, ComponentCache& cache);
     void TranslateCachedComponent(fw::TComponent* component, const ComponentCache& cache, const TLanguage* lang);
     void TranslateCachedProperties(fw::TComponent* component, const CachedProperty& property, const TLanguage* lang);
     CachedText Remember(TLanguageItem* item) const;

@@ -18,8 +18,8 @@ using TNodeEditedEvent = std::function<void(fw::TObject* sender, int32_t nodeId,
 
 // The framework's comparison of two nodes: below 0, 0 or above 0 as a comes
 // before, with or after b. data is the value the sort was asked with.
-using TNodeCompareEvent = std::function<void(fw::TObject* sender, int32_t nodeId1, int32_t nodeId2, int32_t data,
-                                              int32_t& compare)>;
+using TNodeCompareEvent =
+    std::function<void(fw::TObject* sender, int32_t nodeId1, int32_t nodeId2, int32_t data, int32_t& compare)>;
 // The handler may change the picture index the node is drawn with.
 using TNodeImageEvent = std::function<void(fw::TObject* sender, int32_t nodeId, int32_t& imageIndex)>;
 
@@ -32,8 +32,8 @@ struct TNodeDrawLook {
     bool selected = false; // as the node is drawn; changing it changes nothing
 };
 using TTreeCustomDrawEvent = std::function<void(fw::TObject* sender, const QRect& rect, bool& defaultDraw)>;
-using TNodeCustomDrawEvent = std::function<void(fw::TObject* sender, int32_t nodeId, TNodeDrawLook& look,
-                                                bool& defaultDraw)>;
+using TNodeCustomDrawEvent =
+    std::function<void(fw::TObject* sender, int32_t nodeId, TNodeDrawLook& look, bool& defaultDraw)>;
 
 // Asked before each node is made; the tree makes nodes of one class only,
 // "TTreeNode", so a handler may only leave nodeClass as it is.

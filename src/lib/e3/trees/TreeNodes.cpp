@@ -418,7 +418,8 @@ std::vector<QPersistentModelIndex> Parents(QTreeWidget& tree, IndexOf indexOf)
 void Te3CustomTreeView::FullExpand()
 {
     fw::Guard<Te3CustomTreeView> alive(this);
-    for (const QPersistentModelIndex& index : Parents(*view_, [this](QTreeWidgetItem* n) { return view_->IndexOf(n); })) {
+    for (const QPersistentModelIndex& index :
+         Parents(*view_, [this](QTreeWidgetItem* n) { return view_->IndexOf(n); })) {
         if (!alive)
             return;
         if (index.isValid())
@@ -429,7 +430,8 @@ void Te3CustomTreeView::FullExpand()
 void Te3CustomTreeView::FullCollapse()
 {
     fw::Guard<Te3CustomTreeView> alive(this);
-    for (const QPersistentModelIndex& index : Parents(*view_, [this](QTreeWidgetItem* n) { return view_->IndexOf(n); })) {
+    for (const QPersistentModelIndex& index :
+         Parents(*view_, [this](QTreeWidgetItem* n) { return view_->IndexOf(n); })) {
         if (!alive)
             return;
         if (index.isValid())
@@ -525,9 +527,8 @@ void Te3CustomTreeView::SortLevels(QTreeWidgetItem* parent, bool recursive)
 {
     // The model's own sort keeps the selection, the expanded nodes and
     // every index held meanwhile.
-    const auto previous = std::exchange(Node::order, [this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) {
-        return CompareNodes(&a, &b) < 0;
-    });
+    const auto previous = std::exchange(
+        Node::order, [this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) { return CompareNodes(&a, &b) < 0; });
     u3::ScopeExit restore {[saved = previous]() mutable { Node::order = std::move(saved); }};
     ++quiet_;
     std::vector<QTreeWidgetItem*> levels {parent};

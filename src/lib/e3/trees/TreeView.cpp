@@ -56,11 +56,7 @@ QPixmap Picture(const fw::TCustomImageList* list, int32_t index)
 // Draws a node with its state arrow, its picture, its weight and colour.
 class Te3CustomTreeView::Delegate : public QStyledItemDelegate {
 public:
-    Delegate(Te3CustomTreeView* tree, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , tree_(tree)
-    {
-    }
+    Delegate(Te3CustomTreeView* tree, QObject* parent) : QStyledItemDelegate(parent), tree_(tree) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -137,7 +133,8 @@ protected:
             }
         }
         if (const fw::TCustomImageList* images = tree_->GetImages()) {
-            const int image = index.data(option->state & QStyle::State_Selected ? SelectedImageRole : ImageRole).toInt();
+            const int image =
+                index.data(option->state & QStyle::State_Selected ? SelectedImageRole : ImageRole).toInt();
             const QPixmap picture = Picture(images, image);
             if (!picture.isNull()) {
                 option->features |= QStyleOptionViewItem::HasDecoration;
@@ -270,8 +267,9 @@ Te3CustomTreeView::Te3CustomTreeView(fw::TComponent* owner)
     OwnWidget(view_);
     SetTabStop(true);
     SetBounds(0, 0, 121, 97);
-    QObject::connect(view_, &QTreeWidget::currentItemChanged, view_,
-                     [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { CurrentChanged(current, previous); });
+    QObject::connect(
+        view_, &QTreeWidget::currentItemChanged, view_,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { CurrentChanged(current, previous); });
     changeTimer_ = new QTimer(view_);
     changeTimer_->setSingleShot(true);
     QObject::connect(changeTimer_, &QTimer::timeout, changeTimer_, [this] { ReportChange(); });

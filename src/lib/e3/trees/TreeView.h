@@ -33,10 +33,7 @@ class Te3CustomTreeView;
 class TTreeNodes : public fw::TPersistent {
     FW_CLASS()
 public:
-    explicit TTreeNodes(Te3CustomTreeView& tree)
-        : tree_(tree)
-    {
-    }
+    explicit TTreeNodes(Te3CustomTreeView& tree) : tree_(tree) {}
     Te3CustomTreeView& Tree() const { return tree_; }
     // All nodes, at every level.
     int32_t GetCount() const;

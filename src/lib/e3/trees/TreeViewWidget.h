@@ -28,11 +28,7 @@ constexpr int SelectedImageRole = Qt::UserRole + 53;
 // for each of them. Reading and writing them by role works as for any role.
 class Node : public QTreeWidgetItem {
 public:
-    Node(int32_t id, int32_t image)
-        : QTreeWidgetItem(UserType)
-        , id_(id)
-        , image_(image)
-        , selected_(image)
+    Node(int32_t id, int32_t image) : QTreeWidgetItem(UserType), id_(id), image_(image), selected_(image)
     {
         setFlags(flags() | Qt::ItemIsEditable);
     }
@@ -90,8 +86,7 @@ private:
 // the user come here first, so that the engine can refuse them.
 class Te3CustomTreeView::View : public OwnedWidget<QTreeWidget, Te3CustomTreeView> {
 public:
-    explicit View(Te3CustomTreeView* owner)
-        : OwnedWidget(owner)
+    explicit View(Te3CustomTreeView* owner) : OwnedWidget(owner)
     {
         setColumnCount(1);
         setHeaderHidden(true);
@@ -191,8 +186,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         QTreeWidgetItem* item = owner_ ? itemAt(event->position().toPoint()) : nullptr;
-        if (item && event->button() == Qt::LeftButton && item->childCount() > 0
-            && !InBranchArea(item, event->position().toPoint())) {
+        if (item && event->button() == Qt::LeftButton && item->childCount() > 0 &&
+            !InBranchArea(item, event->position().toPoint())) {
             fw::Guard<Te3CustomTreeView> alive(owner_);
             Toggle(item);
             if (!alive)
@@ -268,8 +263,8 @@ protected:
     {
         if (owner_) {
             if (owner_->RowSelects() && selectionModel()->isSelected(index) && !owner_->HidesSelectionNow())
-                painter->fillRect(rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                         QPalette::Highlight));
+                painter->fillRect(
+                    rect, palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
             else
                 // The style highlights the indentation of a selected node;
                 // only whole-row selection shows there.

@@ -248,9 +248,12 @@ TEST_F(NavigationBarTest, StyleSetsTheFrameItWants)
         bool operator==(const Frame&) const = default;
     };
     const auto frame = [this] {
-        return Frame {OrdinalByName(bar, "BevelInner"),  OrdinalByName(bar, "BevelOuter"),
-                      OrdinalByName(bar, "BevelWidth"),  OrdinalByName(bar, "BorderWidth"),
-                      OrdinalByName(bar, "BorderStyle"), bar.GetCtl3D(),
+        return Frame {OrdinalByName(bar, "BevelInner"),
+                      OrdinalByName(bar, "BevelOuter"),
+                      OrdinalByName(bar, "BevelWidth"),
+                      OrdinalByName(bar, "BorderWidth"),
+                      OrdinalByName(bar, "BorderStyle"),
+                      bar.GetCtl3D(),
                       bar.GetParentCtl3D()};
     };
     EXPECT_EQ(frame(), (Frame {fw::bvNone, fw::bvNone, 1, 1, e3::pbsSingle, false, false}));

@@ -34,11 +34,25 @@ TEST(CheckScrollBoxTest, BooleanTexts)
     const struct {
         const char* text;
         bool value;
-    } cases[] = {{"1", true},      {"-1", true},   {"0", false}, {"True", true}, {"false", false},
-                 {" 2.5 ", true},  {"yes", false}, {"", false},  {"0.0", false},
+    } cases[] = {{"1", true},
+                 {"-1", true},
+                 {"0", false},
+                 {"True", true},
+                 {"false", false},
+                 {" 2.5 ", true},
+                 {"yes", false},
+                 {"", false},
+                 {"0.0", false},
                  // A leading plus is a sign; not-a-number and infinity are no numbers.
-                 {"+1", true},     {"+0", false},  {"+-1", false}, {"++1", false}, {"nan", false},
-                 {"NaN", false},   {"inf", false}, {"-Infinity", false}, {"+inf", false}};
+                 {"+1", true},
+                 {"+0", false},
+                 {"+-1", false},
+                 {"++1", false},
+                 {"nan", false},
+                 {"NaN", false},
+                 {"inf", false},
+                 {"-Infinity", false},
+                 {"+inf", false}};
     for (const auto& c : cases)
         EXPECT_EQ(e3::TextToBool(c.text, false), c.value) << c.text;
     EXPECT_TRUE(e3::TextToBool("maybe", true));

@@ -103,9 +103,18 @@ TEST_F(CollectionFixture, MenuShortcutsTakeTheFrameworksKeyNames)
         int32_t shortCut;
     };
     const Case cases[] = {
-        {"PgDn", 0x22},           {"BkSp", 0x08},          {"Ctrl+PgDn", 0x4000 | 0x22}, {"Alt+BkSp", 0x8000 | 0x08},
-        {"ctrl+pgup", 0x4000 | 0x21}, {"Shift+Ctrl+Del", 0x6000 | 0x2E}, {"Ins", 0x2D}, {"Esc", 0x1B},
-        {"Ctrl+N", 0x4000 | 'N'}, {"F12", 0x7B},           {"Shift+F2", 0x2000 | 0x71},  {"Ctrl+Nothing", 0},
+        {"PgDn", 0x22},
+        {"BkSp", 0x08},
+        {"Ctrl+PgDn", 0x4000 | 0x22},
+        {"Alt+BkSp", 0x8000 | 0x08},
+        {"ctrl+pgup", 0x4000 | 0x21},
+        {"Shift+Ctrl+Del", 0x6000 | 0x2E},
+        {"Ins", 0x2D},
+        {"Esc", 0x1B},
+        {"Ctrl+N", 0x4000 | 'N'},
+        {"F12", 0x7B},
+        {"Shift+F2", 0x2000 | 0x71},
+        {"Ctrl+Nothing", 0},
     };
     for (const Case& c : cases)
         WriteByName(*coll, "_NewButtonMenuAddItem", std::string("Entry<|><|>") + c.text);
@@ -119,8 +128,8 @@ TEST_F(CollectionFixture, MenuShortcutsTakeTheFrameworksKeyNames)
 TEST_F(CollectionFixture, GlyphNameKnowsEveryNamedPictureOfTheProgram)
 {
     auto* button = new Te3_CollSpeedButton(form.get());
-    for (const char* name : {"NEW", "DELETE", "ASC", "DESC", "RIGHT", "up_", "down_", "ARROWDOWN", "ARROWRIGHT",
-                             "new", "ArrowRight"}) {
+    for (const char* name :
+         {"NEW", "DELETE", "ASC", "DESC", "RIGHT", "up_", "down_", "ARROWDOWN", "ARROWRIGHT", "new", "ArrowRight"}) {
         button->GetGlyph()->Assign(QImage());
         ASSERT_TRUE(button->GetGlyph()->Empty());
         WriteByName(*button, "GlyphName", std::string(name));
@@ -224,9 +233,9 @@ TEST_F(CollectionFixture, NewMenuEntriesTakeCaptionPictureAndShortcut)
 TEST_F(CollectionFixture, KeysPressTheirButtonAndOpenItsMenu)
 {
     form->Widget()->show();
-    coll->KeyCommand(46);  // Delete
-    coll->KeyCommand(65);  // a letter: nothing
-    coll->KeyCommand(45);  // Insert, no menu yet
+    coll->KeyCommand(46); // Delete
+    coll->KeyCommand(65); // a letter: nothing
+    coll->KeyCommand(45); // Insert, no menu yet
     EXPECT_EQ(fired, (std::vector<Fired> {{"Delete", 1, -1}, {"New", 0, -1}}));
 
     WriteByName(*coll, "_NewButtonMenuAddItem", std::string("Letter"));
@@ -251,10 +260,10 @@ TEST_F(CollectionFixture, TakesTheFormsKeysForItsButtonsAndMenu)
         bool taken;
     };
     const Case cases[] = {
-        {grid, 46, true},   // Delete in the grid
+        {grid, 46, true},     // Delete in the grid
         {nullptr, 46, false}, // Delete elsewhere stays with the control
         {nullptr, 45, true},  // Insert
-        {grid, 107, true},  // numeric-pad plus
+        {grid, 107, true},    // numeric-pad plus
         {grid, 65, false},
     };
     for (const Case& c : cases)

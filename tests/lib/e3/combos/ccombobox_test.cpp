@@ -28,7 +28,8 @@ TEST(CComboBoxTest, ItemsAreCodeAndTextPairsSortedByCodeOrText)
 
     // By text, letter case and accents aside: the collation puts É among the Es.
     WriteByName(box, "Sorted", int64_t {e3::stText});
-    WriteByName(box, "_Items", std::string("z=zeta\r\ne=Eclair\r\nx=\xC3\x89t\xC3\xA9\r\nb=banana\r\nf=Fig\r\nnoequals"));
+    WriteByName(box, "_Items",
+                std::string("z=zeta\r\ne=Eclair\r\nx=\xC3\x89t\xC3\xA9\r\nb=banana\r\nf=Fig\r\nnoequals"));
     EXPECT_EQ(box.Items(), (std::vector<std::string> {"", "banana", "Eclair", "\xC3\x89t\xC3\xA9", "Fig", "zeta"}));
     EXPECT_EQ(box.Codes(), (std::vector<std::string> {"", "B", "E", "X", "F", "Z"}));
 
@@ -63,11 +64,11 @@ TEST(CComboBoxTest, SelectionCodeAndTextFollowEachOther)
         const char* code;
         int changes;
     } steps[] = {
-        {"Text", "beta", 1, "B", 1},    // text without regard to case
-        {"Text", "beta", 1, "B", 1},    // the same again changes nothing
-        {"Code", "a", 0, "A", 2},       // a code selects its text
-        {"Text", "Gamma", -1, "", 3},   // no such text: no selection, no code
-        {"Code", "zz", -1, "ZZ", 3},    // no such code: nothing selected
+        {"Text", "beta", 1, "B", 1},  // text without regard to case
+        {"Text", "beta", 1, "B", 1},  // the same again changes nothing
+        {"Code", "a", 0, "A", 2},     // a code selects its text
+        {"Text", "Gamma", -1, "", 3}, // no such text: no selection, no code
+        {"Code", "zz", -1, "ZZ", 3},  // no such code: nothing selected
         {"Code", "b", 1, "B", 4},
     };
     for (const auto& s : steps) {
@@ -141,11 +142,12 @@ TEST(CComboBoxTest, EngineClassAnswersToEachOfItsNames)
 {
     const fw::TClassInfo& engine = e3::Te3_CComboBox::StaticClass();
     const fw::TClassInfo& design = e3::Te3CComboBox::StaticClass();
-    for (const char* name : {"Align", "CTL3D", "DroppedDown", "helpcontext", "ImeMode", "Parent", "ParentBiDiMode",
-                             "ParentColor", "ParentCtl3D", "ParentShowHint", "ParentFont", "PopupMenu", "ShowHint",
-                             "_SetFocus", "_Items", "_SetDroppedWidth", "LockedEdit", "ItemsString", "OnKeyDown",
-                             "OnKeyUp", "OnKeyPress", "OnChange", "OnMouseDown", "OnMouseMove", "OnMouseUp",
-                             "OnEnter", "OnExit"}) {
+    for (const char* name :
+         {"Align",          "CTL3D",       "DroppedDown", "helpcontext",      "ImeMode",     "Parent",
+          "ParentBiDiMode", "ParentColor", "ParentCtl3D", "ParentShowHint",   "ParentFont",  "PopupMenu",
+          "ShowHint",       "_SetFocus",   "_Items",      "_SetDroppedWidth", "LockedEdit",  "ItemsString",
+          "OnKeyDown",      "OnKeyUp",     "OnKeyPress",  "OnChange",         "OnMouseDown", "OnMouseMove",
+          "OnMouseUp",      "OnEnter",     "OnExit"}) {
         EXPECT_NE(engine.FindProperty(name), nullptr) << name;
         EXPECT_EQ(design.FindProperty(name), nullptr) << name;
     }
@@ -177,9 +179,7 @@ TEST(CComboBoxTest, CodeEditFollowsTheListPart)
          {[](auto&, auto& b) { b.SetEnabled(false); }, [](auto& p, auto&) { p.SetLockedEdit(true); },
           [](auto& p, auto&) { p.SetLockedEdit(false); }},
          false},
-        {"container locked",
-         {[](auto& p, auto&) { p.SetLockedEdit(true); }},
-         false},
+        {"container locked", {[](auto& p, auto&) { p.SetLockedEdit(true); }}, false},
         {"container locked and unlocked",
          {[](auto& p, auto&) { p.SetLockedEdit(true); }, [](auto& p, auto&) { p.SetLockedEdit(false); }},
          true},
@@ -312,10 +312,11 @@ namespace {
 // letters after z) and with texts beyond Latin-1.
 TEST(CollatedOrderTest, AgreesWithTheCollatorInEveryLanguage)
 {
-    const char* const pieces[] = {"a", "A", "b", "c", "C", "h", "ch", "CH", "aa", "\xC3\xA5", "\xC3\x85",
-                                  "\xC3\xA4", "\xC3\x84", "\xC3\xB6", "\xC3\xA6", "\xC3\x9F", "ss", "e",
-                                  "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "n", "\xC3\xB1", "o", "oe", "y", "z",
-                                  " ", "-", ".", "1", "9", "\t", "\x01", "\xC2\xA0", "\xC2\xAD"};
+    const char* const pieces[] = {
+        "a",        "A",        "b",        "c",        "C",        "h",        "ch",       "CH",       "aa",
+        "\xC3\xA5", "\xC3\x85", "\xC3\xA4", "\xC3\x84", "\xC3\xB6", "\xC3\xA6", "\xC3\x9F", "ss",       "e",
+        "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "n",        "\xC3\xB1", "o",        "oe",       "y",        "z",
+        " ",        "-",        ".",        "1",        "9",        "\t",       "\x01",     "\xC2\xA0", "\xC2\xAD"};
     std::mt19937 random(11);
     std::vector<std::string> latin;
     for (int i = 0; i < 3000; ++i) {
@@ -325,8 +326,10 @@ TEST(CollatedOrderTest, AgreesWithTheCollatorInEveryLanguage)
         latin.push_back(text);
     }
     std::vector<std::string> mixed = latin;
-    mixed.push_back("\xC4\x8D" "a");          // beyond Latin-1
-    mixed.push_back("e\xCC\x81" "t");         // a combining accent
+    mixed.push_back("\xC4\x8D"
+                    "a"); // beyond Latin-1
+    mixed.push_back("e\xCC\x81"
+                    "t"); // a combining accent
     const QLocale saved;
     for (const char* name : {"en_US", "de_DE", "sv_SE", "da_DK", "cs_CZ", "es_ES", "fr_FR", "C"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));

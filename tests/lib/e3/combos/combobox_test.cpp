@@ -69,13 +69,19 @@ TEST(ComboBoxTest, SortedOrdersByCollationAndKeepsTheChoice)
 
     // Accents second to the letters; _Text and ItemIndex find the items in
     // the sorted order.
-    WriteByName(list, "_Items", std::string("Banana\r\nCreme\r\nCr\xC3\xA8me\r\napple\r\ncaf\xC3\xA9\r\n\xC3\xBC" "ber"));
-    EXPECT_EQ(list.Items(), (std::vector<std::string> {"apple", "Banana", "caf\xC3\xA9", "Creme", "Cr\xC3\xA8me",
-                                                       "\xC3\xBC" "ber"}));
+    WriteByName(list, "_Items",
+                std::string("Banana\r\nCreme\r\nCr\xC3\xA8me\r\napple\r\ncaf\xC3\xA9\r\n\xC3\xBC"
+                            "ber"));
+    EXPECT_EQ(list.Items(),
+              (std::vector<std::string> {"apple", "Banana", "caf\xC3\xA9", "Creme", "Cr\xC3\xA8me",
+                                         "\xC3\xBC"
+                                         "ber"}));
     WriteByName(list, "_Text", std::string("CAF\xC3\x89"));
     EXPECT_EQ(list.GetItemIndex(), 2);
     WriteByName(list, "ItemIndex", int64_t {5});
-    EXPECT_EQ(TextByName(list, "_Text"), "\xC3\xBC" "ber");
+    EXPECT_EQ(TextByName(list, "_Text"),
+              "\xC3\xBC"
+              "ber");
 
     e3::Te3_ComboBox edit(nullptr);
     edit.Combo()->setEditText("typed");

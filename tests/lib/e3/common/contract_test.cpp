@@ -44,9 +44,10 @@ TEST(PublishedNames, OnlyPublishedNamesResolveInAnyCase)
     for (const char* hidden : {"objectName", "geometry", "windowTitle", "toolTip", "ClassName", "enabledChange",
                                "readOnly_", "placeholderText"})
         EXPECT_EQ(c.FindProperty(hidden), nullptr) << hidden;
-    for (const char* shown : {"ENABLED", "enabled", "EditMask", "editmask", "LOCKEDEDIT", "_setfocus", "_SelectAll",
-                              "strfloat", "OnChange", "onkeypress", "Hint", "Name", "disabledcolor", "MnShow",
-                              "Parent", "Align", "AllEvents", "ReadOnly", "EditText", "Text"})
+    for (const char* shown :
+         {"ENABLED",  "enabled",  "EditMask",   "editmask", "LOCKEDEDIT", "_setfocus",     "_SelectAll",
+          "strfloat", "OnChange", "onkeypress", "Hint",     "Name",       "disabledcolor", "MnShow",
+          "Parent",   "Align",    "AllEvents",  "ReadOnly", "EditText",   "Text"})
         EXPECT_NE(c.FindProperty(shown), nullptr) << shown;
     // The design class leaves the engine's properties to the engine class.
     const fw::TClassInfo& design = e3::Te3Edit::StaticClass();
@@ -61,8 +62,8 @@ TEST(PublishedNames, OnlyPublishedNamesResolveInAnyCase)
 
 TEST(PublishedNames, EnumerationNamesAndOrdinals)
 {
-    const char* names[] = {"etString", "etInteger", "etFloat", "etMasked", "etXMLName", "etEnumeration",
-                           "etAlphaNumeric"};
+    const char* names[] = {"etString",  "etInteger",     "etFloat",       "etMasked",
+                           "etXMLName", "etEnumeration", "etAlphaNumeric"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(e3::EditTypesType.OrdinalOf(names[i]), i);
     EXPECT_EQ(e3::AlignmentType.OrdinalOf("taCenter"), 2);
@@ -303,11 +304,10 @@ TEST(EnabledWish, FalseGivenBeforeTheParentSurvivesTheContainersCycle)
 
 TEST(SetFocusAction, HiddenOrDisabledControlsRaiseForEveryFamily)
 {
-    for (const char* className : {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_Memo", "Te3_CheckBox",
-                                  "Te3_RadioButton", "Te3_RadioGroup", "Te3_ListBox", "Te3_ScrollBox",
-                                  "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton", "Te3_RegNoEdit",
-                                  "Te3_DateEdit", "Te3_Panel", "Te3_Collection", "Te3_NavigationBar",
-                                  "Te3_HeaderControl", "Te3_TreeView"}) {
+    for (const char* className :
+         {"Te3_Edit", "Te3_ComboBox", "Te3_CComboBox", "Te3_Memo", "Te3_CheckBox", "Te3_RadioButton", "Te3_RadioGroup",
+          "Te3_ListBox", "Te3_ScrollBox", "Te3_GroupBox", "Te3_CheckScrollBox", "Te3_SpeedButton", "Te3_RegNoEdit",
+          "Te3_DateEdit", "Te3_Panel", "Te3_Collection", "Te3_NavigationBar", "Te3_HeaderControl", "Te3_TreeView"}) {
         SCOPED_TRACE(className);
         fw::TWinControl root {nullptr};
         root.SetBounds(0, 0, 400, 400);

@@ -36,10 +36,7 @@ struct ControlMembers : ::testing::Test {
         b.SetParent(&root);
         b.SetBounds(150, 10, 80, 40);
     }
-    ~ControlMembers() override
-    {
-        fw::DragSession::Cancel();
-    }
+    ~ControlMembers() override { fw::DragSession::Cancel(); }
     TBox root {nullptr};
     TBox a {nullptr};
     TBox b {nullptr};
@@ -172,8 +169,8 @@ struct DragLog {
                             std::to_string(x) + "," + std::to_string(y));
         };
         c.OnEndDrag = [this, name](fw::TObject*, fw::TObject* target, int32_t x, int32_t y) {
-            lines.push_back(name + " end " + (target ? static_cast<fw::TComponent*>(target)->GetName() : "-") +
-                            " " + std::to_string(x) + "," + std::to_string(y));
+            lines.push_back(name + " end " + (target ? static_cast<fw::TComponent*>(target)->GetName() : "-") + " " +
+                            std::to_string(x) + "," + std::to_string(y));
         };
     }
 };
@@ -191,8 +188,9 @@ TEST_F(ControlMembers, ADragReportsEnterMoveLeaveDropAndEnd)
     fw::DragSession::Move(&b, 3, 4);
     fw::DragSession::Drop();
     EXPECT_FALSE(fw::DragSession::Active());
-    EXPECT_EQ(log.lines, (std::vector<std::string> {"a start", "a enter 5,5", "a leave 5,5", "b enter 1,2",
-                                                    "b move 3,4", "b leave 3,4", "b drop A 3,4", "a end B 3,4"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string> {"a start", "a enter 5,5", "a leave 5,5", "b enter 1,2", "b move 3,4",
+                                         "b leave 3,4", "b drop A 3,4", "a end B 3,4"}));
 }
 
 TEST_F(ControlMembers, NoDropWithoutATakerAndEscapeCancels)
@@ -218,8 +216,9 @@ TEST_F(ControlMembers, NoDropWithoutATakerAndEscapeCancels)
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
     QTest::keyClick(a.Widget(), Qt::Key_Escape);
     EXPECT_FALSE(fw::DragSession::Active());
-    EXPECT_EQ(log.lines, (std::vector<std::string> {"a start", "a end - 0,0", "a start", "a enter 2,2",
-                                                    "a leave 2,2", "a end - 0,0"}));
+    EXPECT_EQ(
+        log.lines,
+        (std::vector<std::string> {"a start", "a end - 0,0", "a start", "a enter 2,2", "a leave 2,2", "a end - 0,0"}));
 }
 
 TEST_F(ControlMembers, AHandlerMayFreeTheTargetOrTheSource)

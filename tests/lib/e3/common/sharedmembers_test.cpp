@@ -36,11 +36,11 @@ namespace {
 TEST(SharedMembers, EveryEngineClassHoldsAndDropsItsPopupMenu)
 {
     const fw::TClassInfo* classes[] = {
-        &e3::Te3_Edit::StaticClass(),     &e3::Te3_Memo::StaticClass(),     &e3::Te3_UnicodeEdit::StaticClass(),
-        &e3::Te3_RadioButton::StaticClass(), &e3::Te3_CheckBox::StaticClass(), &e3::Te3_GroupBox::StaticClass(),
-        &e3::Te3_RadioGroup::StaticClass(), &e3::Te3_ScrollBox::StaticClass(), &e3::Te3_Panel::StaticClass(),
-        &e3::Te3_SpeedButton::StaticClass(), &e3::Te3_Label::StaticClass(), &e3::Te3_ProgressLabel::StaticClass(),
-        &e3::Te3_UnicodeLabel::StaticClass(), &e3::Te3_Bevel::StaticClass(), &e3::Te3_Image::StaticClass(),
+        &e3::Te3_Edit::StaticClass(),         &e3::Te3_Memo::StaticClass(),      &e3::Te3_UnicodeEdit::StaticClass(),
+        &e3::Te3_RadioButton::StaticClass(),  &e3::Te3_CheckBox::StaticClass(),  &e3::Te3_GroupBox::StaticClass(),
+        &e3::Te3_RadioGroup::StaticClass(),   &e3::Te3_ScrollBox::StaticClass(), &e3::Te3_Panel::StaticClass(),
+        &e3::Te3_SpeedButton::StaticClass(),  &e3::Te3_Label::StaticClass(),     &e3::Te3_ProgressLabel::StaticClass(),
+        &e3::Te3_UnicodeLabel::StaticClass(), &e3::Te3_Bevel::StaticClass(),     &e3::Te3_Image::StaticClass(),
         &e3::Te3_Gauge::StaticClass(),
     };
     for (const fw::TClassInfo* cls : classes) {
@@ -61,8 +61,9 @@ TEST(SharedMembers, EveryEngineClassHoldsAndDropsItsPopupMenu)
 TEST(SharedMembers, DragAndBiDiModesWrittenByNameReachTheControl)
 {
     const fw::TClassInfo* classes[] = {
-        &e3::Te3_Edit::StaticClass(), &e3::Te3_Label::StaticClass(), &e3::Te3_SpeedButton::StaticClass(),
-        &e3::Te3ColorSpeedButton::StaticClass(), &e3::Te3_CheckBox::StaticClass(),
+        &e3::Te3_Edit::StaticClass(),        &e3::Te3_Label::StaticClass(),
+        &e3::Te3_SpeedButton::StaticClass(), &e3::Te3ColorSpeedButton::StaticClass(),
+        &e3::Te3_CheckBox::StaticClass(),
     };
     for (const fw::TClassInfo* cls : classes) {
         SCOPED_TRACE(cls->Name());
@@ -77,4 +78,3 @@ TEST(SharedMembers, DragAndBiDiModesWrittenByNameReachTheControl)
 }
 
 } // namespace
-

@@ -17,8 +17,8 @@ namespace {
 // Grabbed pixels may round a channel by one.
 bool Near(const QColor& a, const QColor& b)
 {
-    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
-        && std::abs(a.blue() - b.blue()) <= 2;
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+        std::abs(a.blue() - b.blue()) <= 2;
 }
 
 using e3test::OrdinalByName;
@@ -35,7 +35,7 @@ TEST(TextLines, SplitAtAnyBreakAndJoinWithCrLf)
         {"one", {"one"}},
         {"a\r\nb\r\nc", {"a", "b", "c"}},
         {"a\nb\rc", {"a", "b", "c"}},
-        {"a\r\n", {"a"}},          // a final break starts no line
+        {"a\r\n", {"a"}}, // a final break starts no line
         {"\r\n", {""}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}}, // LF then CR is two breaks

@@ -69,8 +69,8 @@ TEST_F(ScrollBoxTest, WheelHandlersSeeTheTurnAndOnlyATakenTurnIsKept)
     const QPoint global = box->ClientWidget()->mapToGlobal(QPoint(50, 20));
     // True when the turn was kept from the widget.
     const auto turn = [&](int delta) {
-        QWheelEvent event(QPointF(50, 20), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(50, 20), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ShiftModifier,
+                          Qt::NoScrollPhase, false);
         event.ignore();
         QApplication::sendEvent(box->ClientWidget(), &event);
         return event.isAccepted();
@@ -318,10 +318,10 @@ TEST(Translation, WordListsAndDesignClasses)
         const fw::TClassInfo* design;
         bool caption;
     } cases[] = {
-        {&scroll, &e3::Te3ScrollBox::StaticClass(), false},    {&group, &e3::Te3GroupBox::StaticClass(), true},
-        {&check, &e3::Te3CheckBox::StaticClass(), true},       {&radio, &e3::Te3RadioButton::StaticClass(), true},
+        {&scroll, &e3::Te3ScrollBox::StaticClass(), false},     {&group, &e3::Te3GroupBox::StaticClass(), true},
+        {&check, &e3::Te3CheckBox::StaticClass(), true},        {&radio, &e3::Te3RadioButton::StaticClass(), true},
         {&nonCyclic, &e3::Te3RadioButton::StaticClass(), true}, {&radios, &e3::Te3RadioGroup::StaticClass(), false},
-        {&list, &e3::Te3ListBox::StaticClass(), false},        {&memo, &e3::Te3Memo::StaticClass(), true},
+        {&list, &e3::Te3ListBox::StaticClass(), false},         {&memo, &e3::Te3Memo::StaticClass(), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(&c.control->GetLanguageClass(), c.design);
@@ -339,24 +339,34 @@ TEST(PublishedNames, EachFamilyAnswersItsNamesInAnyCaseAndNothingOfQt)
         std::vector<const char*> shown;
         std::vector<const char*> designOnly; // published already by the design class
     } cases[] = {
-        {&e3::Te3_ScrollBox::StaticClass(), "Te3ScrollBox",
+        {&e3::Te3_ScrollBox::StaticClass(),
+         "Te3ScrollBox",
          {"ENABLING", "lockededit", "ScrollBars", "BorderStyle", "_SetFocus", "AutoSize", "OnResize", "OnClick",
           "OnGetSiteInfo"},
          {"AutoScroll", "Ctl3D", "Color"}},
-        {&e3::Te3_GroupBox::StaticClass(), "Te3GroupBox",
+        {&e3::Te3_GroupBox::StaticClass(),
+         "Te3GroupBox",
          {"Enabling", "LockedEdit", "_setfocus", "OnDblClick", "OnGetSiteInfo"},
          {"Caption", "Font"}},
-        {&e3::Te3_CheckBox::StaticClass(), "Te3CheckBox", {"LockedEdit", "_SetFocus", "OnChange", "OnKeyPress"},
+        {&e3::Te3_CheckBox::StaticClass(),
+         "Te3CheckBox",
+         {"LockedEdit", "_SetFocus", "OnChange", "OnKeyPress"},
          {"WordWrap", "VertAlignment", "Alignment", "AllowGrayed", "Checked", "ReadOnly", "State"}},
-        {&e3::Te3_NonCyclicRadioButton::StaticClass(), "Te3_RadioButton", {"LockedEdit", "OnChange", "OnDblClick"},
+        {&e3::Te3_NonCyclicRadioButton::StaticClass(),
+         "Te3_RadioButton",
+         {"LockedEdit", "OnChange", "OnDblClick"},
          {"Wordwrap", "VertAlignment", "Checked", "Caption"}},
-        {&e3::Te3_RadioGroup::StaticClass(), "Te3RadioGroup", {"_SetFocus", "OnClick", "OnEnter"},
+        {&e3::Te3_RadioGroup::StaticClass(),
+         "Te3RadioGroup",
+         {"_SetFocus", "OnClick", "OnEnter"},
          {"ItemsString", "Columns", "ItemIndex"}},
-        {&e3::Te3_ListBox::StaticClass(), "Te3ListBox",
-         {"_SetFocus", "OnDblClick", "OnKeyUp", "PopupMenu", "DragMode", "ImeName", "BiDiMode", "Ctl3D",
-          "OnStartDrag", "OnEndDock", "OnContextPopup"},
+        {&e3::Te3_ListBox::StaticClass(),
+         "Te3ListBox",
+         {"_SetFocus", "OnDblClick", "OnKeyUp", "PopupMenu", "DragMode", "ImeName", "BiDiMode", "Ctl3D", "OnStartDrag",
+          "OnEndDock", "OnContextPopup"},
          {"DisabledColor", "ItemIndex", "MultiSelect", "ExtendedSelect", "Sorted"}},
-        {&e3::Te3_Memo::StaticClass(), "Te3Memo",
+        {&e3::Te3_Memo::StaticClass(),
+         "Te3Memo",
          {"_Text", "LinesString", "_SelectAll", "SelStart", "SelLength", "SelText", "LockedEdit", "OnChange"},
          {"MnShow", "MnWidth", "MnHeight", "MnColor", "DisabledColor", "WantReturns", "WantTabs", "WordWrap",
           "HideSelection", "MaxLength", "Modified", "ReadOnly", "ScrollBars", "Alignment", "Text"}},

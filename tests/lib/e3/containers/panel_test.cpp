@@ -385,9 +385,9 @@ TEST(Panel, PublishedNamesByClass)
 {
     const fw::TClassInfo& design = e3::Te3Panel::StaticClass();
     const fw::TClassInfo& engine = Te3_Panel::StaticClass();
-    for (const char* name : {"Alignment", "Caption", "Color", "BevelInner", "BevelOuter", "Enabled", "FullRepaint",
-                             "Font", "Locked", "TabOrder", "TabStop", "Visible", "MnShow", "MnWidth", "MnHeight",
-                             "MnColor"})
+    for (const char* name :
+         {"Alignment", "Caption", "Color", "BevelInner", "BevelOuter", "Enabled", "FullRepaint", "Font", "Locked",
+          "TabOrder", "TabStop", "Visible", "MnShow", "MnWidth", "MnHeight", "MnColor"})
         EXPECT_NE(design.FindProperty(name), nullptr) << name;
     for (const char* name : {"Align", "LockedEdit", "Enabling", "_Change", "_SetFocus", "_SizeGrip", "_BringToFront",
                              "OnChange", "Parent", "BorderStyle", "BevelWidth", "OnDockDrop", "OnUnDock"}) {

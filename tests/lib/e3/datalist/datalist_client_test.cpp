@@ -98,12 +98,9 @@ TEST(DataListClient, OneRequestPerRunOfMissingRowsAsTheGridScrolls)
     };
     // A title row, four visible rows, twenty data rows.
     const Step steps[] = {
-        {"first paint", 1, "", {{0, 6}}},
-        {"two rows down", 3, "", {{6, 1}}},
-        {"scrolled back", 1, "", {}},
-        {"a dropped row", 1, "2<|>1", {{2, 1}}},
-        {"the end", 17, "", {{16, 4}}},
-        {"the end again: the row past the end is never asked for", 17, "", {}},
+        {"first paint", 1, "", {{0, 6}}}, {"two rows down", 3, "", {{6, 1}}},
+        {"scrolled back", 1, "", {}},     {"a dropped row", 1, "2<|>1", {{2, 1}}},
+        {"the end", 17, "", {{16, 4}}},   {"the end again: the row past the end is never asked for", 17, "", {}},
     };
     for (const Step& step : steps) {
         engine.requests.clear();
@@ -132,15 +129,18 @@ TEST(DataListClient, EachRunIsLookedAtAfterTheRequestsBeforeIt)
     // rows further on, changes what the rest of the walk asks for.
     struct Case {
         const char* what;
-        const char* drop;     // rows missing before the walk: _RefreshData values, ";" between
-        int32_t page;         // rows each reply delivers (0: as many as asked for)
+        const char* drop; // rows missing before the walk: _RefreshData values, ";" between
+        int32_t page;     // rows each reply delivers (0: as many as asked for)
         const char* dropInReply;
         Requests expected;
     };
     const Case cases[] = {
         {"a reply of a whole page fills the next gap", "0<|>3;4<|>6", 8, "", {{0, 3}, {8, 2}}},
         {"rows as asked", "0<|>3;4<|>6", 0, "", {{0, 3}, {4, 6}}},
-        {"a row the first reply drops is asked for in the same walk", "1<|>1;5<|>1", 0, "7<|>1",
+        {"a row the first reply drops is asked for in the same walk",
+         "1<|>1;5<|>1",
+         0,
+         "7<|>1",
          {{1, 1}, {5, 1}, {7, 1}}},
     };
     for (const Case& c : cases) {
@@ -274,7 +274,9 @@ TEST(DataListClient, AttachAndDetachRaiseTheirEventsInOrder)
         EXPECT_EQ(sender, &list);
         events.push_back("init " + table);
     };
-    list.OnSaveParams = [&](fw::TObject*) { events.push_back("save " + std::to_string(list.GridColumnWidths().size())); };
+    list.OnSaveParams = [&](fw::TObject*) {
+        events.push_back("save " + std::to_string(list.GridColumnWidths().size()));
+    };
     list.OnCloseGrid = [&](fw::TObject*) { events.push_back("close"); };
     FakeEngine engine;
     engine.Bind(list);

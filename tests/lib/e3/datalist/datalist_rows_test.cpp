@@ -31,7 +31,8 @@ TEST(DataListRows, DeliveredTextBecomesRowsOfColumnCountCells)
         {"<|><|>>|<", 1, {{"\r\n\r\n"}}},
         // Spanning cells still come with every column's cell.
         {"x^^3>|<>|<>|<y>|<z>|<", 5, {{"x^^3", "", "", "y", "z"}}},
-        {"Smith>|<12^^1^^255^^16777215>|<Heading over both columns^^2>|<x>|<", 2,
+        {"Smith>|<12^^1^^255^^16777215>|<Heading over both columns^^2>|<x>|<",
+         2,
          {{"Smith", "12^^1^^255^^16777215"}, {"Heading over both columns^^2", "x"}}},
         {"", 3, {}},
         {"no cell end", 1, {}},
@@ -87,13 +88,24 @@ TEST(DataListRows, IntegersReadAsTheEngineWritesThem)
         int32_t value;
     };
     const Case cases[] = {
-        {"0", true, 0},          {"  42", true, 42},      {"+7", true, 7},
-        {"-16777201", true, -16777201},                    {"$FF", true, 255},
-        {"$ffffffff", true, -1}, {"-$10", true, -16},     {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},            {"2147483648", false, 0},
-        {"$100000000", false, 0},                          {"42 ", false, 0},
-        {"", false, 0},          {"  ", false, 0},        {"-", false, 0},
-        {"$", false, 0},         {"1e3", false, 0},       {"0x10", false, 0},
+        {"0", true, 0},
+        {"  42", true, 42},
+        {"+7", true, 7},
+        {"-16777201", true, -16777201},
+        {"$FF", true, 255},
+        {"$ffffffff", true, -1},
+        {"-$10", true, -16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"42 ", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
         {"\t5", false, 0},
     };
     for (const Case& c : cases) {
@@ -115,8 +127,8 @@ TEST(DataListRows, CoveringCellFollowsTheSpans)
         int32_t first;
     };
     const Case cases[] = {
-        {0, true, "x^^3", 0}, {2, true, "x^^3", 0}, {3, true, "hidden", 3},
-        {4, true, "hidden", 4}, {5, true, "y", 5}, {14, true, "z^^9", 6}, {15, false, "", 0},
+        {0, true, "x^^3", 0}, {2, true, "x^^3", 0},  {3, true, "hidden", 3}, {4, true, "hidden", 4},
+        {5, true, "y", 5},    {14, true, "z^^9", 6}, {15, false, "", 0},
     };
     for (const Case& c : cases) {
         const TDLCellRef ref = FindCoveringCell(row, c.col);
@@ -170,12 +182,7 @@ TEST(DataListRows, MissingRunsAreMaximalAndAscending)
         std::vector<TDLRowRun> runs;
     };
     const Case cases[] = {
-        {0, 8, {{0, 2}, {4, 2}, {7, 1}}},
-        {2, 2, {}},
-        {2, 3, {{4, 1}}},
-        {5, 1, {{5, 1}}},
-        {0, 0, {}},
-        {0, -1, {}},
+        {0, 8, {{0, 2}, {4, 2}, {7, 1}}}, {2, 2, {}}, {2, 3, {{4, 1}}}, {5, 1, {{5, 1}}}, {0, 0, {}}, {0, -1, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MissingRowRuns(cache, c.begin, c.count), c.runs) << c.begin << "+" << c.count;
@@ -190,12 +197,8 @@ TEST(DataListRows, RowsAPaintNeeds)
     const Case cases[] = {
         // Title, three data rows with room for all of them: the title's place
         // counts, the request itself is cut to the rows that exist.
-        {{1, 1, true, 3, 4}, {0, 4}},
-        {{1, 1, true, 4, 21}, {0, 6}},
-        {{3, 1, true, 4, 21}, {2, 5}},
-        {{17, 1, true, 4, 21}, {16, 5}},
-        {{0, 0, false, 4, 20}, {0, 5}},
-        {{16, 0, false, 4, 20}, {16, 4}},
+        {{1, 1, true, 3, 4}, {0, 4}},    {{1, 1, true, 4, 21}, {0, 6}},  {{3, 1, true, 4, 21}, {2, 5}},
+        {{17, 1, true, 4, 21}, {16, 5}}, {{0, 0, false, 4, 20}, {0, 5}}, {{16, 0, false, 4, 20}, {16, 4}},
         {{0, 0, false, 4, 3}, {0, 4}},
     };
     for (const Case& c : cases)
@@ -210,9 +213,8 @@ TEST(DataListRows, RefreshAndSortValues)
         TDLRowRun rows;
     };
     const Refresh refreshes[] = {
-        {"10<|>5", true, {10, 5}}, {"0", true, {0, -1}},   {"0<|>-1", true, {0, -1}},
-        {"", false, {}},           {"x<|>y", true, {0, -1}}, {"<|>3", true, {0, 3}},
-        {"4<|>0", true, {4, 0}},   {"4<|>2<|>9", true, {4, 2}},
+        {"10<|>5", true, {10, 5}}, {"0", true, {0, -1}},   {"0<|>-1", true, {0, -1}}, {"", false, {}},
+        {"x<|>y", true, {0, -1}},  {"<|>3", true, {0, 3}}, {"4<|>0", true, {4, 0}},   {"4<|>2<|>9", true, {4, 2}},
     };
     for (const Refresh& r : refreshes) {
         const auto parsed = ParseRefreshData(r.value);
@@ -227,8 +229,7 @@ TEST(DataListRows, RefreshAndSortValues)
         TDLSortState state;
     };
     const Sort sorts[] = {
-        {"3D", {3, 'D'}}, {"0A", {0, 'A'}}, {"xA", {0, 'A'}}, {"3", {}},
-        {"3X", {}},       {"12A", {}},      {"", {}},         {"9a", {}},
+        {"3D", {3, 'D'}}, {"0A", {0, 'A'}}, {"xA", {0, 'A'}}, {"3", {}}, {"3X", {}}, {"12A", {}}, {"", {}}, {"9a", {}},
     };
     for (const Sort& s : sorts)
         EXPECT_EQ(ParseSortColType(s.value), s.state) << s.value;

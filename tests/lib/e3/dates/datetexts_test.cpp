@@ -66,7 +66,7 @@ TEST(DateTexts, CompleteDates)
         {"29.02.2023", DottedFormat, false, 0, 0, 0},
         {"31.04.2024", DottedFormat, false, 0, 0, 0},
         {"__.__.____", DottedFormat, false, 0, 0, 0},
-        {"5.3.24", DottedFormat, true, 2024, 3, 5},   // two-digit years by the century window
+        {"5.3.24", DottedFormat, true, 2024, 3, 5}, // two-digit years by the century window
         {"5.3.80", DottedFormat, true, 1980, 3, 5},
         {"2024-02-10", IsoFormat, true, 2024, 2, 10},
         {"2024-02-__", IsoFormat, false, 0, 0, 0},
@@ -120,25 +120,25 @@ TEST(DateTexts, TypedDigitsFollowTheDayAndMonthRules)
     } cases[] = {
         {DottedFormat, "__.__.____", 0, '4', false, "__.__.____"},
         {DottedFormat, "__.__.____", 0, '3', true, "3_.__.____"},
-        {DottedFormat, "_5.__.____", 0, '3', true, "3_.__.____"},  // 35 is no day
+        {DottedFormat, "_5.__.____", 0, '3', true, "3_.__.____"}, // 35 is no day
         // The day given up as 35 is "3_" now, which January can still hold:
         // its month stays.
         {DottedFormat, "_5.01.2024", 0, '3', true, "3_.01.2024"},
         {DottedFormat, "_9.02.2024", 0, '3', true, "3_.02.2024"},
         {DottedFormat, "3_.__.____", 1, '2', false, "3_.__.____"},
         {DottedFormat, "0_.__.____", 1, '0', false, "0_.__.____"},
-        {DottedFormat, "3_.02.2024", 1, '1', true, "31.__.2024"},  // 31 February: the month goes
+        {DottedFormat, "3_.02.2024", 1, '1', true, "31.__.2024"}, // 31 February: the month goes
         {DottedFormat, "31.__.2024", 3, '2', false, "31.__.2024"},
         {DottedFormat, "31.__.2024", 3, '0', true, "31.0_.2024"},
-        {DottedFormat, "31.0_.2024", 4, '4', true, "30.04.2024"},  // April has 30 days
-        {DottedFormat, "29.02.202_", 9, '3', true, "29.02.2023"},  // not a leap year: left for the check
+        {DottedFormat, "31.0_.2024", 4, '4', true, "30.04.2024"}, // April has 30 days
+        {DottedFormat, "29.02.202_", 9, '3', true, "29.02.2023"}, // not a leap year: left for the check
         {DottedFormat, "31.__.____", 3, '0', true, "31.0_.____"},
-        {DottedFormat, "31.0_.____", 4, '2', true, "29.02.____"},  // February of a year not yet typed
+        {DottedFormat, "31.0_.____", 4, '2', true, "29.02.____"}, // February of a year not yet typed
         {DottedFormat, "30.04.202_", 9, '4', true, "30.04.2024"},
         {DottedFormat, "__.__.____", 3, '1', true, "__.1_.____"},
-        {DottedFormat, "__._5.____", 3, '1', true, "__.1_.____"},  // 15 is no month
+        {DottedFormat, "__._5.____", 3, '1', true, "__.1_.____"}, // 15 is no month
         {DottedFormat, "__.1_.____", 4, '3', false, "__.1_.____"},
-        {DottedFormat, "12.__.____", 2, '0', true, "12.0_.____"},  // on the separator: skipped
+        {DottedFormat, "12.__.____", 2, '0', true, "12.0_.____"}, // on the separator: skipped
         // While the month is no month yet the day is left alone.
         {DottedFormat, "3_.__.____", 1, '1', true, "31.__.____"},
         {DottedFormat, "3_.00.2024", 1, '1', true, "31.00.2024"},
@@ -179,12 +179,12 @@ TEST(DateTexts, NumericFormatOfTheSystemsShortFormat)
     } cases[] = {
         {"dd/MM/yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"},
         {"M/d/yy", "MM/DD/YY", "!99/99/99;1;_", "03/05/24"},
-        {"d MMM yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"},        // names and blanks: "/"
-        {"yyyy. MM. dd.", "YYYY.MM.DD", "!9999.99.99;1;_", "2024.03.05"},      // the first mark after the year
+        {"d MMM yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"},    // names and blanks: "/"
+        {"yyyy. MM. dd.", "YYYY.MM.DD", "!9999.99.99;1;_", "2024.03.05"}, // the first mark after the year
         {"yyyy-MM-dd", "YYYY-MM-DD", "!9999-99-99;1;_", "2024-03-05"},
         {"dd.MM.yy", "DD.MM.YY", "!99.99.99;1;_", "05.03.24"},
         {"d\u200f/M\u200f/yyyy", "DD/MM/YYYY", "!99/99/9999;1;_", "05/03/2024"}, // direction marks skipped
-        {"'le' d:MM:yyyy", "DD:MM:YYYY", "!99\\:99\\:9999;1;_", "05:03:2024"},  // quoted text; an escaped mark
+        {"'le' d:MM:yyyy", "DD:MM:YYYY", "!99\\:99\\:9999;1;_", "05:03:2024"},   // quoted text; an escaped mark
         {"dd\u00b7MM\u00b7yyyy", "DD\u00b7MM\u00b7YYYY", "!99\u00b799\u00b79999;1;_", "05\u00b703\u00b72024"},
         {"", "MM/DD/YY", "!99/99/99;1;_", "03/05/24"},
     };
@@ -208,27 +208,18 @@ TEST(DateTexts, NumericTextsThatAreNoDate)
         const char* text;
         bool date;
     } cases[] = {
-        {"05/03/2024", true},
-        {"29/02/2024", true},
-        {"29/02/2023", false},
-        {"31/04/2024", false},
-        {"00/03/2024", false},
-        {"05/13/2024", false},
-        {"05/03/0000", false},
-        {"05/03/    ", false}, // partly typed
-        {" 5/03/2024", false},
-        {"  /  /    ", false},
-        {"05.03.2024", false}, // another separator
-        {"05/03/20245", false},
-        {"05/03/202", false},
-        {"", false},
+        {"05/03/2024", true},   {"29/02/2024", true},  {"29/02/2023", false}, {"31/04/2024", false},
+        {"00/03/2024", false},  {"05/13/2024", false}, {"05/03/0000", false}, {"05/03/    ", false}, // partly typed
+        {" 5/03/2024", false},  {"  /  /    ", false}, {"05.03.2024", false}, // another separator
+        {"05/03/20245", false}, {"05/03/202", false},  {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dmy.Read(c.text, 2026).has_value(), c.date) << c.text;
 
     // Two-digit years fall in the century window around 2026.
     dmy.fourDigitYear = false;
-    for (const auto& [text, year] : {std::pair {"05/03/99", 1999}, {"05/03/76", 1976}, {"05/03/75", 2075}, {"05/03/00", 2000}}) {
+    for (const auto& [text, year] :
+         {std::pair {"05/03/99", 1999}, {"05/03/76", 1976}, {"05/03/75", 2075}, {"05/03/00", 2000}}) {
         const auto d = dmy.Read(text, 2026);
         ASSERT_TRUE(d.has_value()) << text;
         EXPECT_EQ(d->year, year) << text;
@@ -251,8 +242,7 @@ TEST(DateTexts, CalendarGridPlacesTheFirstDay)
 TEST(DateTexts, CalendarGridAgreesWithPython)
 {
     const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    const std::string output =
-        e3test::RunProgram({python, std::string(E3_TEST_DATA_DIR) + "/calendar_layout.py"});
+    const std::string output = e3test::RunProgram({python, std::string(E3_TEST_DATA_DIR) + "/calendar_layout.py"});
     std::istringstream lines(output);
     std::string line;
     int months = 0;

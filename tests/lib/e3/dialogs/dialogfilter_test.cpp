@@ -4,8 +4,8 @@
 
 namespace {
 
-using e3::TChooseMode;
 using e3::OpenOption;
+using e3::TChooseMode;
 
 std::string Describe(const std::vector<e3::TFilterEntry>& entries)
 {
@@ -96,8 +96,8 @@ TEST(DialogFilter, ExtensionDiffersFromTheDefault)
         bool differs;
     };
     const Case cases[] = {
-        {"/tmp/a.pdf", "pdf", false},  {"/tmp/a.PDF", ".pdf", false}, {"/tmp/a.pdf.txt", "pdf", true},
-        {"/tmp/a", "pdf", true},       {"/tmp/x.d/a", "d", true},     {"/tmp/a.", "", false},
+        {"/tmp/a.pdf", "pdf", false}, {"/tmp/a.PDF", ".pdf", false}, {"/tmp/a.pdf.txt", "pdf", true},
+        {"/tmp/a", "pdf", true},      {"/tmp/x.d/a", "d", true},     {"/tmp/a.", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(e3::ExtensionDiffers(c.file, c.ext), c.differs) << c.file << " " << c.ext;

@@ -26,20 +26,27 @@ TEST(DictCodePage, Utf8ThatIsNotWellFormedBecomesQuestionMarks)
         std::string bytes;
     };
     const Case cases[] = {
-        {"Gr\xc3\xb6\xc3\x9f" "e", "Gr\xf6\xdf" "e"},
+        {"Gr\xc3\xb6\xc3\x9f"
+         "e",
+         "Gr\xf6\xdf"
+         "e"},
         {"\xe2\x82\xac", "\x80"},
-        {"\xd0\x97", "?"},                  // a letter the code page lacks
-        {"a\xc3", "a?"},                    // cut short at the end
-        {"\xc3" "a", "?a"},                 // cut short before a plain byte
-        {"\x80" "b", "?b"},                 // a continuation byte alone
-        {"\xc0\xaf", "?"},                  // "/" in two bytes
-        {"\xc1\x81", "?"},                  // "A" in two bytes
-        {"\xe0\x80\x80", "?"},              // a zero byte in three
-        {"\xe0\x81\x81", "?"},              // "A" in three
-        {"\xf0\x80\x80\xa0", "?"},          // a blank in four
-        {"\xed\xa0\x80", "?"},              // a surrogate
-        {"\xf4\x90\x80\x80", "?"},          // beyond U+10FFFF
-        {"\xf0\x9f\x98\x80", "?"},          // well formed, not in the code page
+        {"\xd0\x97", "?"}, // a letter the code page lacks
+        {"a\xc3", "a?"},   // cut short at the end
+        {"\xc3"
+         "a",
+         "?a"}, // cut short before a plain byte
+        {"\x80"
+         "b",
+         "?b"},                    // a continuation byte alone
+        {"\xc0\xaf", "?"},         // "/" in two bytes
+        {"\xc1\x81", "?"},         // "A" in two bytes
+        {"\xe0\x80\x80", "?"},     // a zero byte in three
+        {"\xe0\x81\x81", "?"},     // "A" in three
+        {"\xf0\x80\x80\xa0", "?"}, // a blank in four
+        {"\xed\xa0\x80", "?"},     // a surrogate
+        {"\xf4\x90\x80\x80", "?"}, // beyond U+10FFFF
+        {"\xf0\x9f\x98\x80", "?"}, // well formed, not in the code page
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ToCodePage(c.utf8), c.bytes) << testing::PrintToString(c.utf8);

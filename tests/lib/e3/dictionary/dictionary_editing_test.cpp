@@ -129,7 +129,7 @@ TEST(DictionaryEditing, ExchangeLanguagesSwapsWholeColumns)
     EXPECT_EQ(Words(s, a), "a1,a2");
     ExpectLinksHold(s);
 
-    for (auto [x, y, named] : {std::tuple{0, 3, 3}, std::tuple{-1, 1, -1}}) {
+    for (auto [x, y, named] : {std::tuple {0, 3, 3}, std::tuple {-1, 1, -1}}) {
         try {
             s.ExchangeLanguages(x, y);
             FAIL() << "no error for position " << named;

@@ -28,14 +28,14 @@ TEST(DictionaryFiles, AFailedReplaceLeavesTheOldFileInPlaceBesideItsBackup)
     EXPECT_EQ(e3test::ReadWholeFile(path), "old words");
     EXPECT_EQ(e3test::ReadWholeFile(dir.str() + "/program.~lgf"), "old words");
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-              2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 
     EXPECT_EQ(ReplaceFileKeepingBackup(path, "new words"), "");
     EXPECT_EQ(e3test::ReadWholeFile(path), "new words");
     EXPECT_EQ(e3test::ReadWholeFile(dir.str() + "/program.~lgf"), "old words");
     // The backup is its own file, not a second name of the new one.
-    struct stat file {}, backup {};
+    struct stat file {
+    }, backup {};
     ASSERT_EQ(::stat(path.c_str(), &file), 0);
     ASSERT_EQ(::stat((dir.str() + "/program.~lgf").c_str(), &backup), 0);
     EXPECT_NE(file.st_ino, backup.st_ino);

@@ -133,8 +133,7 @@ TEST(TranslationIndex, FollowsEveryKindOfEdit)
         TStatusTranslate other;
         std::string otherResult;
         s.TranslateWord(nullptr, nullptr, word, status, s.GetLanguages()[0], s.GetLanguages()[1], result);
-        copy.TranslateWord(nullptr, nullptr, word, other, copy.GetLanguages()[0], copy.GetLanguages()[1],
-                           otherResult);
+        copy.TranslateWord(nullptr, nullptr, word, other, copy.GetLanguages()[0], copy.GetLanguages()[1], otherResult);
         EXPECT_EQ(other, status) << word;
         EXPECT_EQ(otherResult, result) << word;
     }

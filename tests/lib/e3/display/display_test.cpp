@@ -65,15 +65,15 @@ struct ShortenCase {
 TEST(LabelShortening, RemovesFromTheChosenSideAndMarksThePlace)
 {
     const std::vector<ShortenCase> cases = {
-        {"Hello", 60, e3::taRightJustify, "Hello"},                  // fits with the margin of 4
-        {"abcdefghj", 58, e3::taRightJustify, "abcdefghj"},          // 54 = 58 - 4: still fits
+        {"Hello", 60, e3::taRightJustify, "Hello"},         // fits with the margin of 4
+        {"abcdefghj", 58, e3::taRightJustify, "abcdefghj"}, // 54 = 58 - 4: still fits
         {"abcdefgh", 57, e3::taRightJustify, "abcdefgh"},
-        {"abcdefghjk", 57, e3::taRightJustify, "abcde..."},          // from the first removal on the margin is 22
+        {"abcdefghjk", 57, e3::taRightJustify, "abcde..."}, // from the first removal on the margin is 22
         {"Working hard today", 60, e3::taRightJustify, "Workin..."},
         {"Working hard today", 60, e3::taLeftJustify, "... today"},
-        {"Working hard today", 60, e3::taCenter, "Wor...ay"},  // "i" is narrow: one more goes
+        {"Working hard today", 60, e3::taCenter, "Wor...ay"},       // "i" is narrow: one more goes
         {"Grüße aus München", 60, e3::taRightJustify, "Grüße ..."}, // whole characters, not bytes
-        {"Working hard today", 10, e3::taRightJustify, ""},          // nothing fits: no lone "..."
+        {"Working hard today", 10, e3::taRightJustify, ""},         // nothing fits: no lone "..."
         {"", 0, e3::taRightJustify, ""},
     };
     for (const ShortenCase& c : cases)
@@ -83,8 +83,9 @@ TEST(LabelShortening, RemovesFromTheChosenSideAndMarksThePlace)
 
 TEST(LabelShortening, AgreesWithRemovingOneCharacterAtATime)
 {
-    const std::vector<std::string> texts = {"WiWiWiWiWiWiWiWi iiii WWWW", "Wiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
-                                            "a", "ab", "Patent application for the Wild Widget"};
+    const std::vector<std::string> texts = {"WiWiWiWiWiWiWiWi iiii WWWW",
+                                            "Wiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "a", "ab",
+                                            "Patent application for the Wild Widget"};
     for (const std::string& text : texts)
         for (e3::TAlignment side : {e3::taLeftJustify, e3::taRightJustify, e3::taCenter})
             for (int width = 0; width <= 260; width += 7)
@@ -255,7 +256,7 @@ TEST(ImagePlacement, StretchProportionalAndCentre)
         {false, true, true, 200, 100, QRect(0, 25, 100, 50)},
         {false, true, true, 60, 300, QRect(40, 0, 20, 100)},
         {false, true, false, 50, 20, QRect(0, 0, 50, 20)}, // smaller: proportional alone keeps the size
-        {true, true, false, 50, 20, QRect(0, 0, 100, 40)},  // with Stretch it grows, keeping its shape
+        {true, true, false, 50, 20, QRect(0, 0, 100, 40)}, // with Stretch it grows, keeping its shape
         {false, false, true, 50, 20, QRect(25, 40, 50, 20)},
     };
     for (const DestCase& c : cases)
@@ -327,7 +328,7 @@ TEST(GaugeFill, ShareOfTheRangeHeldToZeroToHundred)
         {7, 7, 7, 20, 0, "0%"},        // empty range
         {150, 0, 100, 20, 20, "100%"}, // a range narrowed below the progress
         {-5, 0, 100, 20, 0, "0%"},
-        {25, 100, 0, 20, 15, "75%"},   // range written backwards
+        {25, 100, 0, 20, 15, "75%"}, // range written backwards
         {2147483647, -2147483647 - 1, 2147483647, 8, 8, "100%"},
         {0, -2147483647 - 1, 2147483647, 8, 4, "50%"},
     };
@@ -573,20 +574,24 @@ struct NamesCase {
 TEST(DisplayNames, EachClassPublishesItsNamesInAnyCase)
 {
     const std::vector<NamesCase> cases = {
-        {&e3::Te3_Bevel::StaticClass(), &e3::Te3Bevel::StaticClass(),
+        {&e3::Te3_Bevel::StaticClass(),
+         &e3::Te3Bevel::StaticClass(),
          {"ctl3d", "FRAME2DCOLOR", "Shape", "style", "Visible", "Name", "Hint", "ShowHint"},
          {"Align", "Anchors", "Constraints", "Enabled", "Parent", "ParentShowHint"},
          {"Color", "Font", "OnClick", "objectName", "geometry"}},
-        {&e3::Te3_Label::StaticClass(), &e3::Te3Label::StaticClass(),
+        {&e3::Te3_Label::StaticClass(),
+         &e3::Te3Label::StaticClass(),
          {"caption", "Color", "Font", "Transparent", "WordWrap", "DeleteAlign", "scale"},
          {"Alignment", "AutoSize", "Layout", "LabelLayout", "ShowAccelChar", "ParentFont", "OnClick", "OnMouseEnter",
           "OnMouseLeave", "OnContextPopup", "OnMouseMove", "OnDblClick", "Enabled"},
          {"Text", "text_", "OnChange", "TabStop"}},
-        {&e3::Te3_Image::StaticClass(), &e3::Te3Image::StaticClass(),
+        {&e3::Te3_Image::StaticClass(),
+         &e3::Te3Image::StaticClass(),
          {"Center", "Enabled", "IncrementalDisplay", "picture", "Proportional", "Stretch", "Transparent", "Visible"},
          {"Align", "AutoSize", "OnProgress", "OnClick", "ParentShowHint"},
          {"Caption", "Color", "pixmap"}},
-        {&e3::Te3_Gauge::StaticClass(), &e3::Te3Gauge::StaticClass(),
+        {&e3::Te3_Gauge::StaticClass(),
+         &e3::Te3Gauge::StaticClass(),
          {"BoxColor", "Color", "MinValue", "maxvalue", "PROGRESS", "Smooth", "TextFont", "ShowText", "Visible"},
          {"BevelStyle", "BoxCount", "BoxWidth", "Enabled", "Parent", "ParentColor", "Align"},
          {"Font", "Caption", "OnClick", "value"}},

@@ -14,7 +14,8 @@ namespace e3test {
 class TDockForm : public fw::TCustomForm, public fw::IDockClient {
 public:
     TDockForm(fw::TComponent* owner, const std::string& name, int32_t dockWidth = 0)
-        : fw::TCustomForm(owner), width(dockWidth)
+        : fw::TCustomForm(owner)
+        , width(dockWidth)
     {
         SetName(name);
         SetText(name);

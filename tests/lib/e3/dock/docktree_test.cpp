@@ -110,7 +110,7 @@ TEST_F(DockTreeTest, DocksSideBySideOnlyAndNotWithoutASide)
 {
     TDockForm* a = Dock("A");
     TDockForm* top = Dock("Top", 0, fw::alTop);
-    EXPECT_EQ(top->GetLeft(), 0);   // top means left
+    EXPECT_EQ(top->GetLeft(), 0); // top means left
     EXPECT_EQ(a->GetLeft(), 300);
     TDockForm* bottom = Dock("Bottom", 0, fw::alBottom, top);
     EXPECT_EQ(bottom->GetTop(), 18); // bottom means right, beside the drop form
@@ -152,17 +152,11 @@ TEST_F(DockTreeTest, HitTestNamesCaptionCloseSplitterAndBody)
         int32_t flag;
     };
     const Case cases[] = {
-        {{10, 5}, a, fw::htCaption},
-        {{180, 5}, a, fw::htCaption},  // 16 from the right end of A's bar (196)
-        {{181, 5}, a, fw::htClose},    // the last 15 pixels
-        {{195, 17}, a, fw::htClose},
-        {{196, 100}, a, fw::htBorder}, // the splitter after A
-        {{199, 5}, a, fw::htBorder},
-        {{200, 5}, b, fw::htCaption},
-        {{590, 5}, b, fw::htClose},
-        {{50, 18}, a, fw::htClient},
-        {{599, 299}, b, fw::htClient},
-        {{600, 10}, nullptr, fw::htNowhere},
+        {{10, 5}, a, fw::htCaption}, {{180, 5}, a, fw::htCaption},  // 16 from the right end of A's bar (196)
+        {{181, 5}, a, fw::htClose},                                 // the last 15 pixels
+        {{195, 17}, a, fw::htClose}, {{196, 100}, a, fw::htBorder}, // the splitter after A
+        {{199, 5}, a, fw::htBorder}, {{200, 5}, b, fw::htCaption},  {{590, 5}, b, fw::htClose},
+        {{50, 18}, a, fw::htClient}, {{599, 299}, b, fw::htClient}, {{600, 10}, nullptr, fw::htNowhere},
     };
     for (const Case& c : cases) {
         int32_t flag = -1;
@@ -288,10 +282,7 @@ protected:
         window.Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget()));
     }
-    void Click(int x, int y)
-    {
-        QTest::mouseClick(tree->Layer(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    }
+    void Click(int x, int y) { QTest::mouseClick(tree->Layer(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); }
 };
 
 TEST_F(ShownDockTree, TheShownSiteHasItsBarsAndSplitterWhereTheZonesAre)
@@ -370,7 +361,10 @@ TEST_F(DockTreeTest, StreamKeepsTheZonesAndNeedsNames)
     // version, one hidden control "C", then the zones in pre-order.
     ASSERT_GE(saved.size(), 13u);
     EXPECT_EQ(saved.substr(0, 4), std::string("\x00\x00\x04\x00", 4));
-    EXPECT_EQ(saved.substr(4, 9), std::string("\x01\x00\x00\x00\x01\x00\x00\x00" "C", 9));
+    EXPECT_EQ(saved.substr(4, 9),
+              std::string("\x01\x00\x00\x00\x01\x00\x00\x00"
+                          "C",
+                          9));
     EXPECT_EQ(saved.substr(saved.size() - 4), std::string("\xff\xff\xff\xff", 4));
 
     tree = std::make_unique<Tg3DockTree>(*site); // a new tree docks the site's children anew

@@ -58,7 +58,7 @@ EditState Press(const EditInputRules& rules, EditState state, char32_t key)
 
 std::string TypeAll(const EditInputRules& rules, std::string start, const std::u32string& typed)
 {
-    EditState state{start, DecodeUtf8(start).size(), 0};
+    EditState state {start, DecodeUtf8(start).size(), 0};
     for (char32_t key : typed)
         state = Press(rules, state, key);
     return state.text;
@@ -97,7 +97,10 @@ TEST_P(SeparatorTest, TypingKeysProducesOnlyValidText)
         {"integer held to IntegerPlaces", etInteger, 5, 2, "", U"1234567", "12345"},
         {"digit replaces a lone zero", etInteger, 5, 2, "0", U"7", "7"},
         {"escape sets zero, next digit replaces it", etInteger, 5, 2, "123", U"\x1b", "0"},
-        {"escape then digit", etInteger, 5, 2, "123", U"\x1b" U"4", "4"},
+        {"escape then digit", etInteger, 5, 2, "123",
+         U"\x1b"
+         U"4",
+         "4"},
         {"escape in a decimal edit", etFloat, 3, 2, "1~5", U"\x1b", "0"},
         {"one place: digit replaces the text", etInteger, 1, 0, "", U"56", "6"},
     };
@@ -112,19 +115,25 @@ TEST_P(SeparatorTest, RejectedKeysOfNumberEditsBecomeCode15)
     const char32_t sep = GetParam();
     const EditInputRules decimal = Rules(etFloat, 3, 2, sep);
     const EditInputRules integer = Rules(etInteger, 5, 2, sep);
-    const EditState text{"12", 2, 0};
+    const EditState text {"12", 2, 0};
     struct Case {
         const EditInputRules* rules;
         char32_t key;
         char32_t expected;
     };
     const Case cases[] = {
-        {&decimal, U'x', keys::Rejected},   {&decimal, keys::Enter, keys::Rejected},
-        {&decimal, U' ', keys::Rejected},   {&decimal, U',', sep},
-        {&decimal, U'.', sep},              {&decimal, keys::CtrlV, keys::CtrlV},
-        {&integer, U'x', keys::Rejected},   {&integer, keys::Enter, keys::Dropped},
-        {&integer, keys::CtrlC, keys::CtrlC}, {&integer, keys::Escape, keys::Rejected},
-        {&integer, U'-', keys::Rejected},   {&integer, U'3', U'3'},
+        {&decimal, U'x', keys::Rejected},
+        {&decimal, keys::Enter, keys::Rejected},
+        {&decimal, U' ', keys::Rejected},
+        {&decimal, U',', sep},
+        {&decimal, U'.', sep},
+        {&decimal, keys::CtrlV, keys::CtrlV},
+        {&integer, U'x', keys::Rejected},
+        {&integer, keys::Enter, keys::Dropped},
+        {&integer, keys::CtrlC, keys::CtrlC},
+        {&integer, keys::Escape, keys::Rejected},
+        {&integer, U'-', keys::Rejected},
+        {&integer, U'3', U'3'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FilterKey(*c.rules, text, c.key).key, c.expected) << "key " << static_cast<int>(c.key);
@@ -141,19 +150,13 @@ TEST_P(SeparatorTest, LeavingShowsTheNumberWithItsDecimalsHeldToTheRange)
         const char* expected;
     };
     const Case cases[] = {
-        {"12~5", 0, 0, 2, "12~50"},
-        {"5", 10, 0, 2, "10~00"},        // only the lower bound holds
-        {"500", 10, 0, 2, "500~00"},
-        {"-7", 0, 100, 2, "0~00"},       // a plain range
-        {"-7", 0, -5, 2, "-7~00"},       // MinValue above MaxValue: only MaxValue
-        {"-3", 0, -5, 2, "-5~00"},
-        {"1", 5, 3, 2, "1~00"},          // crossed bounds, neither 0: no range
-        {"7", 4, 4, 2, "7~00"},          // equal bounds: no range
-        {"abc", 0, 0, 2, "0~00"},
-        {"-0", 0, 0, 2, "0~00"},
-        {"12~7", 0, 0, 0, "13"},
-        {"1 234~5", 0, 0, 1, "1234~5"},
-        {"", 0, 0, 2, ""},
+        {"12~5", 0, 0, 2, "12~50"},     {"5", 10, 0, 2, "10~00"},  // only the lower bound holds
+        {"500", 10, 0, 2, "500~00"},    {"-7", 0, 100, 2, "0~00"}, // a plain range
+        {"-7", 0, -5, 2, "-7~00"},                                 // MinValue above MaxValue: only MaxValue
+        {"-3", 0, -5, 2, "-5~00"},      {"1", 5, 3, 2, "1~00"},    // crossed bounds, neither 0: no range
+        {"7", 4, 4, 2, "7~00"},                                    // equal bounds: no range
+        {"abc", 0, 0, 2, "0~00"},       {"-0", 0, 0, 2, "0~00"},   {"12~7", 0, 0, 0, "13"},
+        {"1 234~5", 0, 0, 1, "1234~5"}, {"", 0, 0, 2, ""},
     };
     for (const Case& c : cases) {
         EditInputRules rules = Rules(etFloat, 5, c.decimalPlaces, sep);
@@ -183,7 +186,7 @@ TEST(EditInput, ThousandsSeparatorsAreIgnoredInTheCurrentNumber)
 TEST(EditInput, IntegerEditKeepsCopyCutAndBackspaceOverASelection)
 {
     const EditInputRules rules = Rules(etInteger, 5, 2, U',');
-    const EditState selected{"123", 1, 1};
+    const EditState selected {"123", 1, 1};
 
     for (char32_t key : {keys::CtrlC, keys::CtrlX}) {
         const KeyFilterResult r = FilterKey(rules, selected, key);
@@ -196,7 +199,7 @@ TEST(EditInput, IntegerEditKeepsCopyCutAndBackspaceOverASelection)
     // A rejected key leaves the selected text alone.
     EXPECT_EQ(Press(rules, selected, U'x').text, "123");
     // The minus test sees the text after the selection is gone.
-    EXPECT_EQ(Press(rules, EditState{"123", 0, 1}, U'-').text, "-23");
+    EXPECT_EQ(Press(rules, EditState {"123", 0, 1}, U'-').text, "-23");
 }
 
 TEST(EditInput, CharacterClassEditsFilterKeys)
@@ -208,10 +211,8 @@ TEST(EditInput, CharacterClassEditsFilterKeys)
         const char* expected;
     };
     const Case cases[] = {
-        {etXMLName, "", U"a b:c_1-\u00e9.!", "ab:c_1-\u00e9."},
-        {etEnumeration, "ABC", U"AxBy C", "ABC"},
-        {etEnumeration, " ", U"any text!", "any text!"},
-        {etAlphaNumeric, "/", U"a1/ -\u0416!", "a1/ \u0416"},
+        {etXMLName, "", U"a b:c_1-\u00e9.!", "ab:c_1-\u00e9."},  {etEnumeration, "ABC", U"AxBy C", "ABC"},
+        {etEnumeration, " ", U"any text!", "any text!"},         {etAlphaNumeric, "/", U"a1/ -\u0416!", "a1/ \u0416"},
         {etString, "", U"free \u20ac text", "free \u20ac text"},
     };
     for (const Case& c : cases) {
@@ -259,7 +260,7 @@ TEST(EditInput, DeleteCutAndPasteMustLeaveValidText)
     const EditInputRules wideInteger = Rules(etInteger, 0, 0, U',');
     const EditInputRules decimal = Rules(etFloat, 3, 2, U',');
 
-    const EditState twelve{"12", 2, 0};
+    const EditState twelve {"12", 2, 0};
     const Case cases[] = {
         {"letter pasted into integer", integer, twelve, TextAfterPaste(twelve, "4a", integer.maxLength), false},
         {"digits pasted into integer", integer, twelve, TextAfterPaste(twelve, "34", integer.maxLength), true},
@@ -267,14 +268,16 @@ TEST(EditInput, DeleteCutAndPasteMustLeaveValidText)
         {"beyond 32 bits", wideInteger, {}, TextAfterPaste({}, "2147483648", 0), false},
         {"32-bit minimum", wideInteger, {}, TextAfterPaste({}, "-2147483648", 0), true},
         {"minus alone is no integer", integer, {"-5", 1, 0}, ResultingTextForDelete({"-5", 1, 0}), false},
-        {"delete joins into too many places", decimal, {"123,5", 3, 0}, ResultingTextForDelete({"123,5", 3, 0}),
-         false},
+        {"delete joins into too many places", decimal, {"123,5", 3, 0}, ResultingTextForDelete({"123,5", 3, 0}), false},
         {"delete keeps places", decimal, {"12,5", 2, 0}, ResultingTextForDelete({"12,5", 2, 0}), true},
         {"cut selection", decimal, {"12,5", 2, 2}, TextWithoutSelection({"12,5", 2, 2}), true},
         {"blank in XML name", xml, {"ab", 1, 0}, TextAfterPaste({"ab", 1, 0}, "c d", 0), false},
         {"outside the set", enumeration, {"xy", 2, 0}, TextAfterPaste({"xy", 2, 0}, "xa", 0), false},
-        {"blank set allows deleting typed text", blankEnumeration, {"abc", 0, 0},
-         ResultingTextForDelete({"abc", 0, 0}), true},
+        {"blank set allows deleting typed text",
+         blankEnumeration,
+         {"abc", 0, 0},
+         ResultingTextForDelete({"abc", 0, 0}),
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidText(c.rules, c.result), c.valid) << c.name << ": " << c.result;

@@ -31,10 +31,10 @@ TEST(EditMask, ParsesFieldsOnlyFromTheLastFourCharacters)
         {"99;0;;", 2, false, ";;"},
         {"!999;0; ", 3, false, "   "},
         {">LL<ll<>cc", 6, true, "______"},
-        {"\\9\\;9;0;_", 1, false, "9;_"},     // escaped literals, the escaped ";" no separator
+        {"\\9\\;9;0;_", 1, false, "9;_"}, // escaped literals, the escaped ";" no separator
         {"99\\;", 2, true, "__;"},
         {"(999) 999-9999", 10, true, "(___) ___-____"},
-        {"9;1;_x", 1, true, "_;1;_x"},        // fields too far from the end are mask text
+        {"9;1;_x", 1, true, "_;1;_x"}, // fields too far from the end are mask text
         {";1;_", 0, true, ""},
         {"", 0, true, ""},
     };
@@ -96,8 +96,8 @@ TEST(EditMask, ExtractTurnsBlanksIntoSpacesAndDropsOrKeepsLiterals)
         {"!999;0;_", "_12", "12"},
         {"!999;0;_", "12_", "12 "},
         {"99-99;0;*", "*2-**", " 2"},
-        {kDateBare, "12.03", "1203"},               // a short text counts as empty positions
-        {kDateBare, "12x03x2024xx", "12032024"},    // literal positions always hold their literal
+        {kDateBare, "12.03", "1203"},            // a short text counts as empty positions
+        {kDateBare, "12x03x2024xx", "12032024"}, // literal positions always hold their literal
     };
     for (const Case& c : cases)
         EXPECT_EQ(EditMask(c.mask).extract(c.shown), c.text) << c.mask << " -> " << c.shown;
@@ -138,8 +138,8 @@ TEST(EditMask, TypingFillsInputPositionsAndSkipsLiterals)
     };
     const Case cases[] = {
         {kDate, "", 0, U"12032024", "12.03.2024", 10, true},
-        {kDate, "", 0, U"12.03.2024", "12.03.2024", 10, true},   // literals typed along
-        {kDate, "", 0, U"1.3", "1_.3_.____", 4, true},           // next literal jumps ahead
+        {kDate, "", 0, U"12.03.2024", "12.03.2024", 10, true}, // literals typed along
+        {kDate, "", 0, U"1.3", "1_.3_.____", 4, true},         // next literal jumps ahead
         {kDate, "", 0, U"x", "__.__.____", 0, false},
         {kDate, "", 0, U"1/", "1_.__.____", 1, false},
         {kDate, "12.03.2024", 10, U"5", "12.03.2024", 10, false}, // nothing behind the last position
@@ -161,7 +161,7 @@ TEST(EditMask, TypingFillsInputPositionsAndSkipsLiterals)
     }
 
     // Typing over a selection clears it first.
-    MaskedText state{"12.03.2024", 0, 5};
+    MaskedText state {"12.03.2024", 0, 5};
     ASSERT_TRUE(date.typeChar(state, U'9'));
     EXPECT_EQ(state.shown, "9_.__.2024");
     EXPECT_EQ(state.selStart, 1u);
@@ -200,7 +200,7 @@ TEST(EditMask, BackspaceDeleteCutAndPasteClearInsteadOfShifting)
         EXPECT_EQ(state.selStart, c.caret) << c.name;
     }
 
-    MaskedText state{"12.03.2024", 0, 5};
+    MaskedText state {"12.03.2024", 0, 5};
     EXPECT_EQ(date.cut(state), "12.03");
     EXPECT_EQ(state.shown, "__.__.2024");
     EXPECT_EQ(state.selStart, 0u);
@@ -230,8 +230,8 @@ TEST(EditMask, CaretStaysOnInputPositions)
         std::size_t pos, caret, next, previous;
     };
     const Case cases[] = {
-        {0, 1, 1, 1}, {1, 1, 2, 1}, {3, 3, 6, 2}, {4, 6, 6, 3}, {5, 6, 6, 3}, {8, 8, 9, 7}, {9, 9, 9, 8},
-        {100, 9, 9, 8},
+        {0, 1, 1, 1}, {1, 1, 2, 1}, {3, 3, 6, 2}, {4, 6, 6, 3},
+        {5, 6, 6, 3}, {8, 8, 9, 7}, {9, 9, 9, 8}, {100, 9, 9, 8},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(phone.caretPosition(c.pos), c.caret) << c.pos;
@@ -257,14 +257,14 @@ TEST(EditMask, ValidationFindsTheFirstRequiredPositionLeftEmpty)
         std::optional<std::size_t> missing;
     };
     const Case cases[] = {
-        {kDate, "__.__.____", std::nullopt},    // all optional
+        {kDate, "__.__.____", std::nullopt}, // all optional
         {"00.00;1;_", "12.__", 3},
         {"00.00;1;_", "12.34", std::nullopt},
-        {"LL;1;_", "A ", 1},                     // a blank fills no letter position
-        {"CC;1;_", "A ", std::nullopt},          // but it is a character in "C"
+        {"LL;1;_", "A ", 1},            // a blank fills no letter position
+        {"CC;1;_", "A ", std::nullopt}, // but it is a character in "C"
         {"CC;1;_", "A_", 1},
         {"aA;1;*", "**", 1},
-        {"00;1;_", "1", 1},                      // missing text counts as empty
+        {"00;1;_", "1", 1}, // missing text counts as empty
     };
     for (const Case& c : cases)
         EXPECT_EQ(EditMask(c.mask).firstMissingRequired(c.shown), c.missing) << c.mask << " " << c.shown;
@@ -284,8 +284,7 @@ TEST(EditMask, ChangingTheMaskCarriesTheText)
     };
     const Case cases[] = {
         {"free text into a mask", "", kDate, "12032024", "", true, "12.03.2024", false},
-        {"literals that do not fit are dropped", kDate, "99/99/9999;1;_", "12.03.2024", "", true, "12/03/2024",
-         false},
+        {"literals that do not fit are dropped", kDate, "99/99/9999;1;_", "12.03.2024", "", true, "12/03/2024", false},
         {"empty mask falls back to the text last written", kDate, "99-99-9999;0;_", "__.__.____", "01012000", true,
          "01-01-2000", false},
         {"text not kept", kDate, "99-99-9999;0;_", "12.03.2024", "", false, "__-__-____", true},

@@ -133,9 +133,9 @@ TEST(FormatMaskPeer, AgreesWithFreePascalMaskUtils)
     const e3test::TempDir tmp;
     const std::string empty = tmp.write("empty", "");
     const std::string log = (tmp.path() / "fpc.log").string();
-    const int built = RunProgram({*fpc, "-v0", "-FU" + work.string(), "-o" + program,
-                                  std::string(E3_TEST_DATA_DIR) + "/formatmask.pas"},
-                                 empty, log);
+    const int built = RunProgram(
+        {*fpc, "-v0", "-FU" + work.string(), "-o" + program, std::string(E3_TEST_DATA_DIR) + "/formatmask.pas"}, empty,
+        log);
     if (built != 0 && !std::filesystem::exists(program))
         GTEST_SKIP() << "fpc could not build the peer: " << e3test::ReadWholeFile(log);
     ASSERT_EQ(built, 0) << e3test::ReadWholeFile(log);

@@ -8,8 +8,7 @@
 namespace e3test {
 
 struct DrawGridForm {
-    DrawGridForm(int32_t cols, int32_t rows)
-        : form(std::make_unique<TestContainer>(nullptr))
+    DrawGridForm(int32_t cols, int32_t rows) : form(std::make_unique<TestContainer>(nullptr))
     {
         form->SetBounds(0, 0, 600, 400);
         grid = new e3::Te3DrawGrid(form.get());

@@ -101,7 +101,10 @@ TEST(ScaleColumnWidths, SharesTheClientWidthByTheSavedWidths)
     const std::vector<Case> cases {
         {"three columns, vertical lines", {{100, 100}, {100, 100}, {200, 200}}, 801, true, {199, 199, 399}},
         {"an invisible column gets 0", {{100, 100}, {50, 50, false}, {100, 100}}, 403, false, {201, 0, 201}},
-        {"a fixed-width column keeps its width", {{60, 60, true, true}, {100, 100}, {100, 100}}, 261, false,
+        {"a fixed-width column keeps its width",
+         {{60, 60, true, true}, {100, 100}, {100, 100}},
+         261,
+         false,
          {60, 100, 100}},
         // Nothing scalable: no column (the invisible one least of all) is widened.
         {"no scalable column", {{70, 70, true, true}, {40, 40, false}}, 500, true, {70, 0}},
@@ -583,7 +586,8 @@ TEST_F(GridFixture, AnEmptyListShowsItsMessageAndFetchesNothing)
     list->SetEmptyStr("Nothing to show");
     grid->FetchVisibleRows();
     EXPECT_TRUE(requests.empty());
-    const QRect data(0, grid->FixedHeight() + 2, grid->ClientWidth() - 12, grid->ClientHeight() - grid->FixedHeight() - 4);
+    const QRect data(0, grid->FixedHeight() + 2, grid->ClientWidth() - 12,
+                     grid->ClientHeight() - grid->FixedHeight() - 4);
     EXPECT_GT(Marked(Render(*grid), data), 10) << "the message is drawn";
 
     // Without a data list there is no message: it is the data list's text.
@@ -861,9 +865,14 @@ TEST_F(GridFixture, OnlyTheListedEditorClassesMakeAnEditor)
         const char* name;
         const char* made;
     } cases[] = {
-        {"Te3_Edit", "Te3_Edit"},         {" te3_dateedit ", "Te3_DateEdit"}, {"TAlignEdit", "TAlignEdit"},
-        {"Te3_ComboBox", "Te3_ComboBox"}, {"Te3_CComboBox", "Te3_CComboBox"}, {"Te3_RegNoEdit", "Te3_RegNoEdit"},
-        {"Te3_Memo", nullptr},            {"", nullptr},
+        {"Te3_Edit", "Te3_Edit"},
+        {" te3_dateedit ", "Te3_DateEdit"},
+        {"TAlignEdit", "TAlignEdit"},
+        {"Te3_ComboBox", "Te3_ComboBox"},
+        {"Te3_CComboBox", "Te3_CComboBox"},
+        {"Te3_RegNoEdit", "Te3_RegNoEdit"},
+        {"Te3_Memo", nullptr},
+        {"", nullptr},
     };
     int32_t index = 0;
     for (const auto& c : cases) {
@@ -962,21 +971,21 @@ TEST_F(GridFixture, TheDrawGridsCellEditorAnswersHandlersBoundByName)
     TEditStyle style = esEllipsis;
     int changes = 0, buttonClicks = 0, cancelled = 0;
     std::vector<std::pair<int32_t, int32_t>> pickListsFor;
-    WriteByName(*grid, "OnShowEditor", std::any(TEditShowEvent([&](fw::TObject*, int32_t col, int32_t row, bool& allow) {
+    WriteByName(*grid, "OnShowEditor",
+                std::any(TEditShowEvent([&](fw::TObject*, int32_t col, int32_t row, bool& allow) {
                     asked.emplace_back(col, row);
                     allow = col != 2;
                 })));
     WriteByName(*grid, "OnGetEditStyle",
                 std::any(TEditStyleEvent([&](fw::TObject*, int32_t, int32_t, TEditStyle& s) { s = style; })));
-    WriteByName(*grid, "OnGetEditAlign", std::any(TEditAlignEvent([](fw::TObject*, int32_t, int32_t, TAlignment& a) {
-                    a = taRightJustify;
-                })));
+    WriteByName(*grid, "OnGetEditAlign",
+                std::any(TEditAlignEvent([](fw::TObject*, int32_t, int32_t, TAlignment& a) { a = taRightJustify; })));
     WriteByName(*grid, "OnGetEditLimit", std::any(TEditLimitEvent([](fw::TObject*, int32_t& max) { max = 4; })));
     WriteByName(*grid, "OnAcceptEditKey", std::any(TAcceptKeyEvent([](fw::TObject*, char32_t& key) {
-                    if (key == U'a')
-                        key = U'A';
-                    return key != U'x';
-                })));
+        if (key == U'a')
+            key = U'A';
+        return key != U'x';
+    })));
     WriteByName(*grid, "OnEditChange", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++changes; })));
     WriteByName(*grid, "OnEditButtonClick", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++buttonClicks; })));
     WriteByName(*grid, "OnCancelEdit", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++cancelled; })));
@@ -1033,8 +1042,8 @@ TEST_F(GridFixture, RowsSizedOrMovedInTheFixedColumnReachHandlersBoundByName)
     std::vector<std::pair<int32_t, int32_t>> moved;
     WriteByName(*grid, "OnRowSized", std::any(fw::TNotifyEvent([&](fw::TObject*) { ++sized; })));
     WriteByName(*grid, "OnRowMoved", std::any(fw::TMovedEvent([&](fw::TObject*, int32_t from, int32_t to) {
-                    moved.emplace_back(from, to);
-                })));
+        moved.emplace_back(from, to);
+    })));
     constexpr fw::TShiftState leftHeld = 1u << fw::ssLeft;
     auto drag = [&](QPoint from, QPoint to) {
         const QPoint a = grid->Viewport()->mapTo(grid->ScrollArea(), from);
@@ -1144,7 +1153,8 @@ TEST_F(GridFixture, ARightToLeftGridShowsItsColumnsMirrored)
         int32_t col, row;
     } cells[] = {{0, 1}, {1, 3}, {2, 2}, {0, 4}};
     for (const auto& c : cells) {
-        const QPoint at = grid->Viewport()->mapTo(grid->ScrollArea(), grid->Physical(grid->CellRect(c.col, c.row)).center());
+        const QPoint at =
+            grid->Viewport()->mapTo(grid->ScrollArea(), grid->Physical(grid->CellRect(c.col, c.row)).center());
         grid->DoMouseDown(fw::mbLeft, 0, at.x(), at.y());
         grid->DoMouseUp(fw::mbLeft, 0, at.x(), at.y());
         EXPECT_EQ(std::make_pair(grid->GetCol(), grid->GetRow()), std::make_pair(c.col, c.row));

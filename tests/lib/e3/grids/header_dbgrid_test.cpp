@@ -112,8 +112,8 @@ TEST_F(HeaderFixture, SectionsAreItemsWhosePropertiesTheHeaderShows)
     struct Case {
         int64_t min, max, width, expected;
     };
-    for (const Case& c : std::vector<Case> {{150, 10000, 400, 400}, {150, 10000, 20, 150}, {0, 80, 200, 80},
-                                            {0, 80, 60, 60}, {100, 80, 60, 100}}) {
+    for (const Case& c : std::vector<Case> {
+             {150, 10000, 400, 400}, {150, 10000, 20, 150}, {0, 80, 200, 80}, {0, 80, 60, 60}, {100, 80, 60, 100}}) {
         SCOPED_TRACE(c.width);
         WriteByName(Section(2), "MinWidth", c.min);
         WriteByName(Section(2), "MaxWidth", c.max);
@@ -204,8 +204,7 @@ TEST_F(HeaderFixture, DraggingAnEdgeTracksTheSection)
         track.emplace_back(width, state);
     };
     const QPoint edge = EdgeOf(0);
-    Drag(header->Header()->viewport(), edge,
-         {edge + QPoint(10, 0), edge + QPoint(30, 0), edge + QPoint(-100, 0)});
+    Drag(header->Header()->viewport(), edge, {edge + QPoint(10, 0), edge + QPoint(30, 0), edge + QPoint(-100, 0)});
     // The last move is held at the minimum.
     using T = std::pair<int32_t, TSectionTrackState>;
     EXPECT_EQ(track, (std::vector<T> {{160, tsTrackBegin}, {180, tsTrackMove}, {150, tsTrackMove}, {150, tsTrackEnd}}));
@@ -241,8 +240,9 @@ TEST_F(HeaderFixture, WithoutFullDragTheSectionTakesItsWidthOnRelease)
     EXPECT_EQ(header->SectionWidth(0), 210);
     EXPECT_EQ(resized, 1);
     using T = std::pair<int32_t, TSectionTrackState>;
-    EXPECT_EQ(track, (std::vector<T> {{150, tsTrackBegin}, {180, tsTrackMove}, {150, tsTrackMove},
-                                      {210, tsTrackMove}, {210, tsTrackEnd}}));
+    EXPECT_EQ(track,
+              (std::vector<T> {
+                  {150, tsTrackBegin}, {180, tsTrackMove}, {150, tsTrackMove}, {210, tsTrackMove}, {210, tsTrackEnd}}));
 }
 
 TEST_F(HeaderFixture, ReorderingAsksOnSectionDragAndEndsWithOnSectionEndDrag)
@@ -471,10 +471,10 @@ TEST(DBGrid, PublishesTheDataAwareSetWithItsEffect)
     auto* grid = new Te3_DBGrid(&form);
     grid->SetParent(&form);
     grid->SetBounds(0, 0, 400, 200);
-    for (const char* name : {"DataSource", "Columns", "Options", "ReadOnly", "FixedColor", "TitleFont",
-                             "DefaultDrawing", "BorderStyle", "OnDrawColumnCell", "OnDrawDataCell", "OnTitleClick",
-                             "OnCellClick", "OnColEnter", "OnColExit", "OnColumnMoved", "OnEditButtonClick",
-                             "ImeMode", "Ctl3D", "PopupMenu"})
+    for (const char* name :
+         {"DataSource", "Columns", "Options", "ReadOnly", "FixedColor", "TitleFont", "DefaultDrawing", "BorderStyle",
+          "OnDrawColumnCell", "OnDrawDataCell", "OnTitleClick", "OnCellClick", "OnColEnter", "OnColExit",
+          "OnColumnMoved", "OnEditButtonClick", "ImeMode", "Ctl3D", "PopupMenu"})
         EXPECT_NE(Te3_DBGrid::StaticClass().FindProperty(name), nullptr) << name;
 
     QTableView* table = grid->Table();

@@ -37,12 +37,12 @@ TEST(PickListSearch, TypedKeysFindTheFirstItemWithThatPrefix)
     };
     const Step steps[] = {
         {U'a', 0, 0, "a"},
-        {U'B', 1000, 1, "aB"},       // case ignored
-        {U'd', 5000, 4, "aBd"},      // 4000 ms after the last key: still one prefix
-        {U'q', 6000, -1, "aBdq"},    // nothing begins with it
-        {U'b', 10001, 3, "b"},       // more than 4000 ms: a new prefix
-        {8, 10002, std::nullopt, "b"},  // Backspace is the list's own
-        {27, 10003, std::nullopt, "b"}, // so is Escape
+        {U'B', 1000, 1, "aB"},                 // case ignored
+        {U'd', 5000, 4, "aBd"},                // 4000 ms after the last key: still one prefix
+        {U'q', 6000, -1, "aBdq"},              // nothing begins with it
+        {U'b', 10001, 3, "b"},                 // more than 4000 ms: a new prefix
+        {8, 10002, std::nullopt, "b"},         // Backspace is the list's own
+        {27, 10003, std::nullopt, "b"},        // so is Escape
         {U'\u0101', 10004, std::nullopt, "b"}, // beyond 255
         {U'a', 10005, 3, "ba"},
         {U'\u00e9', 10006, -1, "ba\u00e9"},
@@ -347,8 +347,8 @@ TEST_F(EditFixture, TheEllipsisButtonAndCtrlEnterFireOnEditButtonClick)
 TEST_F(EditFixture, APickListShowsEightRowsAndSelectsByTypedPrefix)
 {
     style = esPickList;
-    const std::vector<std::string> items {"one",   "two",    "three", "four",  "five",  "six",
-                                          "seven", "abacus", "eight", "about", "nine",  "c1r1"};
+    const std::vector<std::string> items {"one",   "two",    "three", "four",  "five", "six",
+                                          "seven", "abacus", "eight", "about", "nine", "c1r1"};
     grid->OnGetPicklist = [&](fw::TObject*, int32_t col, int32_t row, std::vector<std::string>& list) {
         EXPECT_EQ(col, 1);
         EXPECT_EQ(row, 1);

@@ -67,10 +67,8 @@ TEST(CheckListBoxTest, AddStringIdTakesMinusOneForAMissingOrBadId)
         int32_t id;
         const char* text;
     } cases[] = {
-        {"5<|>Five", 5, "Five"},
-        {" 6 <|>Six<|>more", 6, "Six<|>more"},
-        {"x<|>Bad", -1, "Bad"},
-        {"<|>Empty", -1, "Empty"},
+        {"5<|>Five", 5, "Five"}, {" 6 <|>Six<|>more", 6, "Six<|>more"},
+        {"x<|>Bad", -1, "Bad"},  {"<|>Empty", -1, "Empty"},
         {"Plain", -1, "Plain"},
     };
     Te3_CheckListBox box(nullptr);
@@ -192,7 +190,8 @@ TEST_F(CheckListBoxInputTest, ClicksInTheCheckBoxCycleItsStates)
     EXPECT_EQ(box.State(0), e3::cbChecked);
     // A click on the text only selects.
     const QRect text = box.List()->visualItemRect(box.List()->item(3));
-    QTest::mouseClick(box.List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(text.right() - 4, text.center().y()));
+    QTest::mouseClick(box.List()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(text.right() - 4, text.center().y()));
     EXPECT_EQ(box.GetItemIndex(), 3);
     EXPECT_EQ(box.State(3), e3::cbUnchecked);
     QTest::keyClick(box.List(), Qt::Key_Space);

@@ -28,7 +28,10 @@ TEST(ListBoxStylesTest, EnumerationsKeepTheirOrdinalsAndDefaults)
     const struct {
         const char* name;
         int ordinal;
-    } styles[] = {{"lbStandard", 0}, {"lbOwnerDrawFixed", 1}, {"lbOwnerDrawVariable", 2}, {"lbVirtual", 3},
+    } styles[] = {{"lbStandard", 0},
+                  {"lbOwnerDrawFixed", 1},
+                  {"lbOwnerDrawVariable", 2},
+                  {"lbVirtual", 3},
                   {"lbVirtualOwnerDraw", 4}};
     for (const auto& s : styles)
         EXPECT_EQ(e3::ListBoxStyleType.OrdinalOf(s.name), s.ordinal) << s.name;
@@ -50,9 +53,12 @@ TEST(ListBoxStylesTest, RowHeightFollowsTheStyle)
         std::function<void(int32_t&)> measure;
         int32_t expected;
     } cases[] = {
-        {e3::lbStandard, twice, 14},         {e3::lbVirtual, twice, 14},
-        {e3::lbOwnerDrawFixed, twice, 20},   {e3::lbVirtualOwnerDraw, twice, 20},
-        {e3::lbOwnerDrawVariable, twice, 40}, {e3::lbOwnerDrawVariable, nullptr, 20},
+        {e3::lbStandard, twice, 14},
+        {e3::lbVirtual, twice, 14},
+        {e3::lbOwnerDrawFixed, twice, 20},
+        {e3::lbVirtualOwnerDraw, twice, 20},
+        {e3::lbOwnerDrawVariable, twice, 40},
+        {e3::lbOwnerDrawVariable, nullptr, 20},
         {e3::lbOwnerDrawVariable, negative, 1},
     };
     for (const auto& c : cases)

@@ -76,12 +76,8 @@ TEST(Strings, CommaTextSeparatesAtBlanksAndCommasOutsideQuotes)
         Lines lines;
     };
     const Case cases[] = {
-        {"  a b ,c ", {"a", "b", "c"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {"\"open", {"open"}},
-        {"\"q\"x", {"q", "x"}},
-        {"\xC3\xA4,\xC3\xB6", {"\xC3\xA4", "\xC3\xB6"}},
+        {"  a b ,c ", {"a", "b", "c"}}, {"a,,b", {"a", "", "b"}}, {"a,", {"a", ""}},
+        {"\"open", {"open"}},           {"\"q\"x", {"q", "x"}},   {"\xC3\xA4,\xC3\xB6", {"\xC3\xA4", "\xC3\xB6"}},
     };
     for (const Case& c : cases) {
         fw::TStrings list;

@@ -130,12 +130,12 @@ TEST_F(MenuColumnsTest, ArrowsMoveWithinAndAcrossColumns)
         };
         QTest::keyClick(menu, Qt::Key_Down);
         ASSERT_EQ(Active(), a->Action());
-        for (const Step& step : {Step {Qt::Key_Down, b}, Step {onward, c}, Step {onward, d}, Step {Qt::Key_Down, e},
-                                 Step {back, c}, Step {Qt::Key_Up, b}, Step {Qt::Key_Down, c}, Step {back, a},
-                                 Step {onward, c}}) {
+        for (const Step& step :
+             {Step {Qt::Key_Down, b}, Step {onward, c}, Step {onward, d}, Step {Qt::Key_Down, e}, Step {back, c},
+              Step {Qt::Key_Up, b}, Step {Qt::Key_Down, c}, Step {back, a}, Step {onward, c}}) {
             QTest::keyClick(menu, step.key);
-            EXPECT_EQ(Active(), step.lands->Action()) << "after key " << step.key << " expected "
-                                                       << step.lands->GetCaption();
+            EXPECT_EQ(Active(), step.lands->Action())
+                << "after key " << step.key << " expected " << step.lands->GetCaption();
         }
         EXPECT_TRUE(menu->isVisible()) << "moving across columns keeps the menu open";
         menu->close();

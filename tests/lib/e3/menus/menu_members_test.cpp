@@ -208,8 +208,9 @@ TEST_F(MenusPopupTest, TrackButtonDecidesWhichButtonChooses)
         Qt::MouseButton button;
         bool chooses;
     };
-    for (const Case& k : {Case {e3::tbRightButton, Qt::RightButton, true}, Case {e3::tbRightButton, Qt::LeftButton, true},
-                          Case {e3::tbLeftButton, Qt::RightButton, false}, Case {e3::tbLeftButton, Qt::LeftButton, true}}) {
+    for (const Case& k :
+         {Case {e3::tbRightButton, Qt::RightButton, true}, Case {e3::tbRightButton, Qt::LeftButton, true},
+          Case {e3::tbLeftButton, Qt::RightButton, false}, Case {e3::tbLeftButton, Qt::LeftButton, true}}) {
         WriteByName(popup, "TrackButton", int64_t {k.track});
         clicks = 0;
         QMenu* menu = Show();
@@ -252,8 +253,8 @@ TEST_F(MenusPopupTest, OwnerDrawHandsItemsToTheirHandlers)
         paint(canvas, r);
     };
     both->OnDrawItem = [&](fw::TObject*, QPainter*, const fw::TRect&, bool) { drawn.push_back("both-simple"); };
-    both->OnAdvancedDrawItem = [&, paint = fill(Qt::blue)](fw::TObject* sender, QPainter* canvas,
-                                                           const fw::TRect& r, e3::TOwnerDrawState state) {
+    both->OnAdvancedDrawItem = [&, paint = fill(Qt::blue)](fw::TObject* sender, QPainter* canvas, const fw::TRect& r,
+                                                           e3::TOwnerDrawState state) {
         EXPECT_EQ(sender, both);
         drawn.push_back("both");
         lastState = state;
@@ -376,7 +377,8 @@ TEST(MenusChange, ChangesAnywhereInTheTreeReachTheMenu)
         bool operator==(const Seen&) const = default;
     };
     std::vector<Seen> seen;
-    WriteByName(menu, "OnChange", std::any(e3::TMenuChangeEvent([&](fw::TObject* sender, fw::TObject* source, bool rebuild) {
+    WriteByName(menu, "OnChange",
+                std::any(e3::TMenuChangeEvent([&](fw::TObject* sender, fw::TObject* source, bool rebuild) {
                     EXPECT_EQ(sender, &menu);
                     seen.push_back({source, rebuild});
                 })));
@@ -510,8 +512,9 @@ TEST(MenusMembers, PublishedTypes)
     EXPECT_EQ(Te3MenuItem::StaticClass().FindProperty("Break")->enumType->names,
               (std::vector<std::string> {"mbNone", "mbBreak", "mbBarBreak"}));
     EXPECT_EQ(e3::Te3_PopupMenu::StaticClass().FindProperty("MenuAnimation")->kind, fw::TypeKind::Set);
-    EXPECT_EQ(e3::MenuAnimationType.names,
-              (std::vector<std::string> {"maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop", "maNone"}));
+    EXPECT_EQ(
+        e3::MenuAnimationType.names,
+        (std::vector<std::string> {"maLeftToRight", "maRightToLeft", "maTopToBottom", "maBottomToTop", "maNone"}));
     EXPECT_EQ(e3::MenuAutoFlagType.names, (std::vector<std::string> {"maAutomatic", "maManual", "maParent"}));
     EXPECT_EQ(e3::TrackButtonType.names, (std::vector<std::string> {"tbRightButton", "tbLeftButton"}));
 }

@@ -87,8 +87,8 @@ TEST_F(RegNoEditTest, InputModeShapesTheEdit)
         int maxLength;
         bool visible;
     } rows[] = {
-        {rnmESDNI, "0-T", 10, true},  {rnmBRCPF, "0", 11, false},  {rnmESAN, "0.0", 11, true},
-        {rnmSEAN, "0-0", 9, true},    {rnmBRCNPJ, "0", 14, false}, {rnmBRVeskGRU, "0", 17, false},
+        {rnmESDNI, "0-T", 10, true}, {rnmBRCPF, "0", 11, false},  {rnmESAN, "0.0", 11, true},
+        {rnmSEAN, "0-0", 9, true},   {rnmBRCNPJ, "0", 14, false}, {rnmBRVeskGRU, "0", 17, false},
         {rnmESPBC, "0", 11, false},
     };
     for (const auto& r : rows) {

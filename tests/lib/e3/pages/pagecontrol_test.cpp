@@ -175,8 +175,8 @@ TEST_F(PageControlTest, PageIndexMovesThePageAndRefusesPlacesOutsideTheList)
             WriteByName(*sheets[1], "PageIndex", wrong);
             ADD_FAILURE() << wrong << " was taken";
         } catch (const fw::EListError& e) {
-            EXPECT_EQ(std::string(e.what()), std::to_string(wrong)
-                          + " is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+            EXPECT_EQ(std::string(e.what()),
+                      std::to_string(wrong) + " is an invalid PageIndex value.  PageIndex must be between 0 and 2");
         }
         EXPECT_EQ(pages->Page(0), sheets[1]);
     }
@@ -347,8 +347,9 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesWithShownTabs)
     EXPECT_EQ(pages->GetActivePage(), sheets[2]);
     press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(pages->GetActivePage(), sheets[0]);
-    EXPECT_EQ(calls, (std::vector<std::string> {"changing from 0", "change to 2", "changing from 2", "change to 0",
-                                                "changing from 0", "change to 2", "changing from 2", "change to 0"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string> {"changing from 0", "change to 2", "changing from 2", "change to 0",
+                                         "changing from 0", "change to 2", "changing from 2", "change to 0"}));
 
     calls.clear();
     allow = false;

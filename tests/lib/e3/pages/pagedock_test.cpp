@@ -16,8 +16,7 @@ namespace {
 // the client's forms do.
 class DockForm : public fw::TCustomForm {
 public:
-    DockForm(fw::TComponent* owner, const std::string& caption)
-        : fw::TCustomForm(owner)
+    DockForm(fw::TComponent* owner, const std::string& caption) : fw::TCustomForm(owner)
     {
         SetText(caption);
         SetBounds(0, 0, 200, 150);
@@ -68,10 +67,7 @@ public:
         return texts;
     }
 
-    std::string ActiveCaption() const
-    {
-        return pages->GetActivePage() ? pages->GetActivePage()->GetText() : "(none)";
-    }
+    std::string ActiveCaption() const { return pages->GetActivePage() ? pages->GetActivePage()->GetText() : "(none)"; }
 
     e3test::TestContainer root {nullptr};
     e3::Te3_PageControl* pages;
@@ -135,7 +131,11 @@ TEST_F(PageDockTest, ALeavingFormTakesItsSheetAlong)
         {"undocked to the root", [](PageDockTest& t, DockForm& f) { EXPECT_TRUE(t.pages->DoUnDock(&t.root, f)); },
          false},
         {"moved by its parent", [](PageDockTest& t, DockForm& f) { f.SetParent(&t.root); }, false},
-        {"floated", [](PageDockTest&, DockForm& f) { EXPECT_TRUE(fw::FloatControl(f, {10, 10, 210, 160})); }, true},
+        {"floated",
+         [](PageDockTest&, DockForm& f) {
+             EXPECT_TRUE(fw::FloatControl(f, {10, 10, 210, 160}));
+         },
+         true},
         {"double click on its tab",
          [](PageDockTest& t, DockForm&) {
              QTabBar* bar = t.pages->TabBar();
@@ -199,8 +199,8 @@ TEST(PageDockDrag, ATabDraggedAwayDocksOrFloatsItsForm)
         const char* name;
         e3::TTabStyle style;
         enum { overOther, overOwn, nowhere } where;
-        int move;          // how far the mouse goes before the release
-        bool otherRefuses; // the other site's OnDockOver says no
+        int move;           // how far the mouse goes before the release
+        bool otherRefuses;  // the other site's OnDockOver says no
         const char* expect; // "other", "float", "stays" or "cancelled"
     };
     const Case cases[] {
@@ -251,15 +251,11 @@ TEST(PageDockDrag, ATabDraggedAwayDocksOrFloatsItsForm)
         const QPoint grab = pressGlobal - form.Widget()->mapToGlobal(QPoint(0, 0));
         QPoint release;
         switch (c.where) {
-        case Case::overOther:
-            release = other.Widget()->mapToGlobal(QPoint(150, 150));
-            break;
+        case Case::overOther: release = other.Widget()->mapToGlobal(QPoint(150, 150)); break;
         case Case::overOwn:
             release = c.move < 10 ? pressGlobal + QPoint(c.move, 0) : own.Widget()->mapToGlobal(QPoint(150, 150));
             break;
-        case Case::nowhere:
-            release = window.Widget()->mapToGlobal(QPoint(900, 900));
-            break;
+        case Case::nowhere: release = window.Widget()->mapToGlobal(QPoint(900, 900)); break;
         }
         const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
             QMouseEvent event(type, bar->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);

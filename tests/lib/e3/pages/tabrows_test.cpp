@@ -14,8 +14,8 @@ std::string Places(const e3::TabRowLayout& layout)
 {
     std::string text;
     for (const e3::TabPlace& p : layout.places)
-        text += std::string(p.farSide ? "f" : "n") + std::to_string(p.depth) + ":" + std::to_string(p.start) + "+"
-              + std::to_string(p.length) + " ";
+        text += std::string(p.farSide ? "f" : "n") + std::to_string(p.depth) + ":" + std::to_string(p.start) + "+" +
+            std::to_string(p.length) + " ";
     return text;
 }
 

@@ -27,7 +27,8 @@ TEST(SplitterDotsTest, ThreeDotsAcrossTheMiddleOfTheBar)
     for (const auto& c : cases) {
         const auto dots = e3::SplitterDots(c.style, c.width, c.height);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(dots[i], c.dots[i]) << static_cast<int>(c.style) << " " << c.width << "x" << c.height << " dot " << i;
+            EXPECT_EQ(dots[i], c.dots[i])
+                << static_cast<int>(c.style) << " " << c.width << "x" << c.height << " dot " << i;
             EXPECT_EQ(dots[i].width(), 2);
             EXPECT_EQ(dots[i].height(), 2);
         }
@@ -100,8 +101,8 @@ TEST_F(SplitterPanelTest, BorderWidthInsetsTheAlignedArea)
     WriteByName(*panel, "BorderWidth", int64_t {5});
     e3::TDotRxSplitter* bar = panel->Splitter();
     const auto bounds = [](const fw::TControl* c) {
-        return std::to_string(c->GetLeft()) + "," + std::to_string(c->GetTop()) + " " + std::to_string(c->GetWidth())
-            + "x" + std::to_string(c->GetHeight());
+        return std::to_string(c->GetLeft()) + "," + std::to_string(c->GetTop()) + " " + std::to_string(c->GetWidth()) +
+            "x" + std::to_string(c->GetHeight());
     };
     EXPECT_EQ(bounds(first), "5,5 100x190");
     EXPECT_EQ(bar->GetLeft(), 105);
@@ -166,8 +167,8 @@ TEST_F(SplitterPanelTest, DraggingTheBarResizesTheFirstControlWithinTheLimits)
     const auto drag = [&](int dx) {
         const QPoint at(1, 50);
         QTest::mousePress(bar, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at.x() + dx, at.y()), bar->mapToGlobal(QPointF(at.x() + dx, at.y())),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at.x() + dx, at.y()),
+                         bar->mapToGlobal(QPointF(at.x() + dx, at.y())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(bar, &move);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(at.x() + dx, at.y()));
     };

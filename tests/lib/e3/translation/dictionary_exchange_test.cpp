@@ -69,8 +69,14 @@ void Fill(TItemSession& s)
     AddLanguage(s, "German:", "-German:");
     AddLanguage(s, "French:", "-French:");
     AddLanguage(s, "Remark:", "-Remark:");
-    s.AddItem(Row({"size", "", "Gr\xc3\xb6\xc3\x9f" "e", "", ""}));
-    s.AddItem(Row({"open", "Open", "\xc3\x96" "ffnen", "Ouvrir", "verb"}));
+    s.AddItem(Row({"size", "",
+                   "Gr\xc3\xb6\xc3\x9f"
+                   "e",
+                   "", ""}));
+    s.AddItem(Row({"open", "Open",
+                   "\xc3\x96"
+                   "ffnen",
+                   "Ouvrir", "verb"}));
 }
 
 } // namespace
@@ -87,18 +93,24 @@ TEST(DictionaryText, ExportWritesOneLinePerWordInTheCodePageAndKeepsABackup)
     s.ExportToText(file);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(e3test::ReadWholeFile(file),
-              "-Unilang:>size\r\n-German:>Gr\xf6\xdf" "e\r\n\r\n"
-              "-Unilang:>open\r\n-English:>Open\r\n-German:>\xd6" "ffnen\r\n-French:>Ouvrir\r\n-Remark:>verb\r\n\r\n");
+              "-Unilang:>size\r\n-German:>Gr\xf6\xdf"
+              "e\r\n\r\n"
+              "-Unilang:>open\r\n-English:>Open\r\n-German:>\xd6"
+              "ffnen\r\n-French:>Ouvrir\r\n-Remark:>verb\r\n\r\n");
     EXPECT_EQ(e3test::ReadWholeFile(dir.str() + "/dict.~txt"), "old contents");
 
     // Back in, into an empty dictionary, the same items come out under
     // languages named after their prefixes.
     TItemSession back;
     back.ImportFromText(file);
-    EXPECT_EQ(Names(back), (std::vector<std::string>{"Unilang -Unilang:", "German -German:", "English -English:",
-                                                      "French -French:", "Remark -Remark:"}));
-    EXPECT_EQ(Items(back), (std::vector<std::string>{"size|Gr\xc3\xb6\xc3\x9f" "e|||",
-                                                      "open|\xc3\x96" "ffnen|Open|Ouvrir|verb"}));
+    EXPECT_EQ(Names(back),
+              (std::vector<std::string> {
+                  "Unilang -Unilang:", "German -German:", "English -English:", "French -French:", "Remark -Remark:"}));
+    EXPECT_EQ(Items(back),
+              (std::vector<std::string> {"size|Gr\xc3\xb6\xc3\x9f"
+                                         "e|||",
+                                         "open|\xc3\x96"
+                                         "ffnen|Open|Ouvrir|verb"}));
 }
 
 TEST(DictionaryText, LanguageExportWritesEveryLanguageInWordOrder)
@@ -111,14 +123,16 @@ TEST(DictionaryText, LanguageExportWritesEveryLanguageInWordOrder)
     const std::string file = dir.str() + "/de.txt";
     s.ExportLanguageToText(file, s.GetLanguages().FindLanguage("German:"));
     EXPECT_EQ(e3test::ReadWholeFile(file),
-              "-Unilang:>size\r\n-English:>\r\n-German:>Gr\xf6\xdf" "e\r\n-French:>\r\n-Remark:>\r\n\r\n"
-              "-Unilang:>open\r\n-English:>Open\r\n-German:>\xd6" "ffnen\r\n-French:>Ouvrir\r\n-Remark:>verb\r\n\r\n");
+              "-Unilang:>size\r\n-English:>\r\n-German:>Gr\xf6\xdf"
+              "e\r\n-French:>\r\n-Remark:>\r\n\r\n"
+              "-Unilang:>open\r\n-English:>Open\r\n-German:>\xd6"
+              "ffnen\r\n-French:>Ouvrir\r\n-Remark:>verb\r\n\r\n");
 
     TLanguage stranger;
     stranger.Name = "Klingon:";
     stranger.Caption = "Klingon caption";
     s.ExportLanguageToText(dir.str() + "/x.txt", &stranger);
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Language \"Klingon caption\" is not registered."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string> {"Language \"Klingon caption\" is not registered."});
     EXPECT_FALSE(std::filesystem::exists(dir.str() + "/x.txt"));
 }
 
@@ -151,10 +165,7 @@ TEST(DictionaryText, ImportReadsBlocksAndCreatesLanguagesFromLines)
          "-Unilang:>a\r\n+Unilang:>b\r\n-Uni:>c\r\n",
          {"Unilang -Unilang:", "Uni -Uni:"},
          {"a|c"}},
-        {"lines whose name would be empty are skipped",
-         "a>b\r\nab>c\r\n-Unilang:>a\r\n",
-         {"Unilang -Unilang:"},
-         {"a"}},
+        {"lines whose name would be empty are skipped", "a>b\r\nab>c\r\n-Unilang:>a\r\n", {"Unilang -Unilang:"}, {"a"}},
         {"a language is found by its prefix alone; its word follows the next '>'",
          "-Unilang:>a\r\n-German:>b\r\n\r\n-Unilang:>c\r\n-German:  >Hof\r\n-Unilang:\r\n",
          {"Unilang -Unilang:", "German -German:"},
@@ -256,8 +267,8 @@ const std::string& Python()
     return chosen;
 }
 
-#define REQUIRE_OPENPYXL()                                                                                     \
-    if (Python().empty())                                                                                      \
+#define REQUIRE_OPENPYXL()                                                                                             \
+    if (Python().empty())                                                                                              \
     GTEST_SKIP() << "python3-openpyxl is not installed; the independent workbook reader and writer are missing"
 
 // Prints every cell of the first sheet as "row,column=value", then the header
@@ -288,14 +299,17 @@ TEST(DictionaryWorkbook, ExportIsReadByAnIndependentReader)
     ASSERT_TRUE(dialogs.errors.empty());
     std::string dump;
     ASSERT_EQ(RunProgram({Python(), "-c", DumpScript, file}, &dump), 0);
-    EXPECT_EQ(dump, "1,1=Unilang:\n1,2=English:\n1,3=German:\n1,4=French:\n1,5=Remark:\n"
-                    "2,1=size\n2,3=Gr\xc3\xb6\xc3\x9f" "e\n"
-                    "3,1=open\n3,2=Open\n3,3=\xc3\x96" "ffnen\n3,4=Ouvrir\n3,5=verb\n"
-                    "font 1 b=True i=True u=single color=FF000080\n"
-                    "font 2 b=True i=True u=single color=FF000080\n"
-                    "font 3 b=True i=True u=single color=FF000080\n"
-                    "font 4 b=True i=True u=single color=FF000080\n"
-                    "font 5 b=True i=True u=single color=FF000080\n");
+    EXPECT_EQ(dump,
+              "1,1=Unilang:\n1,2=English:\n1,3=German:\n1,4=French:\n1,5=Remark:\n"
+              "2,1=size\n2,3=Gr\xc3\xb6\xc3\x9f"
+              "e\n"
+              "3,1=open\n3,2=Open\n3,3=\xc3\x96"
+              "ffnen\n3,4=Ouvrir\n3,5=verb\n"
+              "font 1 b=True i=True u=single color=FF000080\n"
+              "font 2 b=True i=True u=single color=FF000080\n"
+              "font 3 b=True i=True u=single color=FF000080\n"
+              "font 4 b=True i=True u=single color=FF000080\n"
+              "font 5 b=True i=True u=single color=FF000080\n");
 }
 
 TEST(DictionaryWorkbook, ImportOfAnIndependentWorkbookAsksAboutDuplicates)
@@ -327,7 +341,8 @@ wb.save(sys.argv[1])
         u3::QuestionAnswer answer;
         std::vector<std::string> items;
     };
-    const std::string size = "size|Gr\xc3\xb6\xc3\x9f" "e||12";
+    const std::string size = "size|Gr\xc3\xb6\xc3\x9f"
+                             "e||12";
     const std::vector<Case> cases = {
         {u3::QuestionAnswer::Yes, {"old|Alt||", "open|Offen||neu1", size, "close|||0.1", "tab\tx|||"}},
         {u3::QuestionAnswer::No,
@@ -350,8 +365,9 @@ wb.save(sys.argv[1])
                   "Question: Press \"Yes\" if you want to override translations of the existing records with the "
                   "same ones, press \"No\" if you want to add duplicate records or press \"Cancel\" to ignore "
                   "duplicate records.");
-        EXPECT_EQ(Names(s), (std::vector<std::string>{"UniLang: -UniLang:", "German: -German:",
-                                                       "English: -English:", "Neu: -Neu::>"}));
+        EXPECT_EQ(Names(s),
+                  (std::vector<std::string> {
+                      "UniLang: -UniLang:", "German: -German:", "English: -English:", "Neu: -Neu::>"}));
         EXPECT_EQ(Items(s), c.items) << "answer " << static_cast<int>(c.answer);
     }
 
@@ -360,9 +376,12 @@ wb.save(sys.argv[1])
     TItemSession empty;
     empty.ImportFromExcel(file);
     EXPECT_TRUE(dialogs.questions.empty());
-    EXPECT_EQ(Names(empty), (std::vector<std::string>{"unilang: -unilang::>", "German: -German::>", "Neu: -Neu::>"}));
-    EXPECT_EQ(Items(empty), (std::vector<std::string>{"open|Offen|neu1", "size|Gr\xc3\xb6\xc3\x9f" "e|12",
-                                                      "close||0.1", "tab\tx||"}));
+    EXPECT_EQ(Names(empty), (std::vector<std::string> {"unilang: -unilang::>", "German: -German::>", "Neu: -Neu::>"}));
+    EXPECT_EQ(Items(empty),
+              (std::vector<std::string> {"open|Offen|neu1",
+                                         "size|Gr\xc3\xb6\xc3\x9f"
+                                         "e|12",
+                                         "close||0.1", "tab\tx||"}));
 }
 
 TEST(DictionaryWorkbook, ExportThenImportKeepsTheDictionary)
@@ -371,7 +390,9 @@ TEST(DictionaryWorkbook, ExportThenImportKeepsTheDictionary)
     e3test::TempDir dir;
     TItemSession s;
     Fill(s);
-    s.AddItem(Row({"a\x01" "b_x0041_", "", "", "", ""}));
+    s.AddItem(Row({"a\x01"
+                   "b_x0041_",
+                   "", "", "", ""}));
     const std::string file = dir.str() + "/round.xlsx";
     s.ExportToExcel(file);
     TItemSession back;
@@ -402,7 +423,7 @@ TEST(DictionaryWorkbook, BareFileNamesStandBesideTheProgram)
     fromWorkbook.ImportFromExcel("bare.xlsx");
     u3::SetExeNameOverride("");
     std::filesystem::current_path(before);
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string> {});
     for (const char* name : {"bare.txt", "bare.xlsx", "bare.lgf"})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir.str() + "/" + name)) << name;
     EXPECT_TRUE(std::filesystem::is_empty(current.path()));
@@ -577,16 +598,18 @@ TEST_F(MultiLanguageChanges, ChangesRecordPreviousAndCurrentAndAskFirst)
     allow = false;
     ml.ChangeLanguageByName("Unilang:");
     EXPECT_EQ(ml.CurrentLanguage().Name, "English:");
-    EXPECT_EQ(events, (std::vector<std::string>{"before Unilang: -> German:", "before Unilang: -> English:",
-                                                "before German: -> English:", "after German: -> English:",
-                                                "before German: -> Unilang:"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string> {
+                  "before Unilang: -> German:", "before Unilang: -> English:", "before German: -> English:",
+                  "after German: -> English:", "before German: -> Unilang:"}));
 
     struct Bad {
         std::function<void()> change;
         const char* message;
     };
-    for (const Bad& bad : {Bad{[&] { ml.ChangeLanguageByName("Klingon:"); }, "Language \"Klingon:\" is not registered."},
-                           Bad{[&] { ml.ChangeLanguageByIndex(3); }, "Language \"3\" is not registered."}}) {
+    for (const Bad& bad :
+         {Bad {[&] { ml.ChangeLanguageByName("Klingon:"); }, "Language \"Klingon:\" is not registered."},
+          Bad {[&] { ml.ChangeLanguageByIndex(3); }, "Language \"3\" is not registered."}}) {
         try {
             bad.change();
             ADD_FAILURE() << "no exception for " << bad.message;

@@ -28,8 +28,7 @@ namespace {
 
 const std::string NotDictionary = " is not MultiLanguage dictinary.";
 
-std::unique_ptr<TLanguage> MakeLanguage(const std::string& name, const std::string& prefix = "",
-                                        bool remark = false)
+std::unique_ptr<TLanguage> MakeLanguage(const std::string& name, const std::string& prefix = "", bool remark = false)
 {
     auto lang = std::make_unique<TLanguage>();
     lang->Name = name;
@@ -67,7 +66,7 @@ std::string Describe(const TItemSession& s)
     for (int c = 0; c < s.GetLanguages().Count(); ++c) {
         const TLanguage* lang = s.GetLanguages()[c];
         out += "L " + lang->Name + "|" + lang->Caption + "|" + lang->Prefix + "|" + std::to_string(lang->Index) +
-               (lang->IsRemark ? " remark" : "") + "\n";
+            (lang->IsRemark ? " remark" : "") + "\n";
         for (int i = 0; i < s.GetWordCount(lang); ++i)
             out += "  " + s.GetWord(i, lang) + "\n";
     }
@@ -104,7 +103,8 @@ void CheckLinks(const TItemSession& s)
 }
 
 // A byte string from a literal, embedded zero bytes included.
-template <size_t N> std::string Bytes(const char (&literal)[N])
+template <size_t N>
+std::string Bytes(const char (&literal)[N])
 {
     return std::string(literal, N - 1);
 }
@@ -197,7 +197,7 @@ TEST(DictionaryModel, SortOrderIsCodePageBytes)
     std::vector<std::string> order;
     for (int i = 0; i < s.GetWordCount(key); ++i)
         order.push_back(s.GetWord(i, key));
-    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "Ä", "é"}));
+    EXPECT_EQ(order, (std::vector<std::string> {"a", "b", "Ä", "é"}));
 }
 
 TEST(DictionaryModel, DeletingALanguageDropsItemsLeftWithoutWords)
@@ -247,9 +247,9 @@ TEST(WordTranslation, OneDictionary)
     };
     const std::vector<Case> cases = {
         {"save", german, TStatusTranslate::stOk, "Speichern"},
-        {"open", german, TStatusTranslate::stNo, "open"},      // item without a German word
+        {"open", german, TStatusTranslate::stNo, "open"}, // item without a German word
         {"missing", german, TStatusTranslate::stNo, "missing"},
-        {"Save", german, TStatusTranslate::stNo, "Save"},      // case matters
+        {"Save", german, TStatusTranslate::stNo, "Save"}, // case matters
         {"", german, TStatusTranslate::stOk, ""},
         {"save", key, TStatusTranslate::stOk, "save"},
         {"12a", german, TStatusTranslate::stOk, "zwölf"},
@@ -323,7 +323,7 @@ TEST_F(MultiLanguageTranslation, Fallbacks)
 {
     using P = std::pair<TStatusTranslate, std::string>;
     EXPECT_EQ(Translate("save", "German:"), P(TStatusTranslate::stOk, "Speichern"));
-    EXPECT_EQ(Translate("open", "German:"), P(TStatusTranslate::stNo, "Open"));   // the default text
+    EXPECT_EQ(Translate("open", "German:"), P(TStatusTranslate::stNo, "Open")); // the default text
     EXPECT_EQ(Translate("gone", "German:"), P(TStatusTranslate::stNo, "Default"));
     EXPECT_EQ(Translate("nowhere", "German:"), P(TStatusTranslate::stNo, "Default"));
     EXPECT_EQ(Translate("nowhere", "Unitext:"), P(TStatusTranslate::stNo, "Default"));
@@ -386,15 +386,15 @@ TEST(DictionaryTrace, MissingWordsAreWrittenOnceAndLogErrorsAreSwallowed)
     s.TranslateWord(nullptr, nullptr, " 42", status, L(s, "Unilang:"), L(s, "German:"), result);
     const std::string log = Slurp(dir.str() + "/MLDebug.log");
     const std::string word = Utf8ToCodePage(unique);
-    EXPECT_EQ(log, "Un>" + word + "\r\nGe>" + word +
-                       "\r\n-ParentObject:>Unknown\r\n-ClassObject:>Nil\r\n-ObjectName:>Nil\r\n"
-                       "-PropertyName:>Unknown\r\n-Items:>Unknown\r\n\r\n");
+    EXPECT_EQ(log,
+              "Un>" + word + "\r\nGe>" + word +
+                  "\r\n-ParentObject:>Unknown\r\n-ClassObject:>Nil\r\n-ObjectName:>Nil\r\n"
+                  "-PropertyName:>Unknown\r\n-Items:>Unknown\r\n\r\n");
 
     // A log that cannot be opened leaves the translation alone.
     std::filesystem::remove(dir.str() + "/MLDebug.log");
     std::filesystem::create_directory(dir.str() + "/MLDebug.log");
-    EXPECT_NO_THROW(s.TranslateWord(nullptr, nullptr, unique + "2", status, L(s, "Unilang:"), L(s, "German:"),
-                                    result));
+    EXPECT_NO_THROW(s.TranslateWord(nullptr, nullptr, unique + "2", status, L(s, "Unilang:"), L(s, "German:"), result));
     EXPECT_EQ(result, unique + "2");
     u3::SetExeNameOverride("");
 }
@@ -506,7 +506,11 @@ TEST(DictionaryFile, OtherValueCodesAreAccepted)
     // a Boolean written as an odd code, a word no item claims, and a word two
     // items claim (the later one wins).
     std::string d;
-    auto str = [&d](const std::string& s) { d += '\x06'; d += static_cast<char>(s.size()); d += s; };
+    auto str = [&d](const std::string& s) {
+        d += '\x06';
+        d += static_cast<char>(s.size());
+        d += s;
+    };
     d += Bytes("\x06\x08MLstream\x01");
     for (const char* name : {"Unilang:", "German:"}) {
         d += '\x14';
@@ -515,15 +519,29 @@ TEST(DictionaryFile, OtherValueCodesAreAccepted)
         str(name);
         str("P");
         d += std::string("\x04\x00\x00\x00\x00", 5); // index as 4 bytes
-        d += '\x02'; // not code 9: reads as False
+        d += '\x02';                                 // not code 9: reads as False
         d += '\x08';
         d += std::string("\x03\x8c\x00", 3);
         d += '\x08';
     }
     d += '\x00';
-    d += Bytes("\x01" "\x01\x02\x00\x02\x00\x00" "\x01\x02\x01\x02\x01\x00" "\x01\x02\x01\x02\x01\x00" "\x00");
-    d += Bytes("\x01\x06\x01" "a" "\x12\x02\x00\x00\x00" "b\0\xfc\0" "\x06\x01" "c" "\x00");
-    d += Bytes("\x01\x06\x02" "Aa" "\x06\x02" "Bb" "\x00");
+    d += Bytes("\x01"
+               "\x01\x02\x00\x02\x00\x00"
+               "\x01\x02\x01\x02\x01\x00"
+               "\x01\x02\x01\x02\x01\x00"
+               "\x00");
+    d += Bytes("\x01\x06\x01"
+               "a"
+               "\x12\x02\x00\x00\x00"
+               "b\0\xfc\0"
+               "\x06\x01"
+               "c"
+               "\x00");
+    d += Bytes("\x01\x06\x02"
+               "Aa"
+               "\x06\x02"
+               "Bb"
+               "\x00");
     TItemSession s;
     s.LoadFromStream(d);
     ASSERT_EQ(s.GetLanguageCount(), 2);
@@ -692,9 +710,8 @@ std::string OracleDump(const TItemSession& s)
     for (int c = 0; c < langs.Count(); ++c) {
         const TLanguage& l = *langs[c];
         out += "L|" + Hex(Utf8ToCodePage(l.Name)) + "|" + Hex(Utf8ToCodePage(l.Caption)) + "|" +
-               Hex(Utf8ToCodePage(l.Prefix)) + "|" + std::to_string(l.Index) + "|" + (l.Visible ? "1" : "0") + "|" +
-               (l.IsRemark ? "1" : "0") + "|" + std::to_string(l.ReservedInt) + "|" + (l.ReservedFlag ? "1" : "0") +
-               "\n";
+            Hex(Utf8ToCodePage(l.Prefix)) + "|" + std::to_string(l.Index) + "|" + (l.Visible ? "1" : "0") + "|" +
+            (l.IsRemark ? "1" : "0") + "|" + std::to_string(l.ReservedInt) + "|" + (l.ReservedFlag ? "1" : "0") + "\n";
     }
     for (int i = 0; i < s.GetItemCount(); ++i) {
         out += "I";
@@ -720,9 +737,9 @@ TEST(DictionaryFile, AgreesWithAnIndependentImplementation)
     std::filesystem::create_directories(build);
     const std::string oracle = build + "/mlstream_oracle";
     std::string log;
-    ASSERT_EQ(RunProgram({"fpc", "-FU" + build, "-o" + oracle, std::string(E3_TEST_DATA_DIR) + "/mlstream_oracle.pas"},
-                  &log),
-              0)
+    ASSERT_EQ(
+        RunProgram({"fpc", "-FU" + build, "-o" + oracle, std::string(E3_TEST_DATA_DIR) + "/mlstream_oracle.pas"}, &log),
+        0)
         << log;
 
     e3test::TempDir dir;

@@ -40,7 +40,8 @@ class TCacheProbe : public fw::TComponent {
     FW_CLASS()
 public:
     TCacheProbe(fw::TComponent* owner, const std::string& name, const std::string& caption)
-        : TComponent(owner), caption_(caption)
+        : TComponent(owner)
+        , caption_(caption)
     {
         SetName(name);
     }
@@ -270,14 +271,17 @@ TEST_F(MultiLanguageComponent, CountsAreNeverSavedOverAFileThatWasReadInPart)
         std::function<void(TItemSession&, const std::string&)> read;
     };
     const Case cases[] = {
-        {"chosen columns", [](TItemSession& d, const std::string& f) {
+        {"chosen columns",
+         [](TItemSession& d, const std::string& f) {
              d.LoadLanguagesFromFile(f, 3, {"German:", "Unitext:", "Unilang:"});
          }},
-        {"chosen positions", [](TItemSession& d, const std::string& f) { d.LoadLanguageNumbersFromFile(f, 2, {0, 3}); }},
-        {"without remarks and flags", [](TItemSession& d, const std::string& f) { d.LoadFromFile(f); }},
-        {"a read that failed", [](TItemSession& d, const std::string& f) {
-             EXPECT_THROW(d.LoadFromFileFull(f), ELangException);
+        {"chosen positions",
+         [](TItemSession& d, const std::string& f) {
+             d.LoadLanguageNumbersFromFile(f, 2, {0, 3});
          }},
+        {"without remarks and flags", [](TItemSession& d, const std::string& f) { d.LoadFromFile(f); }},
+        {"a read that failed",
+         [](TItemSession& d, const std::string& f) { EXPECT_THROW(d.LoadFromFileFull(f), ELangException); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reader);
@@ -309,8 +313,9 @@ TEST_F(MultiLanguageComponent, CountsAreNeverSavedOverAFileThatWasReadInPart)
 
 TEST_F(MultiLanguageComponent, ReadsTheNotTranslateSection)
 {
-    dir.write("client.ini", "[General]\nx=1\n[Not translate]\nfirst=OK\nsecond=a=b\n; note\nText=Save\n"
-                            "text = Cancel \n[Other]\ny=2\n");
+    dir.write("client.ini",
+              "[General]\nx=1\n[Not translate]\nfirst=OK\nsecond=a=b\n; note\nText=Save\n"
+              "text = Cancel \n[Other]\ny=2\n");
     TMultiLanguage ml;
     // Every line, a key that stands twice as well.
     EXPECT_EQ(ml.NotTranslate(), (std::vector<std::string> {"OK", "a=b", "Save", "Cancel"}));
@@ -387,7 +392,7 @@ TEST_F(MultiLanguageComponent, DesignerHearsOfChangesUntilItIsFreed)
         after.push_back(lng->Name + ">" + newLng->Name);
     };
     ml->ChangeLanguageByName("French:");
-    ml->ChangeLanguageByName("French:"); // already current: now the previous language too
+    ml->ChangeLanguageByName("French:");       // already current: now the previous language too
     ml->ChangeLanguage(ml->CurrentLanguage()); // the current object itself: told again, nothing changed
     EXPECT_EQ(designer->seen, (std::vector<int> {2, 2, 2}));
     EXPECT_EQ(after, (std::vector<std::string> {"English:>French:", "French:>French:", "French:>French:"}));
@@ -455,20 +460,24 @@ TEST_F(MultiLanguageComponent, PublishesItsSettings)
     // The four events are bound through their published names.
     std::vector<std::string> heard;
     info.FindProperty("OnLangChangeBefore")
-        ->set(ml, std::any(TMultiLanguage::TLangEventBefore(
-                      [&](TMultiLanguage*, const TLanguage*, const TLanguage*&, bool&) { heard.push_back("before"); })));
+        ->set(ml,
+              std::any(TMultiLanguage::TLangEventBefore(
+                  [&](TMultiLanguage*, const TLanguage*, const TLanguage*&, bool&) { heard.push_back("before"); })));
     info.FindProperty("OnLangChangeAfter")
-        ->set(ml, std::any(TMultiLanguage::TLangEventAfter(
-                      [&](TMultiLanguage*, const TLanguage*, const TLanguage*) { heard.push_back("after"); })));
+        ->set(ml, std::any(TMultiLanguage::TLangEventAfter([&](TMultiLanguage*, const TLanguage*, const TLanguage*) {
+                  heard.push_back("after");
+              })));
     info.FindProperty("OnWordTranslateBefore")
-        ->set(ml, std::any(TMultiLanguage::TWordEventBefore(
-                      [&](const fw::TObject*, const TLanguage*, std::string&, bool&) { heard.push_back("word"); })));
+        ->set(ml,
+              std::any(TMultiLanguage::TWordEventBefore(
+                  [&](const fw::TObject*, const TLanguage*, std::string&, bool&) { heard.push_back("word"); })));
     info.FindProperty("OnWordTranslateAfter")
-        ->set(ml, std::any(TMultiLanguage::TWordEventAfter(
-                      [&](const fw::TObject*, const TLanguage*, std::string&, std::string&, TStatusTranslate&) {
-                          heard.push_back("translated");
-                      })));
-    for (const char* name : {"OnLangChangeBefore", "OnLangChangeAfter", "OnWordTranslateBefore", "OnWordTranslateAfter"})
+        ->set(ml,
+              std::any(
+                  TMultiLanguage::TWordEventAfter([&](const fw::TObject*, const TLanguage*, std::string&, std::string&,
+                                                      TStatusTranslate&) { heard.push_back("translated"); })));
+    for (const char* name :
+         {"OnLangChangeBefore", "OnLangChangeAfter", "OnWordTranslateBefore", "OnWordTranslateAfter"})
         EXPECT_EQ(info.FindProperty(name)->kind, fw::TypeKind::Method) << name;
     ml.ChangeLanguage(ml.CurrentLanguage());
     TStatusTranslate status = TStatusTranslate::stNo;

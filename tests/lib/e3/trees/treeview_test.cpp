@@ -156,10 +156,14 @@ TEST_F(TreeFixture, IdFieldsThatAreNoNumber)
         const char* value;
         bool raises;
     } cases[] = {
-        {"_AddChild", "x<|>9<|>Bad<|>", true},  {"_AddChild", "1<|>y<|>Bad<|>", true},
-        {"_SelectNode", "z", true},             {"_Delete", "z", true},
-        {"_EditText", "z", true},               {"_SetNodeText", "z<|>Bad", false},
-        {"_Image", "z<|>pic", false},           {"_Delete", "77", false},
+        {"_AddChild", "x<|>9<|>Bad<|>", true},
+        {"_AddChild", "1<|>y<|>Bad<|>", true},
+        {"_SelectNode", "z", true},
+        {"_Delete", "z", true},
+        {"_EditText", "z", true},
+        {"_SetNodeText", "z<|>Bad", false},
+        {"_Image", "z<|>pic", false},
+        {"_Delete", "77", false},
         {"_SelectNode", "77", false},
     };
     const std::string before = Outline(tree);
@@ -185,14 +189,14 @@ TEST(TreeViewFields, AddChildReadsItsFieldsAsTheFieldRuleCutsThem)
     });
     Te3_TreeView tree(nullptr);
     const char* values[] = {
-        "0<|>1<|>a<<|>b<|>",        // "<" just before a separator hides it
-        "0<|>2<|>x<|y<|>",          // a partial separator inside a field
-        "0<|>3<|>tail<|",           // a value that ends inside a partial separator
-        "0<|>4",                    // no text, no picture
+        "0<|>1<|>a<<|>b<|>",         // "<" just before a separator hides it
+        "0<|>2<|>x<|y<|>",           // a partial separator inside a field
+        "0<|>3<|>tail<|",            // a value that ends inside a partial separator
+        "0<|>4",                     // no text, no picture
         "0<|>5<|>with<|>pic<|>more", // fields past the picture are ignored
-        " 0 <|> 6 <|> Spaced <|>",  // ids may carry blanks
-        "0<|>7<|><|><<|>",          // an empty text, a picture name "<"
-        "0<|>8<|>",                 // an empty last field
+        " 0 <|> 6 <|> Spaced <|>",   // ids may carry blanks
+        "0<|>7<|><|><<|>",           // an empty text, a picture name "<"
+        "0<|>8<|>",                  // an empty last field
     };
     for (const char* value : values) {
         SCOPED_TRACE(value);
@@ -316,8 +320,8 @@ TEST_F(TreeFixture, ExpandingAndCollapsingAskTheEngine)
     refuse = false;
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_TRUE(tree.FindNode(1)->isExpanded());
-    EXPECT_EQ(events, (std::vector<std::string> {"Changing 1", "Change 1", "Expanding 1", "Expanding 1",
-                                                 "Expanded 1"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string> {"Changing 1", "Change 1", "Expanding 1", "Expanding 1", "Expanded 1"}));
 }
 
 TEST_F(TreeFixture, SortFoldersPutsListedIdsInTheirOrder)
@@ -335,8 +339,8 @@ TEST_F(TreeFixture, SortFoldersPutsListedIdsInTheirOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
         Te3_TreeView t(nullptr);
-        for (const char* node : {"0<|>3<|>c<|>", "0<|>7<|>d<|>", "0<|>5<|>b<|>", "5<|>1<|>y<|>", "5<|>2<|>x<|>",
-                                 "0<|>9<|>a<|>"})
+        for (const char* node :
+             {"0<|>3<|>c<|>", "0<|>7<|>d<|>", "0<|>5<|>b<|>", "5<|>1<|>y<|>", "5<|>2<|>x<|>", "0<|>9<|>a<|>"})
             Act(t, "_AddChild", node);
         t.FindNode(5)->setExpanded(true);
         t.Tree()->setCurrentItem(t.FindNode(1));
@@ -420,8 +424,7 @@ TEST_F(TreeFixture, BoldRootsAndGreyNodes)
     EXPECT_EQ(look(1) + ", " + look(2) + ", " + look(5), "bold black, black, bold grey");
     // Mode 2: the two top levels bold and grey, the grey list not asked.
     Act(tree, "_BoldRoots", "2");
-    EXPECT_EQ(look(1) + ", " + look(3) + ", " + look(4) + ", " + look(5),
-              "bold grey, bold grey, black, bold grey");
+    EXPECT_EQ(look(1) + ", " + look(3) + ", " + look(4) + ", " + look(5), "bold grey, bold grey, black, bold grey");
 }
 
 TEST_F(TreeFixture, EditedTextsAreCutCleanedAndMayBeReplacedByTheEngine)
@@ -552,11 +555,9 @@ TEST_F(TreeLookFixture, WhereTheSelectionIsHighlighted)
         bool textLit;
         bool rowEndLit;
     } cases[] = {
-        {false, true, false, true, false},
-        {true, false, false, true, true},
+        {false, true, false, true, false},  {true, false, false, true, true},
         {true, true, false, true, false}, // lines rule whole rows out
-        {false, false, true, false, false},
-        {true, false, true, false, false},
+        {false, false, true, false, false}, {true, false, true, false, false},
     };
     Build();
     Show();
@@ -709,7 +710,7 @@ TEST_F(TreeFixture, MultiSelectStyleDecidesWhatControlAndShiftDo)
         {2, Qt::ShiftModifier, 5, {1, 2, 3, 4, 5}}, // collapsed children come along
         {1, Qt::ShiftModifier, 5, {5}},
         {6, Qt::ShiftModifier, 5, {1, 5}}, // a range of visible nodes only
-        {9, Qt::ControlModifier, 3, {3}},           // siblings only
+        {9, Qt::ControlModifier, 3, {3}},  // siblings only
         {9, Qt::ControlModifier, 5, {1, 5}},
     };
     Build();
@@ -723,11 +724,13 @@ TEST_F(TreeFixture, MultiSelectStyleDecidesWhatControlAndShiftDo)
         if (c.clicked == 3)
             Act(tree, "_FullExpand", "");
         tree.Tree()->clearSelection();
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tree.Tree()->visualItemRect(tree.FindNode(1)).center());
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                          tree.Tree()->visualItemRect(tree.FindNode(1)).center());
         if (c.clicked == 3)
             Act(tree, "_FullCollapse", ""), Act(tree, "_FullExpand", "");
         WriteByName(tree, "MultiSelectStyle", c.style);
-        QTest::mouseClick(viewport, Qt::LeftButton, c.key, tree.Tree()->visualItemRect(tree.FindNode(c.clicked)).center());
+        QTest::mouseClick(viewport, Qt::LeftButton, c.key,
+                          tree.Tree()->visualItemRect(tree.FindNode(c.clicked)).center());
         std::vector<int32_t> selected;
         for (QTreeWidgetItem* item : tree.Tree()->selectedItems())
             selected.push_back(Te3_TreeView::NodeId(item));
@@ -911,8 +914,9 @@ TEST_F(TreeLookFixture, TheStateArrowFoldsAndUnfoldsItsNode)
     EXPECT_TRUE(tree.FindNode(3)->isExpanded());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, arrowOf(1));
     EXPECT_FALSE(tree.FindNode(1)->isExpanded());
-    EXPECT_EQ(events, (std::vector<std::string> {"Expanding 1", "Expanded 1", "Expanding 3", "Expanded 3",
-                                                 "Collapsing 1", "Collapsed 1"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string> {"Expanding 1", "Expanded 1", "Expanding 3", "Expanded 3", "Collapsing 1",
+                                         "Collapsed 1"}));
     EXPECT_EQ(TextOf(tree.Selected()), "Nuts") << "a click on the arrow selects nothing";
 
     // A node without children has no arrow: a click there selects it.

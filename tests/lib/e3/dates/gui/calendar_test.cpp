@@ -22,7 +22,10 @@ std::string Dotted(u3::TDateTime date)
 
 class CalendarTest : public ::testing::Test {
 protected:
-    void SetUp() override { e3::SetDateEditClock([] { return u3::EncodeDate(2024, 3, 15); }); }
+    void SetUp() override
+    {
+        e3::SetDateEditClock([] { return u3::EncodeDate(2024, 3, 15); });
+    }
     void TearDown() override { e3::SetDateEditClock(nullptr); }
 };
 
@@ -143,10 +146,10 @@ TEST_F(CalendarTest, MouseAndKeysInTheGrid)
         Qt::KeyboardModifiers modifiers;
         const char* to;
     } keys[] = {
-        {Qt::Key_Left, Qt::NoModifier, "02.09.2024"},       {Qt::Key_Left, Qt::NoModifier, "01.09.2024"},
-        {Qt::Key_Left, Qt::NoModifier, "31.08.2024"},       {Qt::Key_Right, Qt::NoModifier, "01.09.2024"},
-        {Qt::Key_Minus, Qt::KeypadModifier, "31.08.2024"},  {Qt::Key_Plus, Qt::KeypadModifier, "01.09.2024"},
-        {Qt::Key_Minus, Qt::NoModifier, "01.09.2024"},      {Qt::Key_T, Qt::NoModifier, "15.03.2024"},
+        {Qt::Key_Left, Qt::NoModifier, "02.09.2024"},      {Qt::Key_Left, Qt::NoModifier, "01.09.2024"},
+        {Qt::Key_Left, Qt::NoModifier, "31.08.2024"},      {Qt::Key_Right, Qt::NoModifier, "01.09.2024"},
+        {Qt::Key_Minus, Qt::KeypadModifier, "31.08.2024"}, {Qt::Key_Plus, Qt::KeypadModifier, "01.09.2024"},
+        {Qt::Key_Minus, Qt::NoModifier, "01.09.2024"},     {Qt::Key_T, Qt::NoModifier, "15.03.2024"},
     };
     for (const auto& k : keys) {
         QTest::keyClick(grid, k.key, k.modifiers);
@@ -207,9 +210,9 @@ TEST_F(CalendarTest, WindowsTakeTheMessageFontAndTheDialogItsButtons)
             EXPECT_EQ(window->GetFont()->GetName(), message.family().toStdString());
         }
         const QFont shown = dialog.GetFont()->ToQFont();
-        for (QWidget* w : {dialog.Widget(), static_cast<QWidget*>(dialog.OkButton()),
-                           static_cast<QWidget*>(dialog.CancelButton()), dialog.Calendar()->Widget(), popup.Widget(),
-                           popup.Calendar()->Widget()}) {
+        for (QWidget* w :
+             {dialog.Widget(), static_cast<QWidget*>(dialog.OkButton()), static_cast<QWidget*>(dialog.CancelButton()),
+              dialog.Calendar()->Widget(), popup.Widget(), popup.Calendar()->Widget()}) {
             SCOPED_TRACE(w->metaObject()->className());
             EXPECT_EQ(w->font().pixelSize(), shown.pixelSize());
             EXPECT_EQ(w->font().family(), shown.family());
@@ -236,10 +239,8 @@ TEST_F(CalendarTest, DateDialogKeysAndResult)
             Qt::KeyboardModifiers modifiers;
             const char* to;
         } keys[] = {
-            {Qt::Key_Tab, Qt::NoModifier, "29.02.2024"},
-            {Qt::Key_Tab, Qt::ShiftModifier, "29.01.2024"},
-            {Qt::Key_Backtab, Qt::ShiftModifier, "29.12.2023"},
-            {Qt::Key_PageDown, Qt::ControlModifier, "29.12.2024"},
+            {Qt::Key_Tab, Qt::NoModifier, "29.02.2024"},        {Qt::Key_Tab, Qt::ShiftModifier, "29.01.2024"},
+            {Qt::Key_Backtab, Qt::ShiftModifier, "29.12.2023"}, {Qt::Key_PageDown, Qt::ControlModifier, "29.12.2024"},
             {Qt::Key_PageUp, Qt::NoModifier, "29.11.2024"},
         };
         for (const auto& k : keys) {

@@ -136,11 +136,11 @@ TEST_F(DateEditTest, ImpossibleDigitsAreRefused)
 {
     Dotted(e3::en);
     Enter();
-    Type("4");                     // no day starts with 4
+    Type("4"); // no day starts with 4
     EXPECT_EQ(Shown(), "__.__.____");
-    Type("3100");                  // 31, a month beginning with 0, then no month 00
+    Type("3100"); // 31, a month beginning with 0, then no month 00
     EXPECT_EQ(Shown(), "31.0_.____");
-    Type("4");                     // April has 30 days
+    Type("4"); // April has 30 days
     EXPECT_EQ(Shown(), "30.04.____");
 }
 
@@ -169,8 +169,7 @@ TEST_F(DateEditTest, PastedDigitsGoThroughTheTypingRules)
     Enter();
     for (const auto& paste : paths) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.clipboard) + " into " + c.before + " by path " +
-                         std::to_string(&paste - paths));
+            SCOPED_TRACE(std::string(c.clipboard) + " into " + c.before + " by path " + std::to_string(&paste - paths));
             Window()->setText(c.before);
             Window()->setCursorPosition(0);
             QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
@@ -613,10 +612,10 @@ TEST_F(DateEditTest, BlanksCharFillsTheEmptyPlaces)
         int64_t taken;
         const char* empty;
     } cases[] = {
-        {0, ' ', "  /  /    "},          // below a blank: a blank
+        {0, ' ', "  /  /    "}, // below a blank: a blank
         {9, ' ', "  /  /    "},
         {'#', '#', "##/##/####"},
-        {0x80, 0x80, "\u20ac\u20ac/\u20ac\u20ac/\u20ac\u20ac\u20ac\u20ac"}, // Windows-1252
+        {0x80, 0x80, "\u20ac\u20ac/\u20ac\u20ac/\u20ac\u20ac\u20ac\u20ac"},   // Windows-1252
         {0x1234, 0x80, "\u20ac\u20ac/\u20ac\u20ac/\u20ac\u20ac\u20ac\u20ac"}, // no character: ignored
     };
     for (const auto& c : cases) {
@@ -648,8 +647,8 @@ TEST_F(DateEditTest, DigitsTypedIntoTheSystemFormat)
             key = '1';
     };
     Enter();
-    Type("x3");        // letters have no place; no day or month rule applies
-    Type("9/07");      // the separator typed along; 7 is dropped by the handler
+    Type("x3");   // letters have no place; no day or month rule applies
+    Type("9/07"); // the separator typed along; 7 is dropped by the handler
     EXPECT_EQ(Shown(), "39/0_/____");
     EXPECT_EQ(edit.GetDate(), 0);
     EXPECT_EQ(heard, (std::vector<char32_t> {'x', '3', '9', '/', '0', '7'}));
@@ -659,7 +658,7 @@ TEST_F(DateEditTest, DigitsTypedIntoTheSystemFormat)
     WriteByName(edit, "DefaultToday", false);
     WriteByName(edit, "_Date", std::string());
     Window()->setCursorPosition(0);
-    Type("0503208");   // the handler turns the 8 into a 1
+    Type("0503208"); // the handler turns the 8 into a 1
     EXPECT_EQ(Shown(), "05/03/201_");
     Type("9");
     EXPECT_EQ(Shown(), "05/03/2019");
@@ -699,8 +698,10 @@ TEST_F(DateEditTest, YearDigitsWidenOrNarrowTheSystemsYear)
     e3::SetDateEditShortFormat("dd/MM/yyyy");
     WriteByName(edit, "YearDigits", int64_t(e3::dyTwo));
     edit.ApplyFormat();
-    for (const auto& [typed, date] : {std::pair {"05/03/99", "05.03.1999"}, {"05/03/76", "05.03.1976"},
-                                      {"05/03/75", "05.03.2075"}, {"05/03/25", "05.03.2025"}}) {
+    for (const auto& [typed, date] : {std::pair {"05/03/99", "05.03.1999"},
+                                      {"05/03/76", "05.03.1976"},
+                                      {"05/03/75", "05.03.2075"},
+                                      {"05/03/25", "05.03.2025"}}) {
         WriteByName(edit, "EditText", std::string(typed));
         EXPECT_EQ(TextByName(edit, "_Date"), date) << typed;
     }
@@ -717,11 +718,9 @@ TEST_F(DateEditTest, CheckOnExitRefusesATextThatIsNoDate)
         bool refused;
         const char* shownAfter;
     } cases[] = {
-        {true, "99999999", true, "99/99/9999"},
-        {true, "31022024", true, "31/02/2024"},
-        {true, "0503", true, "05/03/    "},   // half a date is no date either
-        {true, "05032024", false, "05/03/2024"},
-        {true, "", false, "  /  /    "},
+        {true, "99999999", true, "99/99/9999"},  {true, "31022024", true, "31/02/2024"},
+        {true, "0503", true, "05/03/    "}, // half a date is no date either
+        {true, "05032024", false, "05/03/2024"}, {true, "", false, "  /  /    "},
         {false, "0503", false, "05/03/    "},
     };
     for (const auto& c : cases) {
@@ -920,7 +919,8 @@ TEST_F(DateEditTest, DefaultFormatOfWholeFieldsIsTheEditFormat)
         const char* typedDate;
     } cases[] = {
         {"MM.YYYY", "MM.YYYY", "!99.9999;1; ", "03.2024", "01.03.2024", "112025", "01.11.2025"},
-        {"dd.mm", "DD.MM", "!99.99;1; ", "05.03", "05.03.2026", "2902", "30.12.1899"}, // 2026 has no 29 February: no date
+        {"dd.mm", "DD.MM", "!99.99;1; ", "05.03", "05.03.2026", "2902",
+         "30.12.1899"}, // 2026 has no 29 February: no date
         {"YYYY-MM", "YYYY-MM", "!9999-99;1; ", "2024-03", "01.03.2024", "199912", "01.12.1999"},
         {"MM-DD", "MM-DD", "!99-99;1; ", "03-05", "05.03.2026", "1231", "31.12.2026"},
         {"YYYY", "YYYY", "!9999;1; ", "2024", "01.01.2024", "1970", "01.01.1970"},

@@ -51,8 +51,9 @@ void Write(const std::string& action, fw::TObject& object, const std::string& va
 std::set<std::string> FindIName(const std::string& folder, const std::string& mask)
 {
     QProcess find;
-    find.start("find", {QString::fromStdString(folder), "-mindepth", "1", "-maxdepth", "1", "-type", "f", "-iname",
-                        QString::fromStdString(mask), "-printf", "%f\\n"});
+    find.start("find",
+               {QString::fromStdString(folder), "-mindepth", "1", "-maxdepth", "1", "-type", "f", "-iname",
+                QString::fromStdString(mask), "-printf", "%f\\n"});
     EXPECT_TRUE(find.waitForFinished(60000));
     std::set<std::string> names;
     for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
@@ -148,12 +149,9 @@ TEST(FileDialogs, OpenDialogReportsTheChosenFilesAndTheirSize)
     EXPECT_EQ(script.Runs(), 4);
 
     const std::vector<std::string> expected = {
-        "map Main.Picked",
-        "file Main.Picked 1 [" + one + "] 3 1000",
-        "map Main.Picked",
-        "file Main.Picked 1 [" + one + "\r\n" + two + "] 3 0",
-        "map Main.Picked",
-        "file Main.Picked 0 [" + one + "\r\n" + two + "] 3 0",
+        "map Main.Picked", "file Main.Picked 1 [" + one + "] 3 1000",
+        "map Main.Picked", "file Main.Picked 1 [" + one + "\r\n" + two + "] 3 0",
+        "map Main.Picked", "file Main.Picked 0 [" + one + "\r\n" + two + "] 3 0",
     };
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(dialog.GetFileName(), two);
@@ -300,8 +298,8 @@ TEST(FileDialogs, FolderBrowserReportsTheChosenFolder)
     const std::string sub = (dir.path() / "sub").string();
     EXPECT_EQ(browse.GetDirectory(), sub);
     Write("_Execute", browse, "Main.Folder");
-    const std::vector<std::string> expected = {"map Main.Folder", "dir Main.Folder 1 [" + sub + "]",
-                                               "map Main.Folder", "dir Main.Folder 0 [" + sub + "]"};
+    const std::vector<std::string> expected = {"map Main.Folder", "dir Main.Folder 1 [" + sub + "]", "map Main.Folder",
+                                               "dir Main.Folder 0 [" + sub + "]"};
     EXPECT_EQ(host.calls, expected);
 }
 

@@ -135,16 +135,19 @@ TEST(FormGauge, LoopRunsUntilTheEngineReachesTheMaximum)
     };
     const std::vector<Case> cases = {
         {"already at the maximum", 100, nullptr, {"start", "end cancel=0"}},
-        {"engine moves on", 0,
+        {"engine moves on",
+         0,
          [](e3::TFormGauge& g, int call) { Write(g, "Progress", int64_t {call * 40 > 100 ? 100 : call * 40}); },
          {"start", "step", "step", "step", "end cancel=0"}},
-        {"engine sets Cancel", 0,
+        {"engine sets Cancel",
+         0,
          [](e3::TFormGauge& g, int call) {
              if (call == 2)
                  Write(g, "Cancel", int64_t {1});
          },
          {"start", "step", "step", "end cancel=1"}},
-        {"user presses Cancel", 0,
+        {"user presses Cancel",
+         0,
          [](e3::TFormGauge& g, int call) {
              if (call == 1)
                  g.spbCancel->Click();

@@ -38,11 +38,11 @@ protected:
     // Presses at from, moves a little and then to each point, lets go at the last.
     void DragWithTheMouse(QPoint from, const std::vector<QPoint>& to)
     {
-        std::vector<std::string> command {"xdotool", "mousemove", "--sync", std::to_string(from.x()),
-                                          std::to_string(from.y()), "mousedown", "1"};
+        std::vector<std::string> command {
+            "xdotool", "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"};
         for (const QPoint& p : to)
-            for (const std::string& arg : {std::string("mousemove"), std::string("--sync"), std::to_string(p.x()),
-                                           std::to_string(p.y())})
+            for (const std::string& arg :
+                 {std::string("mousemove"), std::string("--sync"), std::to_string(p.x()), std::to_string(p.y())})
                 command.push_back(arg);
         command.push_back("mouseup");
         command.push_back("1");

@@ -35,8 +35,7 @@ public:
 
 class DecimalSeparator {
 public:
-    explicit DecimalSeparator(const std::string& separator)
-        : saved_(u3::GetFormatSettings())
+    explicit DecimalSeparator(const std::string& separator) : saved_(u3::GetFormatSettings())
     {
         u3::SetFormatSettings({separator, separator == "," ? "." : ","});
     }
@@ -110,9 +109,15 @@ TEST_F(EditTest, TypedKeysUnderBothDecimalSeparators)
         {etFloat, 3, 2, "", "12D34", "\x02\x06\x06\x7f", "12D34"},
         {etFloat, 3, 2, "", "12D34", "\x02\x7f", "2D34"},
         {etInteger, 5, 2, "", "", "12a 3", "123"},
-        {etInteger, 5, 2, "", "123", "\x1b" "5", "5"},
+        {etInteger, 5, 2, "", "123",
+         "\x1b"
+         "5",
+         "5"},
         {etInteger, 3, 2, "", "", "1234", "123"},
-        {etInteger, 5, 2, "", "123", "\x01" "7", "7"},
+        {etInteger, 5, 2, "", "123",
+         "\x01"
+         "7",
+         "7"},
         {etXMLName, 5, 2, "", "", "a b:c_d-e.f!", "ab:c_d-e.f"},
         {etEnumeration, 5, 2, "AB", "", "AxBz", "AB"},
         {etEnumeration, 5, 2, " ", "", "Ax", "Ax"},
@@ -177,7 +182,9 @@ TEST_F(EditTest, PasteCutAndClearOnlyWhenTheResultIsValid)
     edit.SetText("5");
     edit.SetReadOnly(true);
     QApplication::clipboard()->setText("7");
-    Type(Window(), "\x16" "8");
+    Type(Window(),
+         "\x16"
+         "8");
     EXPECT_EQ(edit.GetText(), "5");
 }
 

@@ -81,7 +81,8 @@ TEST(UnicodeLabel, AutoSizeMeasuresTheCaptionAndKeepsOneLineWhenEmpty)
     label->SetUnicodeCaption(e3::TextToUnicodeCaption("&"));
     EXPECT_EQ(label->GetWidth(), blank);
     label->SetShowAccelChar(false);
-    EXPECT_EQ(label->GetWidth(), metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, "&").width());
+    EXPECT_EQ(label->GetWidth(),
+              metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, "&").width());
 }
 
 TEST(UnicodeLabel, ACaptionEqualToItsNameFollowsARename)
@@ -128,8 +129,8 @@ TEST(UnicodeEdit, PasswordCharacterAboveLatin1IsShownAndReadBack)
         {"\u25CF", "\u25CF", QString::fromUtf8("\u25CF\u25CF\u25CF")},
         {"#", "#", "###"},
         {"\u0416\u0443", "\u0416", QString::fromUtf8("\u0416\u0416\u0416")}, // only the first character counts
-        {"\xF0\x9F\x98\x80", "*", "***"},       // no room for a pair in one unit
-        {"", "", "abc"},                          // masking off
+        {"\xF0\x9F\x98\x80", "*", "***"},                                    // no room for a pair in one unit
+        {"", "", "abc"},                                                     // masking off
         {"\u00B7", "\u00B7", QString::fromUtf8("\u00B7\u00B7\u00B7")},
     };
     for (const Case& c : cases) {
@@ -250,7 +251,7 @@ TEST(UnicodeEdit, CharCaseConvertsTheTextAndWhatIsTyped)
     seen.clear();
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u00E4"));
     QApplication::sendEvent(edit.LineEdit(), &typed);
-    EXPECT_EQ(seen, std::vector<std::string>{"STRASSE \u0416\u00C4"});
+    EXPECT_EQ(seen, std::vector<std::string> {"STRASSE \u0416\u00C4"});
 
     WriteByName(edit, "CharCase", int64_t {e3::ecLowerCase});
     EXPECT_EQ(edit.GetText(), "strasse \u0436\u00E4");

@@ -17,14 +17,14 @@ struct Utf7Case {
 TEST(Utf7, EncodesDirectCharactersAsThemselvesAndClosesRunsOnlyWhereNeeded)
 {
     const std::vector<Utf7Case> cases = {
-        {"A\u2262\u0391.", "A+ImIDkQ."},             // "." ends the run unmarked
-        {"Hi Mom -\u263A-!", "Hi Mom -+Jjo--!"},     // "-" after a run needs a "-" of its own
-        {"\u65E5\u672C\u8A9E", "+ZeVnLIqe"},         // a run at the end stays open
+        {"A\u2262\u0391.", "A+ImIDkQ."},         // "." ends the run unmarked
+        {"Hi Mom -\u263A-!", "Hi Mom -+Jjo--!"}, // "-" after a run needs a "-" of its own
+        {"\u65E5\u672C\u8A9E", "+ZeVnLIqe"},     // a run at the end stays open
         {"1 + 1", "1 +- 1"},
-        {"Gr\u00FC\u00DFe", "Gr+APwA3w-e"},          // a base64 letter after the run
+        {"Gr\u00FC\u00DFe", "Gr+APwA3w-e"}, // a base64 letter after the run
         {"\u00E4 b", "+AOQ b"},
-        {"\xF0\x9F\x98\x80", "+2D3eAA"},             // outside the BMP: a surrogate pair
-        {"~\\x", "+AH4AXA-x"},                        // neither "~" nor "\" is direct
+        {"\xF0\x9F\x98\x80", "+2D3eAA"}, // outside the BMP: a surrogate pair
+        {"~\\x", "+AH4AXA-x"},           // neither "~" nor "\" is direct
         {"a!\"#$%&*;<=>@[]^_`{|}", "a!\"#$%&*;<=>@[]^_`{|}"},
         {"line\r\n\ttab", "line\r\n\ttab"},
         {"", ""},
@@ -42,13 +42,13 @@ TEST(Utf7, ReadsRunsClosedOrNotAndRefusesWhatIsNotUtf7)
     EXPECT_EQ(e3::DecodeUtf7("a~b"), "a~b");
 
     for (const std::string bad : {
-             "+!",        // "+" opens nothing
-             "end+",      // nor at the end
-             "+A-",       // six bits: no character
-             "+AOR",      // fill bits that are not zero
-             "+2D0-",     // a high surrogate alone
+             "+!",    // "+" opens nothing
+             "end+",  // nor at the end
+             "+A-",   // six bits: no character
+             "+AOR",  // fill bits that are not zero
+             "+2D0-", // a high surrogate alone
              "+2D0-x",
-             "+3gA",      // a low surrogate alone
+             "+3gA",        // a low surrogate alone
              "caf\xC3\xA9", // 8-bit bytes have no place in UTF-7
          }) {
         try {
@@ -77,7 +77,9 @@ TEST(UnicodeCaption, DecodesBase64OfUtf8AndEmptiesWhatIsNot)
     const std::vector<CaptionCase> cases = {
         {"Cyrillic", "0JbRg9GA0L3QsNC7", "\u0416\u0443\u0440\u043D\u0430\u043B"},
         {"byte-order mark skipped", "77u/0JbRg9GA0L3QsNC7", "\u0416\u0443\u0440\u043D\u0430\u043B"},
-        {"outside the BMP", "YfCfmIBi", "a\xF0\x9F\x98\x80" "b"},
+        {"outside the BMP", "YfCfmIBi",
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {"empty", "", ""},
         {"not Base64", "0Jb!Rg9G", ""},
         {"uneven Base64", "0JbRg9G", ""},

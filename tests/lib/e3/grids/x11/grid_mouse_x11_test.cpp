@@ -113,8 +113,8 @@ protected:
 
     void DoubleClickAt(QPoint at)
     {
-        Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat", "2",
-             "--delay", "80", "1"});
+        Xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat", "2", "--delay",
+             "80", "1"});
     }
 
     Te3_DLDrawGrid* grid = nullptr;
@@ -156,8 +156,8 @@ TEST_F(GridMouseX11, APressNearADividerSizesTheColumnFartherAwayItDoesNot)
         grid->SetColWidths(0, 60);
         const QPoint from = Global(divider + c.offset, title.center().y());
         const int before = sized;
-        Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1",
-             "mousemove", "--sync", std::to_string(from.x() + 25), std::to_string(from.y()), "mouseup", "1"});
+        Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1", "mousemove",
+             "--sync", std::to_string(from.x() + 25), std::to_string(from.y()), "mouseup", "1"});
         if (c.sizes) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return sized > before; }, 20000));
             EXPECT_EQ(grid->ColWidths(0), 85);
@@ -252,8 +252,8 @@ TEST_F(LongGridX11, TheScrollThumbFollowsThePointerOverTheWholeTrack)
                                    "mousedown", "1"};
     for (int step = 1; step <= 8; ++step) {
         const int y = from.y() + (middle - from.y()) * step / 8;
-        for (const std::string& a : {std::string("mousemove"), std::string("--sync"), std::to_string(from.x()),
-                                     std::to_string(y)})
+        for (const std::string& a :
+             {std::string("mousemove"), std::string("--sync"), std::to_string(from.x()), std::to_string(y)})
             drag.push_back(a);
     }
     Xdo(drag);
@@ -313,9 +313,9 @@ protected:
 
     void DragBy(QPoint from, int dy)
     {
-        Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1",
-             "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y() + dy / 2), "mousemove",
-             "--sync", std::to_string(from.x()), std::to_string(from.y() + dy), "mouseup", "1"});
+        Xdo({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1", "mousemove",
+             "--sync", std::to_string(from.x()), std::to_string(from.y() + dy / 2), "mousemove", "--sync",
+             std::to_string(from.x()), std::to_string(from.y() + dy), "mouseup", "1"});
     }
 
     Te3DrawGrid* grid = nullptr;

@@ -75,8 +75,7 @@ protected:
     // The events once the last expected one and all input sent have arrived.
     std::vector<std::string> EventsEndingWith(const std::string& last)
     {
-        EXPECT_TRUE(e3test::WaitFor([&] { return !events.empty() && events.back() == last; }))
-            << "no " << last;
+        EXPECT_TRUE(e3test::WaitFor([&] { return !events.empty() && events.back() == last; })) << "no " << last;
         EXPECT_TRUE(e3test::real::Settle());
         std::vector<std::string> out;
         out.swap(events);

@@ -38,7 +38,9 @@ protected:
             sheet->SetText("A long caption " + std::to_string(i));
             sheet->SetParent(pages);
         }
-        pages->OnChange = [this](fw::TObject*) { seen += "change " + std::to_string(pages->GetActivePageIndex()) + ";"; };
+        pages->OnChange = [this](fw::TObject*) {
+            seen += "change " + std::to_string(pages->GetActivePageIndex()) + ";";
+        };
         QWidget* window = form->Widget();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
