@@ -7,6 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/install-deps.sh
+# The sources keep the layout of .clang-format (scripts/format.sh applies it).
+if [[ -d .git ]]; then bash scripts/format.sh --check; fi
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen

@@ -129,32 +129,35 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaNi(uint32_t state[5]
     U3_RND(ec, eo, cur, f) U3_MSG2(next, cur) U3_MSG1(prev, cur) U3_XOR(prev2, cur)
 
         e0 = _mm_add_epi32(e0, m0);
+        // clang-format off
         e1 = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0); // 0-3
-        U3_RND(e1, e0, m1, 0)
-        U3_MSG1(m0, m1) // 4-7
-        U3_RND(e0, e1, m2, 0)
-        U3_MSG1(m1, m2)
-        U3_XOR(m0, m2)                         // 8-11
-            U3_FULL(e1, e0, m3, m0, m2, m1, 0) // 12-15
-            U3_FULL(e0, e1, m0, m1, m3, m2, 0) // 16-19
-            U3_FULL(e1, e0, m1, m2, m0, m3, 1) // 20-23
-            U3_FULL(e0, e1, m2, m3, m1, m0, 1) U3_FULL(e1, e0, m3, m0, m2, m1, 1) U3_FULL(e0, e1, m0, m1, m3, m2, 1)
-                U3_FULL(e1, e0, m1, m2, m0, m3, 1) // 36-39
-            U3_FULL(e0, e1, m2, m3, m1, m0, 2)     // 40-43
-            U3_FULL(e1, e0, m3, m0, m2, m1, 2) U3_FULL(e0, e1, m0, m1, m3, m2, 2) U3_FULL(e1, e0, m1, m2, m0, m3, 2)
-                U3_FULL(e0, e1, m2, m3, m1, m0, 2)               // 56-59
-            U3_FULL(e1, e0, m3, m0, m2, m1, 3)                   // 60-63
-            U3_FULL(e0, e1, m0, m1, m3, m2, 3)                   // 64-67
-            U3_RND(e1, e0, m1, 3) U3_MSG2(m2, m1) U3_XOR(m3, m1) // 68-71
-            U3_RND(e0, e1, m2, 3) U3_MSG2(m3, m2)                // 72-75
-            U3_RND(e1, e0, m3, 3)                                // 76-79
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);                       // 0-3
+        U3_RND(e1, e0, m1, 0) U3_MSG1(m0, m1)                          // 4-7
+        U3_RND(e0, e1, m2, 0) U3_MSG1(m1, m2) U3_XOR(m0, m2)           // 8-11
+        U3_FULL(e1, e0, m3, m0, m2, m1, 0)                             // 12-15
+        U3_FULL(e0, e1, m0, m1, m3, m2, 0)                             // 16-19
+        U3_FULL(e1, e0, m1, m2, m0, m3, 1)                             // 20-23
+        U3_FULL(e0, e1, m2, m3, m1, m0, 1)
+        U3_FULL(e1, e0, m3, m0, m2, m1, 1)
+        U3_FULL(e0, e1, m0, m1, m3, m2, 1)
+        U3_FULL(e1, e0, m1, m2, m0, m3, 1)                             // 36-39
+        U3_FULL(e0, e1, m2, m3, m1, m0, 2)                             // 40-43
+        U3_FULL(e1, e0, m3, m0, m2, m1, 2)
+        U3_FULL(e0, e1, m0, m1, m3, m2, 2)
+        U3_FULL(e1, e0, m1, m2, m0, m3, 2)
+        U3_FULL(e0, e1, m2, m3, m1, m0, 2)                             // 56-59
+        U3_FULL(e1, e0, m3, m0, m2, m1, 3)                             // 60-63
+        U3_FULL(e0, e1, m0, m1, m3, m2, 3)                             // 64-67
+        U3_RND(e1, e0, m1, 3) U3_MSG2(m2, m1) U3_XOR(m3, m1)           // 68-71
+        U3_RND(e0, e1, m2, 3) U3_MSG2(m3, m2)                          // 72-75
+        U3_RND(e1, e0, m3, 3)                                          // 76-79
 #undef U3_FULL
 #undef U3_XOR
 #undef U3_MSG1
 #undef U3_MSG2
 #undef U3_RND
 
+            // clang-format on
             e0 = _mm_sha1nexte_epu32(e0, eSave);
         abcd = _mm_add_epi32(abcd, abcdSave);
         data += 64;
