@@ -37,8 +37,9 @@ public:
     std::string Prefix;
     std::string Caption;
     int Index = 0;
-    // The flag picture as stored in the dictionary file (a component stream of
-    // the picture control); empty for an empty picture.
+    // The flag picture control as stored in the dictionary file, a component
+    // stream (e3/dictionary/FlagPicture.h); empty for a column that has none.
+    // e3/translation/LanguageImage.h shows it and sets a picture into it.
     std::string Picture;
     bool Visible = true;
     bool IsRemark = false;
