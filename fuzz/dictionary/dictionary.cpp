@@ -1,7 +1,10 @@
 // Dictionary files come from disk and may be damaged: every reader must end in
 // a loaded dictionary or the one format exception, never a crash or a runaway
-// allocation, and what it loaded must be consistent enough to translate with.
+// allocation, and what it loaded must be consistent enough to translate with
+// and to show its flag pictures from.
+#include "e3/dictionary/FlagPicture.h"
 #include "e3/dictionary/ItemSession.h"
+#include "e3/translation/LanguageImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         const auto& langs = s.GetLanguages();
+        // The flag pictures the full reader kept are shown from these bytes.
+        for (int c = 0; c < langs.Count(); ++c) {
+            e3::TFlagPictureControl control;
+            if (e3::ReadFlagPictureStream(langs[c]->Picture, control))
+                e3::DecodeBitmapPictureData(control.PictureData);
+        }
         if (langs.Count() >= 2) {
             const e3::TLanguage* source = langs[0];
             const e3::TLanguage* target = langs[langs.Count() - 1];

@@ -1,5 +1,6 @@
 #include "e3/dictionary/DictCodePage.h"
 #include "e3/dictionary/ItemSession.h"
+#include "e3/translation/LanguageImage.h"
 #include "e3/translation/MultiLanguage.h"
 
 #include "multilang/LanguageTable.h"
@@ -777,6 +778,12 @@ TEST(DictionaryFile, AgreesWithAnIndependentImplementation)
     TItemSession mine;
     FillSample(mine);
     mine.AddItem(Row({std::string(300, 'L'), "", "", "", ""}));
+    // A flag picture set here is a component stream its reader takes apart.
+    TPicture flag;
+    QImage flagImage(5, 3, QImage::Format_ARGB32);
+    flagImage.fill(qRgba(10, 20, 30, 128));
+    flag.SetImage(flagImage);
+    SetImage(*mine.GetLanguages().FindLanguage("German:"), flag);
     const std::string ourFile = dir.str() + "/ours.lgf";
     ASSERT_TRUE(mine.SaveToFile(ourFile));
     std::string dump;

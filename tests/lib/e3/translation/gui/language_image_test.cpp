@@ -76,9 +76,9 @@ struct BitmapHeader {
 // A bitmap file with the given header and pixel bytes as they come.
 std::string Bitmap(const BitmapHeader& h, const std::string& pixels)
 {
-    std::string info = U32(h.headerSize) + U32(static_cast<uint32_t>(h.width)) +
-        U32(static_cast<uint32_t>(h.height)) + U16(1) + U16(h.bits) + U32(h.compression) +
-        U32(static_cast<uint32_t>(pixels.size())) + U32(0) + U32(0) + U32(0) + U32(0);
+    std::string info = U32(h.headerSize) + U32(static_cast<uint32_t>(h.width)) + U32(static_cast<uint32_t>(h.height)) +
+        U16(1) + U16(h.bits) + U32(h.compression) + U32(static_cast<uint32_t>(pixels.size())) + U32(0) + U32(0) +
+        U32(0) + U32(0);
     info.resize(h.headerSize, '\0');
     const uint32_t offset = h.offset >= 0 ? static_cast<uint32_t>(h.offset) : 14 + h.headerSize;
     return std::string(h.signature) + U32(static_cast<uint32_t>(14 + info.size() + pixels.size())) + U32(0) +
