@@ -6,11 +6,16 @@
 // times at 1,000 controls and their ratio, and our time per control at 10,000
 // against 1,000 (a form ten times larger may not cost much more per control);
 // then a form of 1,000 controls of every family against the nearest Qt
-// widgets. Times are the thread's processor time.
+// widgets. Times are the thread's processor time. With --callgrind FILE,
+// under
+//   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=FILE
+// it prints the instructions of the same build and show instead, for both
+// forms and both sides (a loaded machine leaves them as they are).
 #include "client/commands/Client.h"
 #include "client/forms/ClientForm.h"
 #include "client/forms/FormReader.h"
 #include "client/road/Globals.h"
+#include "BenchCallgrind.h"
 #include "client/road/MemoryTextStream.h"
 #include "framework/Component.h"
 #include "u3/Files.h"
@@ -21,10 +26,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -258,9 +266,40 @@ double Ms(const timespec& start)
     return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) * 1e-6;
 }
 
-double OursOnce(const std::string& text, std::size_t expected)
+// What one build and show is measured by: the thread's processor time, or
+// under callgrind its instructions, each build dumped on its own.
+class Meter {
+public:
+    explicit Meter(bool count = false) : count_(count) {}
+
+    void Start()
+    {
+        if (count_) {
+            CALLGRIND_ZERO_STATS;
+            CALLGRIND_TOGGLE_COLLECT;
+        } else {
+            start_ = CpuNow();
+        }
+    }
+
+    // Milliseconds; 0 when counting.
+    double Stop()
+    {
+        if (!count_)
+            return Ms(start_);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS;
+        return 0;
+    }
+
+private:
+    bool count_;
+    timespec start_ {};
+};
+
+double OursOnce(const std::string& text, std::size_t expected, Meter meter = Meter())
 {
-    const timespec start = CpuNow();
+    meter.Start();
     client::TMemoryTextStream stream(text);
     fw::TComponent* root = client::LoadFormDescription(stream);
     auto* form = dynamic_cast<client::Te3_ClientForm*>(root);
@@ -270,15 +309,15 @@ double OursOnce(const std::string& text, std::size_t expected)
     }
     form->Show();
     WaitExposed(form->Widget());
-    const double ms = Ms(start);
+    const double ms = meter.Stop();
     delete form;
     Settle();
     return ms;
 }
 
-double QtOnce(QUiLoader& loader, const QByteArray& ui, int expected)
+double QtOnce(QUiLoader& loader, const QByteArray& ui, int expected, Meter meter = Meter())
 {
-    const timespec start = CpuNow();
+    meter.Start();
     QBuffer buffer;
     buffer.setData(ui);
     buffer.open(QIODevice::ReadOnly);
@@ -289,7 +328,7 @@ double QtOnce(QUiLoader& loader, const QByteArray& ui, int expected)
     }
     w->show();
     WaitExposed(w.get());
-    const double ms = Ms(start);
+    const double ms = meter.Stop();
     w.reset();
     Settle();
     return ms;
@@ -303,6 +342,42 @@ void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString
 {
     if (!text.contains(QLatin1String("does not support raise()")) && previousHandler)
         previousHandler(type, context, text);
+}
+
+// Under callgrind: the forms of 1,000 edits and of 1,000 controls of every
+// family, each side built and shown once after a warm-up that has made every
+// family once; each build is dumped on its own, then the instruction counts
+// and their ratios.
+int CallgrindMode(QUiLoader& loader, const std::string& outFile)
+{
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "run under valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=FILE\n");
+        return 2;
+    }
+    for (const FormPlan& warm : {MakeForm(10), MakeForm(2 * static_cast<int>(kFamilies.size()), true)}) {
+        OursOnce(Description(warm), warm.controls.size());
+        QtOnce(loader, QByteArray::fromStdString(UiFile(warm)), QtWidgets(warm));
+    }
+    const Meter count(true);
+    const FormPlan edits = MakeForm(1000), mixed = MakeForm(1000, true);
+    for (const FormPlan* plan : {&edits, &mixed}) {
+        OursOnce(Description(*plan), plan->controls.size(), count);
+        QtOnce(loader, QByteArray::fromStdString(UiFile(*plan)), QtWidgets(*plan), count);
+    }
+    long long n[4];
+    for (int i = 0; i < 4; ++i)
+        n[i] = benchcallgrind::DumpInstructions(outFile + "." + std::to_string(i + 1));
+    if (std::any_of(std::begin(n), std::end(n), [](long long v) { return v <= 0; })) {
+        std::fprintf(stderr, "no instruction counts in %s.1 to .4\n", outFile.c_str());
+        return 2;
+    }
+    const auto ratio = [](long long a, long long b) { return static_cast<double>(a) / static_cast<double>(b); };
+    std::printf("instructions of build + show, 1,000 edits: ours %lld   QUiLoader %lld   ratio %.3f\n", n[0], n[1],
+                ratio(n[0], n[1]));
+    std::printf(
+        "instructions of build + show, 1,000 controls of %zu families: ours %lld   QUiLoader %lld   ratio %.3f\n",
+        kFamilies.size(), n[2], n[3], ratio(n[2], n[3]));
+    return 0;
 }
 
 } // namespace
@@ -338,6 +413,9 @@ int main(int argc, char** argv)
         u3::DeleteDirectoryTree(scratch, true);
         return status;
     };
+
+    if (argc == 3 && std::string(argv[1]) == "--callgrind")
+        return finish(CallgrindMode(loader, argv[2]));
 
     // "--ours N" or "--qt N": builds that side's form of N edits once after
     // a small warm-up, for a profiler, and prints nothing; "--ours-mixed N"

@@ -8,6 +8,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=FILE
 // it prints the instructions of one tree build and of one peer fill instead,
 // figures the machine's load does not move.
+#include "BenchCallgrind.h"
 #include "BenchTiming.h"
 #include "e3/bars/NavigationBar.h"
 #include "e3/common/EngineImages.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,21 +126,7 @@ double BarSeconds(int buttons)
     });
 }
 
-// The instructions of one callgrind dump: its "totals:" line (or "summary:"
-// when it has none); -1 when the file cannot be read.
-long long DumpInstructions(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    long long summary = -1;
-    while (std::getline(in, line)) {
-        if (line.rfind("totals:", 0) == 0)
-            return std::stoll(line.substr(7));
-        if (line.rfind("summary:", 0) == 0)
-            summary = std::stoll(line.substr(8));
-    }
-    return summary;
-}
+using benchcallgrind::DumpInstructions;
 
 // Under callgrind (started with --collect-atstart=no and
 // --callgrind-out-file=FILE): one build of each side after a warm-up, each
