@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <new>
 
 #include "u3/Base64.h"
 #include "u3/StrLib.h"
@@ -15,24 +16,43 @@ namespace {
 
 // A reply head larger than this is refused.
 constexpr size_t kMaxHead = 1024 * 1024;
+// How much of a plain body is read into its place at a time: small enough to
+// stay in the cache between being cleared and being written.
+constexpr size_t kDirectWindow = 256 * 1024;
+
+// A body of unknown length that outgrows this is given kBodyRoom at once.
+constexpr size_t kLargeBody = size_t(8) << 20;
+// Room reserved up front for a large body: address space only until written.
+constexpr size_t kBodyRoom = size_t(1) << 30;
 
 // A body buffer with room for at least needed bytes, keeping its content.
 // It grows by doubling; a large one is given huge pages before anything is
 // written into it, so that filling it takes a page fault per 2 MB instead of
 // one per 4 KB (on a virtual machine each fault is dear, and they cost a
-// large download more than its copying).
-void MakeRoom(std::string& body, size_t needed)
+// large download more than its copying). A body whose length is not known
+// (read until the close, or chunked) jumps to kBodyRoom once it is large:
+// each doubling would copy it and fault its new pages in again.
+void MakeRoom(std::string& body, size_t needed, bool lengthKnown = true)
 {
     if (needed <= body.capacity())
         return;
     constexpr size_t kHugePage = size_t(2) << 20;
-    const size_t capacity = std::max(needed, body.capacity() * 2);
+    size_t capacity = std::max(needed, body.capacity() * 2);
     if (capacity < 2 * kHugePage) {
         body.reserve(capacity);
         return;
     }
     std::string bigger;
-    bigger.reserve(capacity);
+    if (!lengthKnown && capacity > kLargeBody && capacity < kBodyRoom) {
+        try {
+            bigger.reserve(kBodyRoom);
+            capacity = kBodyRoom;
+        } catch (const std::bad_alloc&) {
+            // The system keeps a strict account of memory: grow step by step.
+        }
+    }
+    if (bigger.capacity() < capacity)
+        bigger.reserve(capacity);
     const auto start = reinterpret_cast<std::uintptr_t>(bigger.data());
     const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (start + capacity) & ~(kHugePage - 1);
@@ -276,12 +296,44 @@ void THttpCli::SendRequest()
         Finish(socket_->LastError ? socket_->LastError : httperrNoData);
 }
 
+bool THttpCli::ReadBodyInPlace()
+{
+    // The part of the body still to come; the bytes behind it belong to the
+    // next reply and stay in the socket.
+    size_t want = kDirectWindow;
+    if (ContentLength >= 0)
+        want = std::min(want, static_cast<size_t>(ContentLength) - RcvdStream.size());
+    const size_t had = RcvdStream.size();
+    MakeRoom(RcvdStream, had + want, ContentLength >= 0);
+    RcvdStream.resize(had + want);
+    size_t got = 0;
+    int n = 0;
+    // The socket hands out a record at a time: fill the window before the
+    // body is cut back to what came.
+    while (got < want) {
+        n = socket_->Receive(RcvdStream.data() + had + got, want - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    RcvdStream.resize(had + got);
+    return n > 0;
+}
+
 void THttpCli::SocketDataAvailable()
 {
     // Piece by piece, so that a large reply never sits twice in memory.
     const auto alive = alive_;
     char chunk[65536];
     for (;;) {
+        if (busy_ && state_ == httpWaitingBody && !chunked_ && in_.empty()) {
+            // A plain body goes from the socket straight to its place.
+            const bool more = ReadBodyInPlace();
+            ParseReply();
+            if (!more || !*alive || socket_->State() != wsConnected)
+                return;
+            continue;
+        }
         const int n = socket_->Receive(chunk, sizeof chunk);
         if (n <= 0)
             return; // nothing more now, or the close that follows tells the rest
@@ -407,7 +459,7 @@ bool THttpCli::ParseChunked()
         }
         if (in_.size() < eol + 2 + static_cast<size_t>(size) + 2)
             return false;
-        MakeRoom(RcvdStream, RcvdStream.size() + static_cast<size_t>(size));
+        MakeRoom(RcvdStream, RcvdStream.size() + static_cast<size_t>(size), false);
         RcvdStream.append(in_, eol + 2, static_cast<size_t>(size));
         in_.erase(0, eol + 2 + static_cast<size_t>(size) + 2);
     }
@@ -435,7 +487,7 @@ void THttpCli::ParseReply()
             return;
     } else if (ContentLength >= 0) {
         if (RcvdStream.empty())
-            MakeRoom(RcvdStream, static_cast<size_t>(std::min<long long>(ContentLength, 1LL << 30)));
+            MakeRoom(RcvdStream, std::min(static_cast<size_t>(ContentLength), kBodyRoom));
         const size_t missing = static_cast<size_t>(ContentLength) - RcvdStream.size();
         const size_t take = std::min(missing, in_.size());
         MakeRoom(RcvdStream, RcvdStream.size() + take);
@@ -443,7 +495,7 @@ void THttpCli::ParseReply()
         in_.erase(0, take);
         complete = RcvdStream.size() == static_cast<size_t>(ContentLength);
     } else {
-        MakeRoom(RcvdStream, RcvdStream.size() + in_.size());
+        MakeRoom(RcvdStream, RcvdStream.size() + in_.size(), false);
         RcvdStream += in_;
         in_.clear();
     }

@@ -112,6 +112,9 @@ private:
     void Start(THttpRequest request);
     void SendRequest();
     void ParseReply();
+    // Reads what has come of a plain body into RcvdStream; false when the
+    // socket has nothing more now or has ended.
+    bool ReadBodyInPlace();
     bool ParseHead();
     bool ParseChunked();
     void Finish(int error);

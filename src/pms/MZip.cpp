@@ -19,7 +19,7 @@
 namespace enginelink {
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 8192;
+constexpr std::size_t kCopyBufferSize = 64 * 1024;
 // Longer names are refused by the file systems we write to anyway, but a
 // truncated name must never be mistaken for a real one.
 constexpr std::size_t kMaxEntryName = 65535;
@@ -128,6 +128,131 @@ bool IsEmptyArchive(const std::string& fileName)
             return false;
     }
     return true;
+}
+
+// The archive as minizip reads it: through windows of its own filled by
+// pread. minizip seeks and reads in small steps, going back and forth between
+// the central directory (the next entry) and the entry's own header and data;
+// through stdio every one of those steps cost a system call. One window
+// follows each of the two places.
+struct TArchiveWindow {
+    ZPOS64_T start = 0;
+    std::size_t length = 0;
+    std::vector<char> bytes;
+};
+
+struct TArchiveFile {
+    int fd = -1;
+    ZPOS64_T size = 0;
+    ZPOS64_T pos = 0;
+    int error = 0;
+    TArchiveWindow windows[2];
+    int lastUsed = 0;
+};
+
+constexpr std::size_t kArchiveWindow = 64 * 1024;
+
+voidpf ZCALLBACK OpenArchiveFile(voidpf, const void* fileName, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !fileName)
+        return nullptr;
+    const int fd = ::open(static_cast<const char*>(fileName), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* file = new TArchiveFile;
+    file->fd = fd;
+    file->size = static_cast<ZPOS64_T>(st.st_size);
+    for (auto& window : file->windows)
+        window.bytes.resize(kArchiveWindow);
+    return file;
+}
+
+// Up to length bytes at offset; 0 at the end, -1 on an error.
+ssize_t ReadAt(TArchiveFile& file, char* out, std::size_t length, ZPOS64_T offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(file.fd, out, length, static_cast<off_t>(offset));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR) {
+            file.error = errno;
+            return -1;
+        }
+    }
+}
+
+uLong ZCALLBACK ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto& file = *static_cast<TArchiveFile*>(stream);
+    auto* out = static_cast<char*>(buffer);
+    uLong done = 0;
+    while (done < size) {
+        bool copied = false;
+        for (int i = 0; i < 2 && !copied; ++i) {
+            const TArchiveWindow& window = file.windows[i];
+            if (file.pos < window.start || file.pos >= window.start + window.length)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(file.pos - window.start);
+            const std::size_t n = std::min<std::size_t>(size - done, window.length - at);
+            std::memcpy(out + done, window.bytes.data() + at, n);
+            done += static_cast<uLong>(n);
+            file.pos += n;
+            file.lastUsed = i;
+            copied = true;
+        }
+        if (copied)
+            continue;
+        // The window used less lately moves here.
+        const int refill = 1 - file.lastUsed;
+        TArchiveWindow& window = file.windows[refill];
+        window.length = 0;
+        const ssize_t n = ReadAt(file, window.bytes.data(), window.bytes.size(), file.pos);
+        if (n <= 0)
+            break;
+        window.start = file.pos;
+        window.length = static_cast<std::size_t>(n);
+        file.lastUsed = refill;
+    }
+    return done;
+}
+
+uLong ZCALLBACK WriteArchiveFile(voidpf, voidpf, const void*, uLong)
+{
+    return 0; // opened for reading only
+}
+
+ZPOS64_T ZCALLBACK TellArchiveFile(voidpf, voidpf stream)
+{
+    return static_cast<TArchiveFile*>(stream)->pos;
+}
+
+long ZCALLBACK SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto& file = *static_cast<TArchiveFile*>(stream);
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: file.pos = offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR: file.pos += offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_END: file.pos = file.size + offset; return 0;
+    default: return -1;
+    }
+}
+
+int ZCALLBACK CloseArchiveFile(voidpf, voidpf stream)
+{
+    auto* file = static_cast<TArchiveFile*>(stream);
+    const int rc = ::close(file->fd);
+    delete file;
+    return rc;
+}
+
+int ZCALLBACK ArchiveFileError(voidpf, voidpf stream)
+{
+    return static_cast<TArchiveFile*>(stream)->error;
 }
 
 mode_t CurrentUmask()
@@ -267,7 +392,15 @@ bool TMiniZip::OpenArchive()
         return true;
     if (zipFileName_.empty())
         return false;
-    handle_ = unzOpen64(zipFileName_.c_str());
+    zlib_filefunc64_def io {};
+    io.zopen64_file = OpenArchiveFile;
+    io.zread_file = ReadArchiveFile;
+    io.zwrite_file = WriteArchiveFile;
+    io.ztell64_file = TellArchiveFile;
+    io.zseek64_file = SeekArchiveFile;
+    io.zclose_file = CloseArchiveFile;
+    io.zerror_file = ArchiveFileError;
+    handle_ = unzOpen2_64(zipFileName_.c_str(), &io);
     return handle_ != nullptr;
 }
 
@@ -305,7 +438,18 @@ std::string TMiniZip::CurrentEntryName()
     return CP437ToUtf8(raw);
 }
 
+TMiniZip::TRun TMiniZip::StartRun()
+{
+    return {0666u & ~static_cast<unsigned>(CurrentUmask()), {}};
+}
+
 int TMiniZip::ExtractCurrentFile(const std::string& destDir)
+{
+    TRun run = StartRun();
+    return Extract(destDir, run);
+}
+
+int TMiniZip::Extract(const std::string& destDir, TRun& run)
 {
     unz_file_info64 info {};
     int result = unzGetCurrentFileInfo64(Handle(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0);
@@ -337,8 +481,11 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
 
     const std::string destFile = destDir + relative;
     const std::string folder = ParentDir(destFile);
-    if (!ForceDirs(folder))
-        return UNZ_ERRNO;
+    if (folder != run.madeFolder) {
+        if (!ForceDirs(folder))
+            return UNZ_ERRNO;
+        run.madeFolder = folder;
+    }
 
     bool canOverwrite = UzOverwrite;
     if (OnUnzipFile)
@@ -368,7 +515,7 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
     if (result != UNZ_OK)
         return result;
 
-    out.SetMode(0666 & ~CurrentUmask());
+    out.SetMode(static_cast<mode_t>(run.fileMode));
     const std::time_t when = EntryTime(info);
     if (when != static_cast<std::time_t>(-1)) {
         const struct timespec times[2] = {{when, 0}, {when, 0}};
@@ -443,9 +590,10 @@ bool TMiniZip::UnzipAll(const std::string& destDir)
     if (global.number_entry == 0)
         return true;
     const std::string dest = AddBackslash(destDir);
+    TRun run = StartRun();
     int step = unzGoToFirstFile(Handle(handle_));
     while (step == UNZ_OK) {
-        if (ExtractCurrentFile(dest) != 0)
+        if (Extract(dest, run) != 0)
             return false;
         step = unzGoToNextFile(Handle(handle_));
     }

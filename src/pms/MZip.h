@@ -72,6 +72,14 @@ public:
     std::string CurrentEntryName();
 
 private:
+    // What one unpacking run works out once for all its entries: the mode of
+    // the files it writes and the last folder it made sure of.
+    struct TRun {
+        unsigned fileMode = 0;
+        std::string madeFolder;
+    };
+    static TRun StartRun();
+    int Extract(const std::string& destDir, TRun& run);
     int ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName);
     // Reads the open entry to its end, handing each piece to take and telling
     // OnProgress; closes the entry, which checks its CRC. UNZ_OK, else the

@@ -155,6 +155,23 @@ TEST(WireText, ConvertsToAndFromWindows1252)
     }
 }
 
+// Plain text goes out as it stands; one NUL or byte above 0x7F anywhere, in
+// a long run or its tail, sends it through the conversion.
+TEST(WireText, PlainAsciiIsFoundInEveryPosition)
+{
+    const std::string plain(203, 'Q');
+    EXPECT_TRUE(IsPlainAscii(plain));
+    EXPECT_TRUE(IsPlainAscii(""));
+    for (const char odd : {'\0', '\x01', '\x7f', '\x80', '\xc3', '\xff'}) {
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = odd;
+            EXPECT_EQ(IsPlainAscii(text), odd == '\x01' || odd == '\x7f')
+                << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << at;
+        }
+    }
+}
+
 TEST(CorbaClient, FactoryIdFollowsTheEngineName)
 {
     const std::pair<const char*, const char*> cases[] = {

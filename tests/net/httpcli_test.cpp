@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "u3/Base64.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSocket.h"
+#include "support/SeededBytes.h"
 
 using namespace e3net;
 
@@ -138,6 +140,47 @@ TEST(HttpCliTest, ReplyForms)
     Recorder r;
     ASSERT_TRUE(r.Get("http://127.0.0.1:" + std::to_string(cut.port()) + "/"));
     EXPECT_NE(r.error, 0);
+}
+
+TEST(HttpCliTest, LargeBodiesArriveWholeInEveryForm)
+{
+    // Larger than any single read and than the step at which a body of
+    // unknown length is given its room at once.
+    const std::string body = e3test::SeededBytes(12 << 20, 30);
+    std::string chunked;
+    for (size_t at = 0; at < body.size(); at += 1000000) {
+        const std::string piece = body.substr(at, 1000000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", piece.size());
+        chunked += size + std::string("\r\n") + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const std::string next = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext";
+    const struct {
+        const char* name;
+        std::string reply;
+        bool kept; // the connection then carries a second request
+    } cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, true},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked, true},
+        {"until close", "HTTP/1.0 200 OK\r\n\r\n" + body, false},
+    };
+    for (const auto& k : cases) {
+        e3test::ScriptedProxy server({{k.reply, {}, !k.kept, false}, {next, {}, false, false}});
+        Recorder r;
+        r.client.KeepAlive = k.kept;
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+        ASSERT_TRUE(r.Get(url)) << k.name;
+        EXPECT_EQ(r.error, 0) << k.name;
+        EXPECT_EQ(r.client.RcvdStream.size(), body.size()) << k.name;
+        EXPECT_TRUE(r.client.RcvdStream == body) << k.name;
+        if (!k.kept)
+            continue;
+        ASSERT_TRUE(r.Get(url)) << k.name;
+        EXPECT_EQ(r.error, 0) << k.name;
+        EXPECT_EQ(r.client.RcvdStream, "next") << k.name;
+        EXPECT_EQ(server.connections(), 1) << k.name;
+    }
 }
 
 TEST(HttpCliTest, FailuresComeAfterTheCallReturns)

@@ -1,6 +1,7 @@
 #include "pms/MZip.h"
 
 #include "support/ChildProcess.h"
+#include "support/SeededBytes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,41 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UnzipAgainstInfoZip,
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// An archive of a few MB whose entries are stored and deflated, small and
+// larger than any read of the archive, so that reading moves back and forth
+// between the central directory and the entries far apart in the file.
+TEST(UnzipArchive, ALargeArchiveOfMixedEntriesGivesTheSameFilesAsUnzip)
+{
+    e3test::TempDir dir;
+    std::vector<std::string> stored = {"zip", "-q", "-j", "-0", (dir.path() / "mixed.zip").string()};
+    std::vector<std::string> deflated = {"zip", "-q", "-j", (dir.path() / "mixed.zip").string()};
+    for (unsigned i = 0; i < 240; ++i) {
+        const std::size_t size = i % 40 == 0 ? 300000 + i * 101 : 50 + i * 37;
+        std::string bytes = e3test::SeededBytes(size, i);
+        if (i % 2)
+            for (std::size_t k = 0; k < bytes.size(); k += 2)
+                bytes[k] = static_cast<char>('a' + k % 26);
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        (i % 3 ? deflated : stored).push_back(dir.write("src/" + name, bytes));
+    }
+    ASSERT_EQ(e3test::RunProgram(stored).first, 0);
+    ASSERT_EQ(e3test::RunProgram(deflated).first, 0);
+    const std::string zip = (dir.path() / "mixed.zip").string();
+    ASSERT_GT(fs::file_size(zip), 2u << 20);
+
+    const fs::path ours = dir.path() / "ours";
+    ASSERT_TRUE(UnzipArchive(zip, ours.string(), ""));
+    const auto expected = UnzipTool("-o", zip, dir.path() / "theirs");
+    EXPECT_EQ(expected.size(), 240u);
+    EXPECT_EQ(Tree(ours), expected);
+
+    // Cut in the middle, it has lost its directory: nothing is written.
+    fs::resize_file(zip, fs::file_size(zip) / 2);
+    const fs::path cut = dir.path() / "cut";
+    EXPECT_FALSE(UnzipArchive(zip, cut.string(), ""));
+    EXPECT_FALSE(fs::exists(cut) && !fs::is_empty(cut));
+}
 
 TEST(UnzipArchive, PutsEveryFileDirectlyIntoTheFolderAndTheLaterDuplicateWins)
 {

@@ -13,6 +13,9 @@ namespace {
 
 std::recursive_mutex infoLock;
 
+// How much the TLS session reads from the socket at a time.
+constexpr size_t kReadAhead = 128 * 1024;
+
 } // namespace
 
 void SSLInfoCallback(const SSL* ssl, int where, int ret)
@@ -76,8 +79,12 @@ int TSSLSocket::StartSSLConnect()
     }
     SSL_set_app_data(ssl_, this);
     SSL_set_connect_state(ssl_);
-    // Read-ahead stays off: bytes the library buffered beyond one record would
-    // not wake the caller's poll, and a reply could sit there unseen.
+    // The library reads ahead as much as the socket holds, up to kReadAhead,
+    // instead of a record header and then its body. What it holds beyond a
+    // record does not wake the caller's poll: HasBufferedInput tells of it.
+    SSL_set_read_ahead(ssl_, 1);
+    SSL_set_default_read_buffer_len(ssl_, kReadAhead);
+    starved_ = false;
     if (!Addr.empty() && !IsIPAddress(Addr))
         SSL_set_tlsext_host_name(ssl_, Addr.c_str());
     handshaking_ = true;
@@ -221,6 +228,7 @@ void TSSLSocket::TriggerDataAvailable(int error)
     const auto alive = alive_;
     char probe;
     const int r = SSL_peek(ssl_, &probe, 1);
+    starved_ = false;
     if (r > 0) {
         FirePending();
         if (*alive && ssl_)
@@ -231,8 +239,10 @@ void TSSLSocket::TriggerDataAvailable(int error)
     FirePending();
     if (!*alive)
         return;
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+        starved_ = err == SSL_ERROR_WANT_READ;
         return; // only handshake or ticket records so far
+    }
     if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0)) {
         CloseWithError(0);
         return;
@@ -250,7 +260,10 @@ void TSSLSocket::Writable()
 
 bool TSSLSocket::HasBufferedInput() const
 {
-    return e3net::TWSocket::HasBufferedInput() || (SessionUp() && SSL_pending(ssl_) > 0);
+    // Once a read has found only part of a record, the rest comes with the
+    // socket's next data, and the poll waits for that.
+    return e3net::TWSocket::HasBufferedInput() ||
+        (SessionUp() && (SSL_pending(ssl_) > 0 || (!starved_ && SSL_has_pending(ssl_))));
 }
 
 long TSSLSocket::ReadSome(void* buffer, size_t length)
@@ -262,10 +275,11 @@ long TSSLSocket::ReadSome(void* buffer, size_t length)
         return -1;
     }
     const int r = SSL_read(ssl_, buffer, static_cast<int>(std::min<size_t>(length, 1 << 30)));
+    starved_ = false;
     if (r > 0)
         return r;
     switch (SSL_get_error(ssl_, r)) {
-    case SSL_ERROR_WANT_READ:
+    case SSL_ERROR_WANT_READ: starved_ = true; [[fallthrough]];
     case SSL_ERROR_WANT_WRITE: LastError = e3net::WSAEWOULDBLOCK; return -1;
     case SSL_ERROR_ZERO_RETURN: return 0;
     case SSL_ERROR_SYSCALL:

@@ -70,6 +70,8 @@ private:
     bool wantWrite_ = false;
     bool reportedConnected_ = false;
     bool fatalAlertSent_ = false;
+    // The last read wanted more of the socket than it held.
+    bool starved_ = false;
     std::vector<TSSLSocketState> pending_;
 };
 

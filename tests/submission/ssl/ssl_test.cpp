@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,9 @@
 #include "support/ChildProcess.h"
 #include "support/LoopbackSocket.h"
 #include "support/ProxyPeers.h"
+#include "support/SeededBytes.h"
 #include "support/TempDir.h"
+#include "u3/ScopeExit.h"
 
 using namespace e3ssl;
 using e3test::TestPKI;
@@ -399,6 +402,161 @@ TEST_F(SSLLayerTest, ThroughAnAuthenticatingProxy)
     EXPECT_NE(refused.error, 0);
     EXPECT_EQ(refused.sslConnected, 0);
     EXPECT_EQ(refused.verifyError, SSLVerifyErrorUntrusted);
+}
+
+// A body of several MB over TLS is read into its place across records and
+// read windows: by its length on a kept connection that then carries one more
+// request, and until the server ends the session.
+TEST_F(SSLLayerTest, LargeBodiesArriveWholeByLengthAndUntilTheClose)
+{
+    const std::string body = e3test::SeededBytes(3 << 20, 31);
+    e3test::LoopbackSocket listener(true);
+    std::thread server([&, fd = listener.Fd()] {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(ctx, server_.certPem.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(ctx, server_.keyPem.c_str(), SSL_FILETYPE_PEM);
+        for (const bool kept : {true, false}) {
+            const int conn = ::accept(fd, nullptr, nullptr);
+            if (conn < 0)
+                break;
+            SSL* ssl = SSL_new(ctx);
+            SSL_set_fd(ssl, conn);
+            for (int request = 0; SSL_accept(ssl) == 1 && request < (kept ? 2 : 1); ++request) {
+                std::string in;
+                char buffer[4096];
+                int n = 1;
+                while (n > 0 && in.find("\r\n\r\n") == std::string::npos)
+                    if ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+                        in.append(buffer, static_cast<size_t>(n));
+                const std::string payload = request == 0 ? body : "next";
+                const std::string reply = kept
+                    ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n" + payload
+                    : "HTTP/1.0 200 OK\r\n\r\n" + payload;
+                for (size_t done = 0; n > 0 && done < reply.size(); done += static_cast<size_t>(n))
+                    n = SSL_write(ssl, reply.data() + done, static_cast<int>(reply.size() - done));
+            }
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+            ::close(conn);
+        }
+        SSL_CTX_free(ctx);
+    });
+    // However the test ends, the server gives up its wait for a connection
+    // that never came.
+    u3::ScopeExit stop {[&] {
+        ::shutdown(listener.Fd(), SHUT_RDWR);
+        server.join();
+    }};
+
+    SetSSLServerURL("https://localhost/");
+    const std::string url = "https://127.0.0.1:" + std::to_string(listener.Port()) + "/";
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "by length, kept" : "until the close");
+        THttpSCli client;
+        client.KeepAlive = kept;
+        int done = 0, error = -1;
+        client.OnRequestDone = [&](e3net::THttpCli&, e3net::THttpRequest, int e) {
+            ++done;
+            error = e;
+        };
+        client.URL = url;
+        client.GetASync();
+        ASSERT_TRUE(Pump([&] { return done == 1; }));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(client.RcvdStream.size(), body.size());
+        EXPECT_TRUE(client.RcvdStream == body);
+        if (!kept)
+            continue;
+        EXPECT_TRUE(client.Connected());
+        client.GetASync();
+        ASSERT_TRUE(Pump([&] { return done == 2; }));
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(client.RcvdStream, "next");
+    }
+}
+
+// The session reads ahead of the records it hands out. Records it holds are
+// delivered to a reader that takes a little at a time, with nothing more from
+// the socket; a part of a record waits for its rest without the loop spinning.
+TEST_F(SSLLayerTest, WhatTheSessionReadAheadIsDeliveredAndAPartRecordWaitsQuietly)
+{
+    const std::string whole(48000, 'w');
+    const std::string split(5000, 's');
+    std::atomic<bool> wholeSeen {false}, halfSent {false}, finished {false};
+    e3test::LoopbackSocket listener(true);
+    std::thread server([&, fd = listener.Fd()] {
+        const int conn = ::accept(fd, nullptr, nullptr);
+        if (conn < 0)
+            return;
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(ctx, server_.certPem.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(ctx, server_.keyPem.c_str(), SSL_FILETYPE_PEM);
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, conn);
+        if (SSL_accept(ssl) == 1) {
+            // The records go through memory, so that they can be sent as
+            // this test needs them: three in one piece, then one in two.
+            BIO* records = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(ssl, records);
+            const auto sendRecords = [&](size_t cut) {
+                char* bytes = nullptr;
+                const long length = BIO_get_mem_data(records, &bytes);
+                const size_t first = cut ? cut : static_cast<size_t>(length);
+                (void)!::send(conn, bytes, first, MSG_NOSIGNAL);
+                if (cut) {
+                    halfSent = true;
+                    std::this_thread::sleep_for(300ms);
+                    (void)!::send(conn, bytes + first, static_cast<size_t>(length) - first, MSG_NOSIGNAL);
+                }
+                (void)BIO_reset(records);
+            };
+            SSL_write(ssl, whole.data(), static_cast<int>(whole.size()));
+            sendRecords(0);
+            for (int i = 0; i < 3000 && !wholeSeen && !finished; ++i)
+                std::this_thread::sleep_for(10ms);
+            SSL_write(ssl, split.data(), static_cast<int>(split.size()));
+            sendRecords(split.size() / 2);
+            for (int i = 0; i < 3000 && !finished; ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+        SSL_free(ssl);
+        SSL_CTX_free(ctx);
+        ::close(conn);
+    });
+    u3::ScopeExit stop {[&] {
+        finished = true;
+        ::shutdown(listener.Fd(), SHUT_RDWR);
+        server.join();
+    }};
+
+    SetSSLServerURL("https://localhost/");
+    TSSLSocket socket;
+    socket.AutoSSL = true;
+    socket.Addr = "127.0.0.1";
+    socket.Port = std::to_string(listener.Port());
+    std::string got;
+    socket.OnDataAvailable = [&](e3net::TCustomWSocket& s, int) {
+        char buffer[1000];
+        const int n = s.Receive(buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<size_t>(n));
+    };
+    socket.Connect();
+    ASSERT_TRUE(Pump([&] { return got.size() >= whole.size(); })) << got.size();
+    EXPECT_EQ(got, whole);
+    wholeSeen = true;
+    ASSERT_TRUE(Pump([&] { return halfSent.load(); }));
+    // While half a record waits, the loop hears of the socket a few times at
+    // most; a loop that took the part for input would serve it thousands of
+    // times.
+    int served = 0;
+    const auto pause = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < pause)
+        served += e3net::WSocketProcessMessages(20) > 0 ? 1 : 0;
+    EXPECT_LT(served, 20);
+    EXPECT_EQ(got.size(), whole.size());
+    ASSERT_TRUE(Pump([&] { return got.size() >= whole.size() + split.size(); })) << got.size();
+    EXPECT_EQ(got, whole + split);
 }
 
 TEST_F(SSLLayerTest, CertificateDatesInBothTimeForms)
