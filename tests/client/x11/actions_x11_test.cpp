@@ -141,12 +141,13 @@ Sent PageTurn(const std::string& to, const std::string& from)
             "[" + from + "] Hide", "Change"};
 }
 
-// The middle of a page control's tab.
-Where Tab(int index)
+// The middle of a page control's tab, or a little to its right: two clicks
+// at one spot can make a double click.
+Where Tab(int index, int right = 0)
 {
-    return [index](fw::TControl* c) {
+    return [index, right](fw::TControl* c) {
         auto* pages = dynamic_cast<e3::Te3CustomPageControl*>(c);
-        return pages->TabBar()->mapTo(c->Widget(), pages->TabRect(index).center());
+        return pages->TabBar()->mapTo(c->Widget(), pages->TabRect(index).center() + QPoint(right, 0));
     };
 }
 
@@ -337,9 +338,9 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
           {Act::Key, {}, "BackSpace", {KeyDown(8), "Change", KeyUp(8)}},
           {Act::Key, {}, "2", {KeyDown(50), "Change", KeyUp(50)}},
           {Act::Key, {}, "Escape", {KeyDown(27), "Change", KeyUp(27)}},
-          {Act::Double, p, {}, kClick + kSecondPress},
           {Act::Right, p, {}, kRight},
           {Act::Key, {}, "Escape", {}},
+          {Act::Double, p, {}, kClick + kSecondPress},
           // The mask takes every character, the Tab's too.
           {Act::Key, {}, "Tab", {KeyDown(9), "Exit"}}},
          {},
@@ -350,7 +351,7 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
          "HEIGHT | 120 | ",
          {},
          {{Act::Click, {}, {}, Sent {"Enter", Down(0, 8)} + PageTurn("Sheet2", "Sheet1") + Sent {Up(0, 0)}, Tab(1)},
-          {Act::Click, {}, {}, {Down(0, 8), Up(0, 0)}, Tab(1)},
+          {Act::Click, {}, {}, {Down(0, 8), Up(0, 0)}, Tab(1, 8)},
           {Act::Key, {}, "ctrl+Tab", PageTurn("Sheet1", "Sheet2")},
           {Act::Key, {}, "ctrl+shift+Tab", PageTurn("Sheet2", "Sheet1")},
           {Act::Key, {}, "Left", PageTurn("Sheet1", "Sheet2")},
