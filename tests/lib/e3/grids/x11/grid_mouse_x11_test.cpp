@@ -10,6 +10,7 @@
 #include "e3/grids/InplaceEdit.h"
 #include "e3/trees/TreeView.h"
 #include "support/ChildProcess.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -193,6 +194,79 @@ TEST_F(GridMouseX11, AClickOnAShortenedCellGoesThroughItsHintToTheCell)
     EXPECT_EQ(grid->GetCol(), 0);
     EXPECT_EQ(clicks.back(), std::make_pair(0, pressed - 1));
     EXPECT_FALSE(grid->HintShowing()) << "a press takes the hint away";
+}
+
+// Rows selected by the mouse and by Shift with the arrows are one list: a
+// Shift+click takes the rows from the current one to the pressed one, Shift
+// and an arrow go on from there in the same direction, a plain click selects
+// its whole row alone; what is painted selected is what the list holds.
+TEST_F(GridMouseX11, MouseAndShiftArrowsSelectRowsAsOneList)
+{
+    grid->SetRowSelect(true);
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    const QRgb highlight = fw::ToQColor(fw::clHighlight).rgb();
+    // The grid rows (title row 0) painted selected, each across both columns
+    // on view, or "mixed" where one cell of a row differs from the other.
+    const auto painted = [this, highlight] {
+        const QImage image = grid->Viewport()->grab().toImage();
+        std::string rows;
+        for (int32_t r = 1; r < grid->GetRowCount(); ++r) {
+            int selected = 0;
+            for (int32_t c = 0; c < 2; ++c) {
+                const QRect cell = grid->CellRect(c, r);
+                selected += image.pixel(cell.right() - 2, cell.center().y()) == highlight;
+            }
+            if (selected == 2)
+                rows += std::to_string(r) + " ";
+            else if (selected == 1)
+                rows += std::to_string(r) + "(mixed) ";
+        }
+        return rows;
+    };
+    const auto cell = [this](int32_t col, int32_t row) {
+        const QRect rect = grid->CellRect(col, row);
+        return Global(rect.center().x(), rect.center().y());
+    };
+    const auto arrive = [this](int32_t row) {
+        EXPECT_TRUE(e3test::WaitFor([&] { return grid->GetRow() == row; })) << "at row " << grid->GetRow();
+        EXPECT_TRUE(e3test::real::Settle());
+    };
+
+    e3test::real::Click(cell(1, 1));
+    arrive(1);
+    EXPECT_EQ(grid->GetRowSelectList(), "");
+    EXPECT_EQ(painted(), "1 ");
+
+    e3test::real::Click(cell(0, 3), 1, {"shift"});
+    arrive(3);
+    EXPECT_EQ(grid->GetRowSelectList(), "2,1,0") << "the pressed row first";
+    EXPECT_EQ(painted(), "1 2 3 ");
+
+    e3test::real::Key("shift+Down");
+    arrive(4);
+    EXPECT_EQ(grid->GetRowSelectList(), "2,1,0,3") << "the mouse's range goes on";
+    EXPECT_EQ(painted(), "1 2 3 4 ");
+    EXPECT_EQ(grid->GetTopRow(), 1) << "the rows are all on view";
+
+    e3test::real::Click(cell(0, 5));
+    arrive(5);
+    EXPECT_EQ(grid->GetRowSelectList(), "");
+    EXPECT_EQ(painted(), "5 ");
+
+    // Upwards, then on up with the keys.
+    e3test::real::Click(cell(1, 3), 1, {"shift"});
+    arrive(3);
+    EXPECT_EQ(grid->GetRowSelectList(), "2,3,4");
+    e3test::real::Key("shift+Up");
+    arrive(2);
+    EXPECT_EQ(grid->GetRowSelectList(), "2,3,4,1");
+    EXPECT_EQ(painted(), "2 3 4 5 ");
+
+    e3test::real::Key("Down");
+    arrive(3);
+    EXPECT_EQ(grid->GetRowSelectList(), "") << "an arrow alone ends the list";
+    EXPECT_EQ(painted(), "3 ");
 }
 
 // A long list: 100,000 data rows, of which the engine gives those on view.
