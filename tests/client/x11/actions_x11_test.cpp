@@ -48,7 +48,8 @@ struct Family {
 // One engine event as "Name entry=value ...": the event list's name without
 // its "Main." prefix, the sender only when it is not the control under test,
 // and the point as "@" when it is the step's own point.
-std::string Compact(const std::string& event, const std::string& body, QPoint at)
+// The entries of an engine event's request, name and value, in order.
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& body)
 {
     std::vector<std::string> lines;
     for (size_t start = 0; start < body.size();) {
@@ -58,11 +59,17 @@ std::string Compact(const std::string& event, const std::string& body, QPoint at
         lines.push_back(body.substr(start, end - start));
         start = end + 2;
     }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (size_t i = 2; i + 1 < lines.size(); i += 3)
+        entries.emplace_back(lines[i], lines[i + 1]);
+    return entries;
+}
+
+std::string Compact(const std::string& event, const std::string& body, QPoint at)
+{
     std::string out = event.starts_with("Main.") ? event.substr(5) : event;
     std::string x;
-    for (size_t i = 2; i + 1 < lines.size(); i += 3) {
-        const std::string& name = lines[i];
-        const std::string& value = lines[i + 1];
+    for (const auto& [name, value] : Entries(body)) {
         if (name == "Sender") {
             if (value != "Other")
                 out = "[" + value + "] " + out;
@@ -170,17 +177,8 @@ void FetchRows(fw::TControl* c)
 std::string DataListReply(const EngineCall& call)
 {
     std::map<std::string, std::string> values;
-    const std::string& body = call.args.at(4);
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < body.size();) {
-        size_t end = body.find("\r\n", start);
-        if (end == std::string::npos)
-            end = body.size();
-        lines.push_back(body.substr(start, end - start));
-        start = end + 2;
-    }
-    for (size_t i = 2; i + 1 < lines.size(); i += 3)
-        values[lines[i]] = lines[i + 1];
+    for (const auto& [name, value] : Entries(call.args.at(4)))
+        values[name] = value;
     if (call.args.at(3) == "Main.Sort")
         return Lines("{ | ; | Sort | 1 | ; | }");
     if (call.args.at(3) != "Main.GetRows")

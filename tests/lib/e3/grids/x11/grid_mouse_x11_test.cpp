@@ -224,49 +224,45 @@ TEST_F(GridMouseX11, MouseAndShiftArrowsSelectRowsAsOneList)
         }
         return rows;
     };
-    const auto cell = [this](int32_t col, int32_t row) {
-        const QRect rect = grid->CellRect(col, row);
-        return Global(rect.center().x(), rect.center().y());
+    // A click (on a cell, Shift held or not) or a key; where the current row
+    // goes; the list then and the rows painted selected.
+    struct Step {
+        const char* key;
+        int32_t col, row;
+        bool shift;
+        const char* list;
+        const char* shown;
     };
-    const auto arrive = [this](int32_t row) {
-        EXPECT_TRUE(e3test::WaitFor([&] { return grid->GetRow() == row; })) << "at row " << grid->GetRow();
+    // clang-format off
+    const Step steps[] = {
+        {nullptr,      1, 1, false, "",        "1 "},
+        // The pressed row first, through the current one.
+        {nullptr,      0, 3, true,  "2,1,0",   "1 2 3 "},
+        // The mouse's range goes on.
+        {"shift+Down", 0, 4, false, "2,1,0,3", "1 2 3 4 "},
+        {nullptr,      0, 5, false, "",        "5 "},
+        // Upwards, then on up with the keys.
+        {nullptr,      1, 3, true,  "2,3,4",   "3 4 5 "},
+        {"shift+Up",   0, 2, false, "2,3,4,1", "2 3 4 5 "},
+        // An arrow alone ends the list.
+        {"Down",       0, 3, false, "",        "3 "},
+    };
+    // clang-format on
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.key ? step.key : "click") + " to row " + std::to_string(step.row));
+        if (step.key) {
+            e3test::real::Key(step.key);
+        } else {
+            const QRect rect = grid->CellRect(step.col, step.row);
+            e3test::real::Click(Global(rect.center().x(), rect.center().y()), 1,
+                                step.shift ? e3test::real::Modifiers {"shift"} : e3test::real::Modifiers {});
+        }
+        EXPECT_TRUE(e3test::WaitFor([&] { return grid->GetRow() == step.row; })) << "at row " << grid->GetRow();
         EXPECT_TRUE(e3test::real::Settle());
-    };
-
-    e3test::real::Click(cell(1, 1));
-    arrive(1);
-    EXPECT_EQ(grid->GetRowSelectList(), "");
-    EXPECT_EQ(painted(), "1 ");
-
-    e3test::real::Click(cell(0, 3), 1, {"shift"});
-    arrive(3);
-    EXPECT_EQ(grid->GetRowSelectList(), "2,1,0") << "the pressed row first";
-    EXPECT_EQ(painted(), "1 2 3 ");
-
-    e3test::real::Key("shift+Down");
-    arrive(4);
-    EXPECT_EQ(grid->GetRowSelectList(), "2,1,0,3") << "the mouse's range goes on";
-    EXPECT_EQ(painted(), "1 2 3 4 ");
-    EXPECT_EQ(grid->GetTopRow(), 1) << "the rows are all on view";
-
-    e3test::real::Click(cell(0, 5));
-    arrive(5);
-    EXPECT_EQ(grid->GetRowSelectList(), "");
-    EXPECT_EQ(painted(), "5 ");
-
-    // Upwards, then on up with the keys.
-    e3test::real::Click(cell(1, 3), 1, {"shift"});
-    arrive(3);
-    EXPECT_EQ(grid->GetRowSelectList(), "2,3,4");
-    e3test::real::Key("shift+Up");
-    arrive(2);
-    EXPECT_EQ(grid->GetRowSelectList(), "2,3,4,1");
-    EXPECT_EQ(painted(), "2 3 4 5 ");
-
-    e3test::real::Key("Down");
-    arrive(3);
-    EXPECT_EQ(grid->GetRowSelectList(), "") << "an arrow alone ends the list";
-    EXPECT_EQ(painted(), "3 ");
+        EXPECT_EQ(grid->GetRowSelectList(), step.list);
+        EXPECT_EQ(painted(), step.shown);
+        EXPECT_EQ(grid->GetTopRow(), 1) << "the rows are all on view";
+    }
 }
 
 // A long list: 100,000 data rows, of which the engine gives those on view.
