@@ -456,6 +456,8 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
             seen = calls.size();
             EXPECT_EQ(sent, s.sent);
         }
+        // What the engine created without an owner is its to free.
+        delete theClient->CreatedComponents().Find("List1");
         TearDown();
         SetUp();
     }
