@@ -527,8 +527,10 @@ void Te3ClientForm::DoKeyDown(uint16_t& key, TShiftState shift)
     if (key == kTabKey && Has(shift, ssCtrl) && !Has(shift, ssAlt)) {
         // The original moves backwards on Ctrl+Tab; engine forms are laid out for that.
         const bool backwards = !Has(shift, ssShift);
+        // The control holding the focus, in whichever of its widgets (a page
+        // control's tab row, say).
         TWinControl* focused = FocusedControl(this);
-        if (focused && Showing(focused) && focused->Widget() && focused->Widget()->hasFocus()) {
+        if (focused && Showing(focused) && focused->Widget()) {
             TWinControl* target = GroupFocusTarget(this, focused, backwards);
             if (target != focused && target->Widget())
                 target->Widget()->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);

@@ -340,6 +340,9 @@ private:
     void ShowCellHint(int32_t col, int32_t row);
     int32_t DataRowOf(int32_t gridRow) const { return titleVisible_ ? gridRow - 1 : gridRow; }
     bool RowListed(int32_t gridRow) const;
+    // The list becomes the rows from one to the other, from first; the keys
+    // extend it further the same way.
+    void SelectRowsBetween(int32_t from, int32_t to);
     void AddRow(int32_t gridRow);
     void RunSort(int32_t col);
 

@@ -121,12 +121,8 @@ void Te3CustomDLDrawGrid::DoMouseDown(fw::TMouseButton button, fw::TShiftState s
     suppressUp_ = false;
     if (rowSelect_ && row >= GetFixedRows() && lastPressDivider_ < 0) {
         if (shiftHeld) {
-            selectedRows_.clear();
-            const int32_t step = currentRow >= row ? 1 : -1;
-            for (int32_t r = row; r != currentRow; r += step)
-                selectedRows_.push_back(r);
-            selectedRows_.push_back(currentRow);
             // The pressed row through the current one, the pressed row first.
+            SelectRowsBetween(row, currentRow);
         } else if (ctrlHeld) {
             if (selectedRows_.empty())
                 selectedRows_.push_back(currentRow);
@@ -192,13 +188,8 @@ void Te3CustomDLDrawGrid::DoMouseUp(fw::TMouseButton button, fw::TShiftState shi
         pressSelecting_ = false;
         const int32_t currentRow = GetRow();
         const int32_t currentCol = GetCol();
-        if (rowSelect_ && row >= GetFixedRows() && row != currentRow && !(shift & ShiftBit(fw::ssCtrl))) {
-            selectedRows_.clear();
-            const int32_t step = currentRow >= row ? 1 : -1;
-            for (int32_t r = row; r != currentRow; r += step)
-                selectedRows_.push_back(r);
-            selectedRows_.push_back(currentRow);
-        }
+        if (rowSelect_ && row >= GetFixedRows() && row != currentRow && !(shift & ShiftBit(fw::ssCtrl)))
+            SelectRowsBetween(row, currentRow);
         if (rangeSelect_ && col >= 0 && row >= 0 && (col != currentCol || row != currentRow))
             range_ = {std::min(col, currentCol), std::min(row, currentRow), std::max(col, currentCol),
                       std::max(row, currentRow)};
@@ -254,6 +245,18 @@ void Te3CustomDLDrawGrid::DoMouseMove(fw::TShiftState shift, int32_t x, int32_t 
     int32_t row = -1;
     MouseToCell(p.x(), p.y(), col, row);
     ShowCellHint(col, row);
+}
+
+void Te3CustomDLDrawGrid::SelectRowsBetween(int32_t from, int32_t to)
+{
+    selectedRows_.clear();
+    const int32_t step = to >= from ? 1 : -1;
+    for (int32_t r = from; r != to; r += step)
+        selectedRows_.push_back(r);
+    selectedRows_.push_back(to);
+    // Shift and an arrow go on the way the pointer went from the current row.
+    if (from != to)
+        keyDirection_ = from > to ? 1 : 0;
 }
 
 void Te3CustomDLDrawGrid::AddRow(int32_t gridRow)

@@ -138,9 +138,10 @@ void Te3CustomDLDrawGrid::Paint(QPainter& painter)
             QColor background = fixed ? fw::ToQColor(GetFixedColor()) : color;
             QColor textColor = fw::ToQColor(GetFont()->GetColor());
             const bool focused = state & DrawState(gdFocused);
+            // Rows are selected whole: without a list, the current row.
+            const bool selectedAlone = ((state & DrawState(gdSelected)) || r == GetRow()) && selectedRows_.empty();
             if (!fixed && rowSelect_ &&
-                (((state & DrawState(gdSelected)) && selectedRows_.empty() &&
-                  (!focused || HasOption(goDrawFocusSelected) || HasOption(goRowSelect))) ||
+                ((selectedAlone && (!focused || HasOption(goDrawFocusSelected) || HasOption(goRowSelect))) ||
                  RowListed(r))) {
                 background = fw::ToQColor(fw::clHighlight);
                 textColor = fw::ToQColor(fw::clHighlightText);

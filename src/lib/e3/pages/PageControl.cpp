@@ -8,6 +8,7 @@
 #include "framework/Collection.h"
 #include "framework/Drag.h"
 #include "framework/Form.h"
+#include "framework/InputBridge.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionTab>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -165,6 +167,10 @@ protected:
         QTabBar::keyPressEvent(event);
     }
 
+    // The wheel does not turn the pages, as on the platform's tab control:
+    // the turn goes on to the parents.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
     // A double click on a docked control's tab floats the control.
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
@@ -226,6 +232,35 @@ private:
     int hot_ = -1;
 };
 
+namespace {
+
+// A left press on the tab row takes the focus to it from outside the page
+// control before the press is the control's, as the platform's tab control
+// does. Focus on a page is left to the page change, which moves it with the
+// page or keeps it where a field refuses to let it go.
+class TabRowFocus : public QObject {
+public:
+    TabRowFocus(QWidget* tabRow, QWidget* frame) : QObject(tabRow), tabRow_(tabRow), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != tabRow_ || event->type() != QEvent::MouseButtonPress ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != frame_ && !frame_->isAncestorOf(focus) && tabRow_->isEnabled())
+            tabRow_->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+
+private:
+    QWidget* tabRow_;
+    QWidget* frame_;
+};
+
+} // namespace
+
 // Ctrl+Tab and Ctrl+Shift+Tab that the focused control inside the page
 // control leaves unused reach the frame on their way up.
 class Te3CustomPageControl::PageKeys : public QObject {
@@ -276,6 +311,9 @@ Te3CustomPageControl::Te3CustomPageControl(fw::TComponent* owner)
     });
     frame_->installEventFilter(new PageKeys(this, frame_));
     OwnWidget(frame_);
+    // The tab row is the control's face: a press on it is the control's.
+    fw::InstallInputBridge(this, tabBar_);
+    tabBar_->installEventFilter(new TabRowFocus(tabBar_, frame_));
     SetTabStop(true);
     SetBounds(0, 0, 289, 193);
 }

@@ -10,6 +10,7 @@
 #include "e3/grids/InplaceEdit.h"
 #include "e3/trees/TreeView.h"
 #include "support/ChildProcess.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -193,6 +194,75 @@ TEST_F(GridMouseX11, AClickOnAShortenedCellGoesThroughItsHintToTheCell)
     EXPECT_EQ(grid->GetCol(), 0);
     EXPECT_EQ(clicks.back(), std::make_pair(0, pressed - 1));
     EXPECT_FALSE(grid->HintShowing()) << "a press takes the hint away";
+}
+
+// Rows selected by the mouse and by Shift with the arrows are one list: a
+// Shift+click takes the rows from the current one to the pressed one, Shift
+// and an arrow go on from there in the same direction, a plain click selects
+// its whole row alone; what is painted selected is what the list holds.
+TEST_F(GridMouseX11, MouseAndShiftArrowsSelectRowsAsOneList)
+{
+    grid->SetRowSelect(true);
+    form->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
+    const QRgb highlight = fw::ToQColor(fw::clHighlight).rgb();
+    // The grid rows (title row 0) painted selected, each across both columns
+    // on view, or "mixed" where one cell of a row differs from the other.
+    const auto painted = [this, highlight] {
+        const QImage image = grid->Viewport()->grab().toImage();
+        std::string rows;
+        for (int32_t r = 1; r < grid->GetRowCount(); ++r) {
+            int selected = 0;
+            for (int32_t c = 0; c < 2; ++c) {
+                const QRect cell = grid->CellRect(c, r);
+                selected += image.pixel(cell.right() - 2, cell.center().y()) == highlight;
+            }
+            if (selected == 2)
+                rows += std::to_string(r) + " ";
+            else if (selected == 1)
+                rows += std::to_string(r) + "(mixed) ";
+        }
+        return rows;
+    };
+    // A click (on a cell, Shift held or not) or a key; where the current row
+    // goes; the list then and the rows painted selected.
+    struct Step {
+        const char* key;
+        int32_t col, row;
+        bool shift;
+        const char* list;
+        const char* shown;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {nullptr,      1, 1, false, "",        "1 "},
+        // The pressed row first, through the current one.
+        {nullptr,      0, 3, true,  "2,1,0",   "1 2 3 "},
+        // The mouse's range goes on.
+        {"shift+Down", 0, 4, false, "2,1,0,3", "1 2 3 4 "},
+        {nullptr,      0, 5, false, "",        "5 "},
+        // Upwards, then on up with the keys.
+        {nullptr,      1, 3, true,  "2,3,4",   "3 4 5 "},
+        {"shift+Up",   0, 2, false, "2,3,4,1", "2 3 4 5 "},
+        // An arrow alone ends the list.
+        {"Down",       0, 3, false, "",        "3 "},
+    };
+    // clang-format on
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.key ? step.key : "click") + " to row " + std::to_string(step.row));
+        if (step.key) {
+            e3test::real::Key(step.key);
+        } else {
+            const QRect rect = grid->CellRect(step.col, step.row);
+            e3test::real::Click(Global(rect.center().x(), rect.center().y()), 1,
+                                step.shift ? e3test::real::Modifiers {"shift"} : e3test::real::Modifiers {});
+        }
+        EXPECT_TRUE(e3test::WaitFor([&] { return grid->GetRow() == step.row; })) << "at row " << grid->GetRow();
+        EXPECT_TRUE(e3test::real::Settle());
+        EXPECT_EQ(grid->GetRowSelectList(), step.list);
+        EXPECT_EQ(painted(), step.shown);
+        EXPECT_EQ(grid->GetTopRow(), 1) << "the rows are all on view";
+    }
 }
 
 // A long list: 100,000 data rows, of which the engine gives those on view.
