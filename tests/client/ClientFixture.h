@@ -7,6 +7,7 @@
 #include "client/road/ClientSender.h"
 #include "client/road/Globals.h"
 #include "framework/StandardProps.h"
+#include "support/BarLines.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
@@ -70,8 +71,5 @@ protected:
     std::unique_ptr<client::TClient> theClient;
     std::unique_ptr<TTestEventList> eventList;
 };
-
-// Lines joined with " | ", as CR LF text.
-std::string Lines(const std::string& barSeparated);
 
 } // namespace e3test

@@ -14,6 +14,7 @@
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"
 #include "e3/buttons/SpeedButton.h"
+#include "support/BarLines.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Base64.h"
@@ -36,23 +37,9 @@
 #include <random>
 
 using e3test::EngineCall;
+using e3test::Lines;
 
 namespace {
-
-// Lines joined with " | ", as CR LF text.
-std::string Lines(const std::string& barSeparated)
-{
-    std::string out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = barSeparated.find(" | ", start);
-        out += barSeparated.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += "\r\n";
-        if (bar == std::string::npos)
-            return out;
-        start = bar + 3;
-    }
-}
 
 // CR LF text as lines joined with " | ".
 std::string Joined(const std::string& text)

@@ -12,6 +12,7 @@
 #include "client/road/ClientSender.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
+#include "support/BarLines.h"
 #include "support/ChildProcess.h"
 #include "support/ProxyPeers.h"
 #include "support/ScriptedEngine.h"
@@ -26,21 +27,9 @@ namespace {
 
 const std::string kServer = std::string(E3_BUILD_DIR) + "/tools/efip-server/efip-server";
 
-std::string Lines(const std::string& barSeparated)
-{
-    std::string out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = barSeparated.find(" | ", start);
-        out += barSeparated.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += "\r\n";
-        if (bar == std::string::npos)
-            return out;
-        start = bar + 3;
-    }
-}
-
 } // namespace
+
+using e3test::Lines;
 
 TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
 {
