@@ -79,12 +79,12 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    // The client ends without its event list, as at the end of a session;
+    // the hooks go back when the fixture does.
     client::SetEventListObject(nullptr);
     theClient.reset();
-    client::SetClient(nullptr);
     eventList.reset();
     TComponent::DeleteReleased();
-    u3::SetExeNameOverride("");
 }
 
 client::TClientSender ClientFixture::ApplyLines(const std::string& lines)

@@ -8,6 +8,7 @@
 #include "client/road/Globals.h"
 #include "framework/StandardProps.h"
 #include "support/BarLines.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
@@ -66,6 +67,7 @@ protected:
     std::vector<std::string> ClientErrors() const;
     std::string SoapLog() const;
 
+    const ProcessHooksGuard hooks;
     TempDir dir;
     std::unique_ptr<ScriptedEngine> engine;
     std::unique_ptr<client::TClient> theClient;

@@ -15,6 +15,7 @@
 #include "e3/edits/Memo.h"
 #include "e3/buttons/SpeedButton.h"
 #include "support/BarLines.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Base64.h"
@@ -117,10 +118,8 @@ protected:
         client::SetEventListObject(nullptr);
         fw::TCustomForm::SetMainForm(nullptr);
         theClient.reset();
-        client::SetClient(nullptr);
         list.reset();
         fw::TComponent::DeleteReleased();
-        u3::SetExeNameOverride("");
     }
 
     // The client raises an event of its own; the engine's reply runs in it.
@@ -150,6 +149,7 @@ protected:
         return out;
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     e3test::ScriptedEngine engine;
     std::unique_ptr<client::TClient> theClient;

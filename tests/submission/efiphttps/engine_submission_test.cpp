@@ -14,6 +14,7 @@
 #include "client/road/Globals.h"
 #include "support/BarLines.h"
 #include "support/ChildProcess.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ProxyPeers.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
@@ -35,6 +36,7 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
 {
     if (!e3test::SquidPeer::Installed(false))
         GTEST_SKIP() << "squid is not installed";
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     efipserver::TestPki pki;
     std::string error;
@@ -114,9 +116,6 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
 
     client::SetEventListObject(nullptr);
     theClient.reset();
-    client::SetClient(nullptr);
     list.reset();
     fw::TComponent::DeleteReleased();
-    u3::SetExeNameOverride("");
-    efip::SetConnectionFactory(nullptr);
 }
