@@ -1,7 +1,7 @@
 #include "enginelink/SOAPHttpLink.h"
 
 #include "enginelink/KeepAlive.h"
-#include "u3/Base64.h"
+#include "net/BasicAuth.h"
 #include "u3/StrLib.h"
 
 #include <curl/curl.h>
@@ -174,7 +174,7 @@ std::vector<std::string> SOAPHttpLink::RequestHeaders(const std::string& host, c
     lines.push_back("Host: " + host);
     lines.push_back("Content-Length: " + std::to_string(bodyLength));
     if (!proxy_.host.empty() && !proxy_.user.empty())
-        lines.push_back("Proxy-Authorization: Basic " + u3::StringToBase64(proxy_.user + ":" + proxy_.password));
+        lines.push_back("Proxy-Authorization: " + e3net::BasicCredentials(proxy_.user, proxy_.password));
     lines.push_back("Proxy-Connection: Keep-Alive");
     return lines;
 }

@@ -7,14 +7,11 @@
 #include <cstdio>
 
 namespace fw {
-namespace {
 
 void WriteToStandardError(const std::exception& error)
 {
     std::fprintf(stderr, "%s\n", error.what());
 }
-
-} // namespace
 
 TExceptionHandler ApplicationExceptionHandler = WriteToStandardError;
 

@@ -11,6 +11,8 @@ namespace fw {
 // that shows a message; by default the message goes to standard error.
 using TExceptionHandler = void (*)(const std::exception& error);
 extern TExceptionHandler ApplicationExceptionHandler;
+// The default handler.
+void WriteToStandardError(const std::exception& error);
 
 // Runs code on behalf of an event from the event loop: inside a HandlerScope,
 // u3::EAbort swallowed, other exceptions given to ApplicationExceptionHandler.

@@ -75,6 +75,11 @@ void SetDefaultDockManagerClass(TDockManagerClass dockManagerClass)
     DefaultClass() = std::move(dockManagerClass);
 }
 
+TDockManagerClass DefaultDockManagerClass()
+{
+    return DefaultClass();
+}
+
 std::unique_ptr<IDockManager> CreateDefaultDockManager(TWinControl& site)
 {
     return DefaultClass() ? DefaultClass()(site) : nullptr;

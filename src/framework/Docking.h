@@ -79,6 +79,7 @@ public:
 using TDockManagerClass = std::function<std::unique_ptr<IDockManager>(TWinControl& site)>;
 // The manager every dock site makes; none by default.
 void SetDefaultDockManagerClass(TDockManagerClass dockManagerClass);
+TDockManagerClass DefaultDockManagerClass();
 std::unique_ptr<IDockManager> CreateDefaultDockManager(TWinControl& site);
 
 // Takes control out of its dock site (or plain parent) and makes it a window

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "u3/Base64.h"
+#include "net/BasicAuth.h"
 #include "u3/StrLib.h"
 
 namespace e3net {
@@ -261,7 +261,7 @@ void THttpCli::SendRequest()
         if (KeepAlive)
             lines.push_back("Proxy-Connection: Keep-Alive");
         if (!ProxyUsername.empty())
-            lines.push_back("Proxy-Authorization: Basic " + u3::StringToBase64(ProxyUsername + ":" + ProxyPassword));
+            lines.push_back("Proxy-Authorization: " + BasicCredentials(ProxyUsername, ProxyPassword));
     }
     if (KeepAlive)
         lines.push_back("Connection: Keep-Alive");

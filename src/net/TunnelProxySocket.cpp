@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "net/NtlmMsgs.h"
-#include "u3/Base64.h"
+#include "net/BasicAuth.h"
 #include "u3/Files.h"
 #include "u3/IniFile.h"
 #include "u3/ScopeExit.h"
@@ -249,10 +249,10 @@ void TTunnelProxySocket::TriggerSessionConnected(int error)
         request = BuildConnectRequest();
         if (authStep_ == 1) {
             if (!TunnelProxyUsercode.empty())
-                request += "Proxy-Authorization: Basic " +
-                    u3::StringToBase64(TunnelProxyUsercode + ":" + TunnelProxyPassword) + "\r\n";
+                request +=
+                    "Proxy-Authorization: " + BasicCredentials(TunnelProxyUsercode, TunnelProxyPassword) + "\r\n";
             if (!TunnelUserName.empty())
-                request += "Authorization: Basic " + u3::StringToBase64(TunnelUserName + ":" + TunnelPassWord) + "\r\n";
+                request += "Authorization: " + BasicCredentials(TunnelUserName, TunnelPassWord) + "\r\n";
         }
     }
     request += "\r\n";

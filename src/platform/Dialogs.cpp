@@ -65,6 +65,11 @@ void SetDialogs(DialogSeam* dialogs)
     installed = dialogs;
 }
 
+DialogSeam* InstalledDialogs()
+{
+    return installed;
+}
+
 void InstallQtUserMessages()
 {
     u3::SetUserMessages(&qtDialogs);

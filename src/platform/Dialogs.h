@@ -35,6 +35,7 @@ public:
 DialogSeam& CurrentDialogs();
 // Installs a seam (not owned); nullptr restores the Qt implementation.
 void SetDialogs(DialogSeam* dialogs);
+DialogSeam* InstalledDialogs();
 
 // Makes the utility layer show its messages in Qt message boxes.
 void InstallQtUserMessages();

@@ -184,4 +184,9 @@ void SetPrinterChooser(std::function<bool(std::string& printer)> chooser)
     Chooser() = std::move(chooser);
 }
 
+std::function<bool(std::string& printer)> PrinterChooser()
+{
+    return Chooser();
+}
+
 } // namespace platform

@@ -34,5 +34,6 @@ std::string DefaultPrinterName();
 bool ChoosePrinter(std::string& printer);
 // Replaces the dialog (tests); an empty function restores it.
 void SetPrinterChooser(std::function<bool(std::string& printer)> chooser);
+std::function<bool(std::string& printer)> PrinterChooser();
 
 } // namespace platform

@@ -69,4 +69,9 @@ void SetUrlOpener(UrlOpener opener)
     Opener() = std::move(opener);
 }
 
+UrlOpener InstalledUrlOpener()
+{
+    return Opener();
+}
+
 } // namespace platform

@@ -34,5 +34,6 @@ bool BrowseForFolder(std::string& dir, const std::string& title, QWidget* owner 
 // that tests open nothing). An empty function restores the desktop.
 using UrlOpener = std::function<bool(const QUrl&)>;
 void SetUrlOpener(UrlOpener opener);
+UrlOpener InstalledUrlOpener();
 
 } // namespace platform

@@ -65,22 +65,6 @@ void TTestEventList::DoChange(TObject* sender)
     s.Execute();
 }
 
-std::string Lines(const std::string& barSeparated)
-{
-    // Lines are separated by " | ", so that "||" can stand inside a line.
-    std::string out;
-    size_t start = 0;
-    while (true) {
-        size_t bar = barSeparated.find(" | ", start);
-        out += barSeparated.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += "\r\n";
-        if (bar == std::string::npos)
-            break;
-        start = bar + 3;
-    }
-    return out;
-}
-
 void ClientFixture::SetUp()
 {
     u3::SetExeNameOverride(dir.str() + "/front");
@@ -95,12 +79,12 @@ void ClientFixture::SetUp()
 
 void ClientFixture::TearDown()
 {
+    // The client ends without its event list, as at the end of a session;
+    // the hooks go back when the fixture does.
     client::SetEventListObject(nullptr);
     theClient.reset();
-    client::SetClient(nullptr);
     eventList.reset();
     TComponent::DeleteReleased();
-    u3::SetExeNameOverride("");
 }
 
 client::TClientSender ClientFixture::ApplyLines(const std::string& lines)

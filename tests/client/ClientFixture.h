@@ -7,6 +7,8 @@
 #include "client/road/ClientSender.h"
 #include "client/road/Globals.h"
 #include "framework/StandardProps.h"
+#include "support/BarLines.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
@@ -65,13 +67,11 @@ protected:
     std::vector<std::string> ClientErrors() const;
     std::string SoapLog() const;
 
+    const ProcessHooksGuard hooks;
     TempDir dir;
     std::unique_ptr<ScriptedEngine> engine;
     std::unique_ptr<client::TClient> theClient;
     std::unique_ptr<TTestEventList> eventList;
 };
-
-// Lines joined with " | ", as CR LF text.
-std::string Lines(const std::string& barSeparated);
 
 } // namespace e3test

@@ -114,7 +114,6 @@ protected:
         services.startSmartCardChecker = [this](const std::string& folder) { checker.push_back("start " + folder); };
         services.closeSmartCardChecker = [this] { checker.push_back("close"); };
     }
-    void TearDown() override { u3::SetExeNameOverride(""); }
 
     std::shared_ptr<client::IClientGUIEngine> NextEngine()
     {
@@ -146,6 +145,7 @@ protected:
         return out;
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     e3test::RecordingUserMessages messages;
     client::ClientMainServices services;
@@ -386,7 +386,6 @@ TEST_F(ClientMainTest, NoStepIsLeftForALostLinkAfterTheEnd)
     struct Ended {};
     u3::SetProgramExitForTests([](int) { throw Ended {}; });
     EXPECT_THROW(u3::EndProgramAfterLostLink(""), Ended);
-    u3::SetProgramExitForTests(nullptr);
     EXPECT_EQ(checker.size(), 2u) << "the checker was closed twice";
 }
 

@@ -83,7 +83,6 @@ class ClientTest : public ClientFixture {
 protected:
     void TearDown() override
     {
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

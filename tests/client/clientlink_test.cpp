@@ -64,7 +64,6 @@ protected:
     }
     void TearDown() override
     {
-        client::SetDocumentViewerCloser({});
         client::SetEventListObject(nullptr);
         list.reset();
         ClientFixture::TearDown();

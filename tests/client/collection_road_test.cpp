@@ -25,7 +25,6 @@ protected:
     void TearDown() override
     {
         delete root.get();
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

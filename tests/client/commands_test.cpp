@@ -56,7 +56,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetUrlOpener(nullptr);
         delete form;
         ClientFixture::TearDown();
     }

@@ -61,7 +61,6 @@ protected:
         for (const fw::Guard<fw::TComponent>& made : created)
             delete made.get();
         delete form;
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

@@ -31,7 +31,6 @@ protected:
         fw::TCustomForm::SetMainForm(nullptr);
         for (auto& f : forms)
             delete f.get();
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

@@ -75,7 +75,6 @@ protected:
 
     void TearDown() override
     {
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

@@ -30,7 +30,6 @@ protected:
 
     void TearDown() override
     {
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

@@ -5,6 +5,7 @@
 #include "e3/buttons/RadioButton.h"
 #include "e3/buttons/SpeedButton.h"
 #include "multilang/LanguageTable.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
@@ -27,16 +28,13 @@ protected:
         client::Reconnect = false;
         form = multilang::TMLForm::Create<client::TFormIP>(nullptr);
     }
-    void TearDown() override
-    {
-        delete form;
-        u3::SetExeNameOverride("");
-    }
+    void TearDown() override { delete form; }
     std::string Ini(const char* section, const char* key)
     {
         return u3::IniFile(dir.str() + "/front.ini").ReadString(section, key, "(missing)");
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     client::TFormIP* form = nullptr;
 };
@@ -239,7 +237,6 @@ protected:
     {
         multilang::DoneMultiLanguage();
         multilang::CurrentLanguage = 2;
-        u3::SetExeNameOverride("");
     }
     void WriteGermanDictionary()
     {
@@ -263,6 +260,7 @@ protected:
         }
         ASSERT_TRUE(dictionary.SaveToFile(multilang::LocalDictionaryFileName()));
     }
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
 };
 

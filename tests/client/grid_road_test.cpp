@@ -27,7 +27,6 @@ protected:
     void TearDown() override
     {
         delete root.get();
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

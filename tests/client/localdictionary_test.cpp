@@ -5,6 +5,7 @@
 #include "multilang/ClientTranslation.h"
 #include "multilang/LanguageTable.h"
 #include "multilang/MLForm.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 
@@ -72,7 +73,6 @@ protected:
     {
         multilang::DoneMultiLanguage();
         multilang::CurrentLanguage = multilang::EnglishNumber;
-        u3::SetExeNameOverride("");
     }
     std::string SetUpLanguage(const char* code)
     {
@@ -82,6 +82,7 @@ protected:
         return multilang::SetUpLocalTranslation();
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
 };
 

@@ -1,5 +1,6 @@
 #include "client/road/BusyCursor.h"
 #include "client/road/MemoryTextStream.h"
+#include "support/ProcessHooksGuard.h"
 #include "u3/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,7 @@ TEST(MemoryTextStream, CopyFromAppendsUnescapedAndKeepsThePosition)
 
 TEST(BusyCursor, NestsAndNeverGoesBelowZero)
 {
+    const e3test::ProcessHooksGuard hooks;
     std::vector<bool> shapes;
     client::SetCursorShapeHandler([&](bool busy) { shapes.push_back(busy); });
     client::BusyCount = 0;
@@ -154,5 +156,4 @@ TEST(BusyCursor, NestsAndNeverGoesBelowZero)
     client::EndWaitCursor();
     EXPECT_EQ(client::BusyCount, 0);
     EXPECT_EQ(shapes, (std::vector<bool> {true, true, false, false}));
-    client::SetCursorShapeHandler(nullptr);
 }

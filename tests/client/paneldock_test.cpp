@@ -2,6 +2,7 @@
 #include "e3/containers/Panel.h"
 #include "e3/dock/DockTree.h"
 #include "framework/Docking.h"
+#include "support/ProcessHooksGuard.h"
 
 #include <QTest>
 #include <functional>
@@ -90,11 +91,7 @@ protected:
         panel->SetName("Site");
         panel->SetDockSite(true);
     }
-    ~PanelDockManager() override
-    {
-        fw::TCustomForm::SetMainForm(nullptr);
-        fw::SetDefaultDockManagerClass({});
-    }
+    ~PanelDockManager() override { fw::TCustomForm::SetMainForm(nullptr); }
     static void Write(fw::TComponent& component, const std::string& name, const std::string& value)
     {
         const fw::TPropInfo* p = component.ClassType().FindProperty(name);
@@ -102,6 +99,9 @@ protected:
         p->set(component, value);
     }
     e3::Tg3DockTree* Tree() { return dynamic_cast<e3::Tg3DockTree*>(panel->DockManager()); }
+
+private:
+    const e3test::ProcessHooksGuard hooks_;
 };
 
 TEST_F(PanelDockManager, ManualDockAndFloatGoThroughTheSiteAndItsDockManager)

@@ -9,6 +9,7 @@
 #include "client/commands/PrintPDF.h"
 #include "support/ChildProcess.h"
 #include "support/PrivatePrintServer.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 #include "u3/StrLib.h"
@@ -126,12 +127,6 @@ protected:
         };
         client::SetPrintWatch(watch);
     }
-    void TearDown() override
-    {
-        client::SetPrintWatch(client::PrintWatch());
-        platform::SetUrlOpener(nullptr);
-        u3::SetExeNameOverride("");
-    }
     void UseCommand(const std::string& command)
     {
         WriteFile(dir.str() + "/front.ini", "[Common]\nPDFPrintCommand=" + command + "\n");
@@ -155,6 +150,7 @@ protected:
                                                               : u3::ExtractFileNameAny(commands.back()[2]);
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     std::string argsFile, script, pdf;
     std::function<void(const std::string& copyName, JOB_INFO_ARRAY& jobs)> queue;
@@ -350,14 +346,8 @@ private:
 
 TEST(PrintPDFOnCups, AFilePrintedWithTheSystemCommandComesOutWhole)
 {
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
-    struct Restore {
-        ~Restore()
-        {
-            client::SetPrintWatch(client::PrintWatch());
-            u3::SetExeNameOverride("");
-        }
-    } restore;
     u3::SetExeNameOverride(dir.str() + "/front"); // no INI: the system's lp
     PdfQueue server(dir);
     if (!server.QueueReady())

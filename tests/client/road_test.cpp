@@ -35,7 +35,6 @@ protected:
     }
     void TearDown() override
     {
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

@@ -2,6 +2,7 @@
 #include "client/start/StartUp.h"
 #include "support/FakePollClock.h"
 #include "support/FakeServiceManager.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 #include "u3/FormatSettings.h"
@@ -88,7 +89,6 @@ protected:
         while (!serverPath.empty() && u3::FindRunningProcess(serverPath) != 0 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
-        u3::SetExeNameOverride("");
     }
     void Ini(const char* section, const char* key, const char* value)
     {
@@ -115,6 +115,7 @@ protected:
         return Calls() == expected;
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     e3test::RecordingUserMessages messages;
     std::string serverPath;
@@ -348,7 +349,6 @@ TEST_F(StartUpTest, ALostLinkStillStopsTheServer)
     } catch (const Ended& ended) {
         EXPECT_EQ(ended.code, 1);
     }
-    u3::SetProgramExitForTests(nullptr);
     EXPECT_TRUE(WaitForCalls("/a\n/s\n")) << Calls();
     EXPECT_EQ(u3::FindRunningProcess(serverPath), 0);
     EXPECT_EQ(messages.plain, std::vector<std::string> {"lost"});

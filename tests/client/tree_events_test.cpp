@@ -51,7 +51,6 @@ protected:
 
     void TearDown() override
     {
-        client::SetEventListObject(nullptr);
         ClientFixture::TearDown();
         list.reset();
     }

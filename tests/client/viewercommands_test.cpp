@@ -284,9 +284,6 @@ TEST_F(ViewerCommandTest, PrintPDFDownloadsEveryFileAndAsksForThePrinterWhenTold
     std::filesystem::remove(log);
     EXPECT_THROW(Run("_PrintPDF", "srv\\a.pdf\r\nsrv\\gone.pdf<|>0"), u3::Exception);
     EXPECT_FALSE(std::filesystem::exists(log));
-
-    platform::SetPrinterChooser(nullptr);
-    client::SetPrintWatch(client::PrintWatch());
 }
 
 TEST_F(ViewerCommandTest, FreeingTheClientClosesTheViewer)

@@ -14,6 +14,8 @@
 #include "e3/edits/Edit.h"
 #include "e3/edits/Memo.h"
 #include "e3/buttons/SpeedButton.h"
+#include "support/BarLines.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 #include "u3/Base64.h"
@@ -36,23 +38,9 @@
 #include <random>
 
 using e3test::EngineCall;
+using e3test::Lines;
 
 namespace {
-
-// Lines joined with " | ", as CR LF text.
-std::string Lines(const std::string& barSeparated)
-{
-    std::string out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = barSeparated.find(" | ", start);
-        out += barSeparated.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += "\r\n";
-        if (bar == std::string::npos)
-            return out;
-        start = bar + 3;
-    }
-}
 
 // CR LF text as lines joined with " | ".
 std::string Joined(const std::string& text)
@@ -130,10 +118,8 @@ protected:
         client::SetEventListObject(nullptr);
         fw::TCustomForm::SetMainForm(nullptr);
         theClient.reset();
-        client::SetClient(nullptr);
         list.reset();
         fw::TComponent::DeleteReleased();
-        u3::SetExeNameOverride("");
     }
 
     // The client raises an event of its own; the engine's reply runs in it.
@@ -163,6 +149,7 @@ protected:
         return out;
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     e3test::ScriptedEngine engine;
     std::unique_ptr<client::TClient> theClient;

@@ -33,6 +33,11 @@ void SetDocumentViewerCloser(std::function<void()> closer)
     ViewerCloser() = std::move(closer);
 }
 
+std::function<void()> DocumentViewerCloser()
+{
+    return ViewerCloser();
+}
+
 void TGUIClientAdvise::OnClientMessage(const std::string& nameEngine, const std::string& uid, int32_t localID,
                                        const std::string& mid, const std::string& mString, const std::string& mType)
 {

@@ -15,6 +15,7 @@ namespace client {
 // Closes the document viewer form when one is open; the program sets it when
 // it has a viewer. Unset: there is no viewer to close.
 void SetDocumentViewerCloser(std::function<void()> closer);
+std::function<void()> DocumentViewerCloser();
 
 // Receives the broadcasts of the registration the start-up makes. A
 // "Close_PDF_Preview" of type "0" from another client closes the document

@@ -163,6 +163,11 @@ void SetFreePageFileMemoryProbe(std::function<int64_t()> probe)
     Probe() = std::move(probe);
 }
 
+std::function<int64_t()> FreePageFileMemoryProbe()
+{
+    return Probe();
+}
+
 int64_t NextChunkSize(int64_t remaining, int64_t freeMemory)
 {
     int64_t byMemory = freeMemory / 640 * 64;

@@ -22,6 +22,7 @@ int64_t ParseFreePageFileMemory(std::string_view meminfo);
 int64_t FreePageFileMemory();
 // Replaces the reading of /proc/meminfo (tests); an empty function restores it.
 void SetFreePageFileMemoryProbe(std::function<int64_t()> probe);
+std::function<int64_t()> FreePageFileMemoryProbe();
 
 // The size of the next upload part: the smallest of the bytes not yet sent, the
 // part limit, and a tenth of the free memory cut down to a multiple of 64

@@ -255,6 +255,11 @@ void SetMessageDialogSeam(MessageDialogSeam* seam)
     installedSeam = seam;
 }
 
+MessageDialogSeam* InstalledMessageDialogSeam()
+{
+    return installedSeam;
+}
+
 void DragBySurface(fw::TCustomForm& form)
 {
     if (QWidget* w = form.Widget())

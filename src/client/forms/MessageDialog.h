@@ -120,6 +120,7 @@ public:
 MessageDialogSeam& CurrentMessageDialogSeam();
 // Installs a seam (not owned); nullptr restores the modal one.
 void SetMessageDialogSeam(MessageDialogSeam* seam);
+MessageDialogSeam* InstalledMessageDialogSeam();
 
 // Shows the dialog centred, stay-on-top, titled caption; the index of the
 // pressed button from 0, or -1 when it was closed another way.

@@ -1,11 +1,7 @@
 // The filing client: the Qt application around the client's entry, with the
 // real engine transports, the user's service manager and the smart-card
 // checker link.
-#include "client/commands/ClientLink.h"
 #include "client/start/ClientMain.h"
-#include "client/submission/EFIPRegistration.h"
-#include "client/submission/SignRegistration.h"
-#include "client/submission/ViewerConnection.h"
 #include "enginelink/CorbaClient.h"
 #include "enginelink/SOAPClient.h"
 #include "pms/PMSSOAPClient.h"
@@ -15,6 +11,7 @@
 #include "platform/SystemdServiceManager.h"
 #include "submission/pkcs11/Pkcs11.h"
 #include "DocumentViewerLink.h"
+#include "ProcessHooks.h"
 #include "ProgramStart.h"
 
 #include <QApplication>
@@ -46,10 +43,6 @@ int main(int argc, char** argv)
         program::ExitWithUsageOnQtFatal();
         application = std::make_unique<QApplication>(argc, argv);
         program::RestoreQtMessages();
-        platform::InstallQtUserMessages();
-        submission::RegisterSignClasses();
-        efip::RegisterEFIPClasses();
-        client::ConnectDocumentViewer();
     }
     QCoreApplication::setApplicationName(QStringLiteral("filingclient"));
     // The token layer reaches the cards through the module the start checks.
@@ -77,15 +70,14 @@ int main(int argc, char** argv)
     services.makeCOMClient = platform::CoGUICOMClient::Create;
     program::TDocumentViewerLink documentViewer;
     services.documentViewer = &documentViewer;
-    // Another client that takes the PDF reader asks this one to close its viewer.
-    client::SetDocumentViewerCloser([&documentViewer] { documentViewer.CloseViewer(); });
+    program::InstallProcessHooks(!batch, documentViewer);
 
     // Qt has taken the arguments it understands out of argv.
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i)
         params.emplace_back(argv[i]);
     const int code = client::ClientMain(params, services);
-    client::SetDocumentViewerCloser(nullptr);
+    program::RemoveProcessHooks();
     submission::Pkcs11Finalize();
     submission::UnloadPkcs11Module();
     return code;

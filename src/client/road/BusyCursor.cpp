@@ -56,6 +56,11 @@ void SetCursorShapeHandler(std::function<void(bool busy)> handler)
     ShapeHandler() = std::move(handler);
 }
 
+std::function<void(bool busy)> CursorShapeHandler()
+{
+    return ShapeHandler();
+}
+
 void InstallScreenBusyCursor()
 {
     SetCursorShapeHandler(ShowScreenCursor);

@@ -14,6 +14,7 @@ std::string ReadIniString(const std::string& fileName, const std::string& sectio
 std::string GetExeName();
 // Tests and tools may pretend to be another program (empty restores the real one).
 void SetExeNameOverride(const std::string& path);
+std::string ExeNameOverride();
 
 // Where a log file named fileName goes: beside the program when that folder is
 // writable, else $XDG_STATE_HOME/<program>/ (created 0700 on demand).

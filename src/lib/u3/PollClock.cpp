@@ -28,4 +28,9 @@ void SetPollClock(PollClock* clock)
     installed.store(clock);
 }
 
+PollClock* InstalledPollClock()
+{
+    return installed.load();
+}
+
 } // namespace u3

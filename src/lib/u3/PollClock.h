@@ -17,6 +17,8 @@ public:
 PollClock& CurrentPollClock();
 // Installs a clock (not owned); nullptr restores the real one.
 void SetPollClock(PollClock* clock);
+// The one set, null while the steady clock answers.
+PollClock* InstalledPollClock();
 
 // The waits of the process routines (1.15e-4 of a day) and of the service
 // routines (6.3e-4 of a day), polled every 50 ms.

@@ -149,4 +149,9 @@ void SetProgramExitForTests(std::function<void(int)> exitFunction)
     ExitOverride() = std::move(exitFunction);
 }
 
+std::function<void(int)> ProgramExitForTests()
+{
+    return ExitOverride();
+}
+
 } // namespace u3

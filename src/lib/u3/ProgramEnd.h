@@ -39,5 +39,6 @@ void SetServerNotFoundText(std::string text);
 // Tests replace the final process exit; the replacement must not return (it
 // throws). nullptr restores the real exit.
 void SetProgramExitForTests(std::function<void(int)> exitFunction);
+std::function<void(int)> ProgramExitForTests();
 
 } // namespace u3

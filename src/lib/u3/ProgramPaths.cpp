@@ -80,6 +80,12 @@ void SetExeNameOverride(const std::string& path)
     exeOverride = path;
 }
 
+std::string ExeNameOverride()
+{
+    std::lock_guard<std::mutex> guard(overrideLock);
+    return exeOverride;
+}
+
 std::string LogFilePath(const std::string& fileName)
 {
     const std::string exe = GetExeName();

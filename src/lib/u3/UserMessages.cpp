@@ -28,4 +28,9 @@ void SetUserMessages(UserMessages* messages)
     installed = messages;
 }
 
+UserMessages* InstalledUserMessages()
+{
+    return installed;
+}
+
 } // namespace u3

@@ -28,5 +28,7 @@ public:
 UserMessages& CurrentUserMessages();
 // Installs an implementation (not owned); nullptr restores the default.
 void SetUserMessages(UserMessages* messages);
+// The one set, null while the default ones answer.
+UserMessages* InstalledUserMessages();
 
 } // namespace u3

@@ -94,6 +94,7 @@ const SSLContextHooks& CurrentSSLContextHooks();
 using ConnectionFactory = std::function<std::unique_ptr<EFIPConnection>()>;
 // The factory each new component takes its HTTPS client from.
 void SetConnectionFactory(ConnectionFactory factory);
+ConnectionFactory CurrentConnectionFactory();
 std::unique_ptr<EFIPConnection> MakeConnection();
 
 } // namespace efip

@@ -54,6 +54,11 @@ void SetLangTextSource(LangTextSource source)
     LangSource() = std::move(source);
 }
 
+LangTextSource CurrentLangTextSource()
+{
+    return LangSource();
+}
+
 std::string MessageText(int number, const std::string& defaultText)
 {
     const std::string key = "g3EFIP.pas.Message." + std::to_string(number);
@@ -65,6 +70,11 @@ void SetTempFolderSource(std::function<std::string()> source)
     TempSource() = std::move(source);
 }
 
+std::function<std::string()> CurrentTempFolderSource()
+{
+    return TempSource();
+}
+
 std::string TempFolder()
 {
     return TempSource() ? TempSource()() : std::string();
@@ -73,6 +83,11 @@ std::string TempFolder()
 void SetFreeHandler(std::function<void(fw::TComponent*)> handler)
 {
     FreeHandler() = std::move(handler);
+}
+
+std::function<void(fw::TComponent*)> CurrentFreeHandler()
+{
+    return FreeHandler();
 }
 
 void FreeComponent(fw::TComponent* component)
@@ -86,6 +101,11 @@ void FreeComponent(fw::TComponent* component)
 void SetConnectionFactory(ConnectionFactory factory)
 {
     Factory() = std::move(factory);
+}
+
+ConnectionFactory CurrentConnectionFactory()
+{
+    return Factory();
 }
 
 std::unique_ptr<EFIPConnection> MakeConnection()

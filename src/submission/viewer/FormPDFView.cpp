@@ -608,6 +608,11 @@ void SetViewerHooks(ViewerHooks hooks)
     Hooks() = std::move(hooks);
 }
 
+const ViewerHooks& CurrentViewerHooks()
+{
+    return Hooks();
+}
+
 // The engine closes the viewer from inside the viewer's own calls to it as
 // well: detached now, deleted later.
 void ClosePDFView()

@@ -55,6 +55,7 @@ struct ViewerHooks {
     std::function<std::unique_ptr<FormListEntry>(const std::string& formName)> enterFormList;
 };
 void SetViewerHooks(ViewerHooks hooks);
+const ViewerHooks& CurrentViewerHooks();
 
 // The engine may close the viewer from inside any call the viewer makes to it
 // (its show, its texts, a list file): ClosePDFView then takes it off at once

@@ -25,7 +25,6 @@ void RealInputForm::TearDown()
     fw::TCustomForm::SetMainForm(nullptr);
     delete form;
     form = nullptr;
-    client::SetEventListObject(nullptr);
     ClientFixture::TearDown();
     list.reset();
 }

@@ -8,6 +8,7 @@
 #include "client/road/EventList.h"
 #include "client/forms/FormReader.h"
 #include "client/road/Globals.h"
+#include "support/ProcessHooksGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 TEST(EFIPRegistration, EngineCreatesTheComponentAndBindsItsEvents)
 {
+    const e3test::ProcessHooksGuard hooks;
     efip::RegisterEFIPClasses();
     client::TEventList events(nullptr);
     client::SetEventListObject(&events);
@@ -29,5 +31,4 @@ TEST(EFIPRegistration, EngineCreatesTheComponentAndBindsItsEvents)
     auto& p = static_cast<efip::TCustomEFIPProtocol&>(*made);
     EXPECT_TRUE(p.OnEFIPExit);
     EXPECT_TRUE(p.OnEFIPReceipt);
-    client::SetEventListObject(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "support/KeepAliveProbe.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSocket.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ProxyPeers.h"
 #include "support/TempDir.h"
 
@@ -54,9 +55,6 @@ protected:
         component.reset();
         if (server)
             server->Stop();
-        SetConnectionFactory(nullptr);
-        SetSSLContextHooks({});
-        SetTempFolderSource(nullptr);
     }
 
     void StartServer(std::vector<std::string> extra = {})
@@ -117,6 +115,7 @@ protected:
         return e3test::RunProgram({"cmp", a, b}).first == 0;
     }
 
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     efipserver::TestPki pki;
     std::unique_ptr<e3test::ChildProcess> server;

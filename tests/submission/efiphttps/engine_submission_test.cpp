@@ -12,7 +12,9 @@
 #include "client/road/ClientSender.h"
 #include "client/road/EventList.h"
 #include "client/road/Globals.h"
+#include "support/BarLines.h"
 #include "support/ChildProcess.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ProxyPeers.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
@@ -26,26 +28,15 @@ namespace {
 
 const std::string kServer = std::string(E3_BUILD_DIR) + "/tools/efip-server/efip-server";
 
-std::string Lines(const std::string& barSeparated)
-{
-    std::string out;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = barSeparated.find(" | ", start);
-        out += barSeparated.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        out += "\r\n";
-        if (bar == std::string::npos)
-            return out;
-        start = bar + 3;
-    }
-}
-
 } // namespace
+
+using e3test::Lines;
 
 TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
 {
     if (!e3test::SquidPeer::Installed(false))
         GTEST_SKIP() << "squid is not installed";
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     efipserver::TestPki pki;
     std::string error;
@@ -125,9 +116,6 @@ TEST(EngineSubmission, EngineDrivesAWholeSubmissionThroughTheTunnel)
 
     client::SetEventListObject(nullptr);
     theClient.reset();
-    client::SetClient(nullptr);
     list.reset();
     fw::TComponent::DeleteReleased();
-    u3::SetExeNameOverride("");
-    efip::SetConnectionFactory(nullptr);
 }

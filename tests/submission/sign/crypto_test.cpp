@@ -1,6 +1,7 @@
 // Key files and PKCS#7 signatures against the openssl and certtool programs.
 #include "submission/crypto/Crypto.h"
 #include "support/ChildProcess.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/TempDir.h"
 #include "u3/Files.h"
 
@@ -36,10 +37,10 @@ protected:
         MustRun({"openssl", "pkcs12", "-export", "-legacy", "-in", Path("cert.pem"), "-inkey", Path("key.pem"), "-out",
                  Path("legacy.p12"), "-passout", "pass:secret"});
     }
-    void TearDown() override { u3::SetExeNameOverride(""); }
 
     std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
+    const e3test::ProcessHooksGuard hooks_;
     e3test::TempDir dir_;
 };
 

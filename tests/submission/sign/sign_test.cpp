@@ -12,6 +12,7 @@
 #include "platform/SmartCardChecker.h"
 #include "submission/crypto/Crypto.h"
 #include "support/ChildProcess.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/TempDir.h"
 #include "u3/Base64.h"
 #include "u3/CommandLine.h"
@@ -98,7 +99,6 @@ protected:
         if (checker_ > 0)
             u3::TerminateProcessExecute(checker_, false);
         sign_.reset();
-        u3::SetExeNameOverride("");
         if (oldRuntimeDir_)
             ::setenv("XDG_RUNTIME_DIR", oldRuntimeDir_->c_str(), 1);
         else
@@ -158,6 +158,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    const e3test::ProcessHooksGuard hooks_;
     e3test::TempDir dir_;
     e3test::TempDir runtime_;
     std::unique_ptr<fw::TComponent> sign_;

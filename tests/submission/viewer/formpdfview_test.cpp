@@ -10,6 +10,7 @@
 #include "submission/viewer/FormPDFView.h"
 #include "submission/viewer/TifBitmap.h"
 #include "support/ChildProcess.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/RecordingUserMessages.h"
 #include "support/TempDir.h"
 
@@ -401,6 +402,7 @@ private:
 
 TEST(TFormPDFView, TakingThePdfReaderTellsTheOtherClients)
 {
+    const e3test::ProcessHooksGuard hooks;
     e3test::TempDir dir;
     const std::string pdf = ThreePagePdf(dir);
     const std::string tif = ThreePageTiff(dir);
@@ -420,7 +422,6 @@ TEST(TFormPDFView, TakingThePdfReaderTellsTheOtherClients)
     EXPECT_EQ(broadcasts,
               (std::vector<std::string> {"||" + std::to_string(theClient.Cookie()) + "||Close_PDF_Preview|0"}));
     viewer::ClosePDFView();
-    client::SetClient(nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "client/submission/ViewerConnection.h"
 #include "framework/Form.h"
 #include "submission/viewer/FormPDFView.h"
+#include "support/ProcessHooksGuard.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempDir.h"
 
@@ -48,7 +49,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         client::SetEventListObject(nullptr);
         theClient.reset();
-        client::SetClient(nullptr);
         fw::TComponent::DeleteReleased();
     }
 
@@ -88,6 +88,7 @@ protected:
     }
 
     e3test::TempDir dir;
+    const e3test::ProcessHooksGuard hooks;
     e3test::ScriptedEngine engine;
     client::TEventList eventList {nullptr};
     std::unique_ptr<client::TClient> theClient;

@@ -1,5 +1,6 @@
 #include "e3/combos/CComboBox.h"
 
+#include "e3/common/Contract.h"
 #include "framework/StandardProps.h"
 #include "u3/ScopeExit.h"
 
@@ -302,7 +303,7 @@ std::string FoldFrenchAccents(const std::string& text)
 // its enabled state is its combo box's: a container that passes Enabled or
 // LockedEdit to its children reaches it as a sibling of the combo box, and
 // must not unlock or enable the code of a locked or disabled combo box.
-class TComboCodeEdit : public Te3_Edit {
+class TComboCodeEdit : public Te3_Edit, public IPartOfOwner {
     FW_CLASS()
 public:
     explicit TComboCodeEdit(Te3CustomCComboBox* combo) : Te3_Edit(combo), combo_(combo) {}

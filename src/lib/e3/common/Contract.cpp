@@ -82,18 +82,6 @@ bool PublishedBool::Write(fw::TObject& object, bool value) const
     return WriteBool(Find(object.ClassType()), object, value);
 }
 
-bool InheritsFromNamed::operator()(const fw::TClassInfo& cls) const
-{
-    if (&cls == lastClass_)
-        return lastAnswer_;
-    auto it = byClass_.find(&cls);
-    if (it == byClass_.end())
-        it = byClass_.emplace(&cls, cls.InheritsFromName(name_)).first;
-    lastClass_ = &cls;
-    lastAnswer_ = it->second;
-    return lastAnswer_;
-}
-
 // ---------------------------------------------------------------------------
 
 bool CanFocusControl(const fw::TControl& control)

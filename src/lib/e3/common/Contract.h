@@ -64,20 +64,6 @@ private:
     mutable std::unordered_map<const fw::TClassInfo*, const fw::TPropInfo*> byClass_;
 };
 
-// Whether a class is or derives from the class of one fixed name, kept per
-// class for the same reason.
-class InheritsFromNamed {
-public:
-    explicit InheritsFromNamed(std::string name) : name_(std::move(name)) {}
-    bool operator()(const fw::TClassInfo& cls) const;
-
-private:
-    std::string name_;
-    mutable const fw::TClassInfo* lastClass_ = nullptr;
-    mutable bool lastAnswer_ = false;
-    mutable std::unordered_map<const fw::TClassInfo*, bool> byClass_;
-};
-
 // Whether the focus may be moved to the control: it and every container
 // between it and its form are visible and enabled.
 bool CanFocusControl(const fw::TControl& control);
@@ -120,6 +106,20 @@ public:
 
 private:
     bool wish_ = true;
+};
+
+// What a control implements that another control, its owner, made part of
+// itself and keeps in step with its own Enabled and LockedEdit (the code edit
+// of a code and text combo box). A panel that passes a change to its children
+// passes such a part by: it is the owner's to follow.
+class IPartOfOwner {
+public:
+    IPartOfOwner() = default;
+    IPartOfOwner(const IPartOfOwner&) = delete;
+    IPartOfOwner& operator=(const IPartOfOwner&) = delete;
+
+protected:
+    virtual ~IPartOfOwner() = default;
 };
 
 // The container side of both cascades, for panels, scroll boxes, group boxes

@@ -64,6 +64,11 @@ void SetEngineImageSource(EngineImageSource source)
     Source() = std::move(source);
 }
 
+EngineImageSource CurrentEngineImageSource()
+{
+    return Source();
+}
+
 QImage EngineImage(const std::string& name)
 {
     return Source() ? Source()(name) : QImage();

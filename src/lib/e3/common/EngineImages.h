@@ -60,6 +60,7 @@ public:
 using EngineImageSource = std::function<QImage(const std::string& name)>;
 // Installs the source (an empty function removes it).
 void SetEngineImageSource(EngineImageSource source);
+EngineImageSource CurrentEngineImageSource();
 // The named picture; null when there is no source or no such picture.
 QImage EngineImage(const std::string& name);
 

@@ -117,14 +117,11 @@ private:
     QStatusBar* bar_;
 };
 
-// The edit part of a code and text combo box: the combo box passes Enabled
-// and LockedEdit on to it itself.
-bool IsComboEditPart(const fw::TControl& child)
+// A part of another control (the edit part of a code and text combo box):
+// its owner passes Enabled and LockedEdit on to it itself.
+bool IsPartOfOwner(const fw::TControl& child)
 {
-    static thread_local const InheritsFromNamed isEdit {"Te3_Edit"};
-    static thread_local const InheritsFromNamed isCodeCombo {"Te3_CComboBox"};
-    // The owner first: children mostly share it, so its answer is at hand.
-    return child.Owner() && isCodeCombo(child.Owner()->ClassType()) && isEdit(child.ClassType());
+    return dynamic_cast<const IPartOfOwner*>(&child) != nullptr;
 }
 
 // The form or frame that holds a control.
@@ -253,12 +250,12 @@ void Te3CustomPanel::SetParent(fw::TWinControl* parent)
 void Te3CustomPanel::SetEnabled(bool value)
 {
     cascade_.SetEnabled(
-        *this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); }, &IsComboEditPart);
+        *this, value, [this](bool v) { fw::TWinControl::SetEnabled(v); }, &IsPartOfOwner);
 }
 
 void Te3CustomPanel::SetLockedEdit(bool value)
 {
-    cascade_.SetLockedEdit(*this, value, &IsComboEditPart);
+    cascade_.SetLockedEdit(*this, value, &IsPartOfOwner);
 }
 
 void Te3CustomPanel::SetText(const std::string& text)

@@ -98,6 +98,11 @@ void SetDateEditClock(std::function<u3::TDateTime()> clock)
     installedClock = std::move(clock);
 }
 
+std::function<u3::TDateTime()> DateEditClock()
+{
+    return installedClock;
+}
+
 u3::TDateTime DateEditToday()
 {
     return std::trunc(installedClock ? installedClock() : u3::Now());

@@ -50,6 +50,7 @@ extern const fw::TEnumType GlyphKindType;
 // Today as the date edits see it; tests install a fixed day. An empty
 // function restores the system clock.
 void SetDateEditClock(std::function<u3::TDateTime()> clock);
+std::function<u3::TDateTime()> DateEditClock();
 u3::TDateTime DateEditToday();
 
 // The system's short date format as Qt writes it ("dd/MM/yyyy"), which the

@@ -114,6 +114,11 @@ void SetEditFeedback(EditFeedback* feedback)
     installedFeedback = feedback;
 }
 
+EditFeedback* InstalledEditFeedback()
+{
+    return installedFeedback;
+}
+
 // The window of the edit: hands keys, focus and the clipboard actions to the
 // control before Qt's own handling, so that the typed input decides.
 class EditWidget : public OwnedWidget<QLineEdit, TAlignEdit> {

@@ -28,6 +28,7 @@ public:
 EditFeedback& CurrentEditFeedback();
 // Installs an implementation (not owned); nullptr restores the Qt one.
 void SetEditFeedback(EditFeedback* feedback);
+EditFeedback* InstalledEditFeedback();
 
 inline constexpr const char* InvalidMaskInputText = "Invalid input value.  Use escape key to abandon changes";
 

@@ -1,5 +1,6 @@
 #include "../TestContainer.h"
 #include "e3/combos/CComboBox.h"
+#include "e3/common/Contract.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -106,6 +107,8 @@ TEST(CComboBoxTest, PairGeometryTabOrderAndCodeEdit)
     ASSERT_TRUE(code);
     EXPECT_EQ(code->Parent(), &panel);
     EXPECT_EQ(code->GetMaxLength(), 2);
+    // A panel around the pair leaves the code edit to the combo box.
+    EXPECT_NE(dynamic_cast<e3::IPartOfOwner*>(code), nullptr);
     EXPECT_EQ(OrdinalByName(box, "Width"), 185 + 50);
 
     WriteByName(box, "Left", int64_t {100});

@@ -16,18 +16,16 @@ using e3::Te3_Panel;
 using e3test::OrdinalByName;
 using e3test::WriteByName;
 
-// Stands in for the code and text combo box, which owns its edit part.
-class Te3_CComboBox : public fw::TWinControl {
-    FW_CLASS()
+// Stands in for the code and text combo box, whose edit part follows it.
+class ComboStandIn : public fw::TWinControl {
 public:
     using fw::TWinControl::TWinControl;
 };
 
-const fw::TClassInfo& Te3_CComboBox::StaticClass()
-{
-    static const fw::TClassInfo info {"Te3_CComboBox", &fw::TWinControl::StaticClass(), {}};
-    return info;
-}
+class ComboEditPart : public Te3_Edit, public e3::IPartOfOwner {
+public:
+    using Te3_Edit::Te3_Edit;
+};
 
 // root (no Enabling) > outer panel > {edit, inner panel > {edit2, plain}, combo edit part}
 class PanelCascade : public ::testing::Test {
@@ -48,9 +46,9 @@ protected:
         edit2->SetParent(inner);
         plain = new fw::TWinControl(&root);
         plain->SetParent(inner);
-        combo = new Te3_CComboBox(&root);
+        combo = new ComboStandIn(&root);
         combo->SetParent(outer);
-        comboEdit = new Te3_Edit(combo);
+        comboEdit = new ComboEditPart(combo);
         comboEdit->SetParent(outer);
     }
 
@@ -70,7 +68,7 @@ protected:
     Te3_Panel* inner;
     Te3_Edit* edit2;
     fw::TWinControl* plain;
-    Te3_CComboBox* combo;
+    ComboStandIn* combo;
     Te3_Edit* comboEdit;
 };
 
