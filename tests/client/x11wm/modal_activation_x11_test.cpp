@@ -54,15 +54,15 @@ const std::string kNoEvents = "} | x | { | } | x | { | }";
 std::string FormWithEdit(const std::string& name, const std::string& place)
 {
     return "desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | " + name + " | " + place + "] | " +
-           "[ | 1 | Te3_Edit | Parent | " + name + " | NAME | Edit" + name + " | LEFT | 10 | TOP | 10 | ] | " +
-           kNoEvents;
+        "[ | 1 | Te3_Edit | Parent | " + name + " | NAME | Edit" + name + " | LEFT | 10 | TOP | 10 | ] | " + kNoEvents;
 }
 
 TEST_F(ModalActivationX11, TypingAfterAClickOnTheBlockedFormGoesToTheModalForm)
 {
     Show(FormWithEdit("FormMain", "LEFT | 40 | TOP | 40 | WIDTH | 600 | HEIGHT | 420 | "));
     ASSERT_NE(form, nullptr);
-    client::Te3_ClientForm* modal = Load(FormWithEdit("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | "));
+    client::Te3_ClientForm* modal =
+        Load(FormWithEdit("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | "));
     ASSERT_NE(modal, nullptr);
     auto* modalEdit = FindIn<e3::Te3_Edit>(modal, "EditFormModal");
     auto* mainEdit = Find<e3::Te3_Edit>("EditFormMain");
