@@ -731,8 +731,12 @@ TModalResult TCustomForm::ShowModal()
     // Only the windows that exist now are blocked; forms opened later (a
     // progress form, say) stay usable.
     std::vector<Guard<TCustomForm>> blocked;
+    // Disabling a window takes the focus from its control; each blocked form
+    // gives it back to that control when it is usable again.
+    std::vector<QPointer<QWidget>> blockedFocus;
     for (TCustomForm* f : FormList())
         if (f != this && f->Widget() && f->Widget()->isVisible() && f->Widget()->isEnabled()) {
+            blockedFocus.emplace_back(f->Widget()->focusWidget());
             f->Widget()->setEnabled(false);
             blocked.emplace_back(f);
         }
@@ -772,9 +776,15 @@ TModalResult TCustomForm::ShowModal()
             transientOwner_ = false;
             ApplyWindowFlags();
         }
-        for (auto& g : blocked)
-            if (g && g->Widget())
-                g->Widget()->setEnabled(g->GetEnabled());
+        for (size_t i = 0; i < blocked.size(); ++i) {
+            auto& g = blocked[i];
+            if (!g || !g->Widget())
+                continue;
+            g->Widget()->setEnabled(g->GetEnabled());
+            QWidget* focus = blockedFocus[i];
+            if (focus && focus->window() == g->Widget() && focus->isEnabled() && focus->isVisible())
+                focus->setFocus(Qt::OtherFocusReason);
+        }
     };
     {
         u3::ScopeFail failed {[&] {

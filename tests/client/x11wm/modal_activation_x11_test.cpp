@@ -104,3 +104,37 @@ TEST_F(ModalActivationX11, TypingAfterAClickOnTheBlockedFormGoesToTheModalForm)
 }
 
 } // namespace
+
+namespace {
+
+// The control the user worked in before a modal form opened has the focus
+// again once it closes, as the form's active control.
+TEST_F(ModalActivationX11, TheBlockedFormsControlHasTheFocusAgainWhenTheModalFormCloses)
+{
+    Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormMain | LEFT | 40 | TOP | 40 | WIDTH | 600 | "
+         "HEIGHT | 420 | ] | "
+         "[ | 1 | Te3_Edit | Parent | FormMain | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
+         "[ | 1 | Te3_Edit | Parent | FormMain | NAME | Edit2 | LEFT | 10 | TOP | 50 | ] | " +
+         kNoEvents);
+    ASSERT_NE(form, nullptr);
+    auto* first = Find<e3::Te3_Edit>("Edit1");
+    auto* second = Find<e3::Te3_Edit>("Edit2");
+    ASSERT_TRUE(first && second);
+    real::Click(Centre(second));
+    ASSERT_TRUE(WaitFor([&] { return second->Widget()->hasFocus(); }));
+    client::Te3_ClientForm* modal =
+        Load(FormWithEdit("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | "));
+    ASSERT_NE(modal, nullptr);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(WaitFor([&] { return modal->Widget()->isActiveWindow(); }));
+        modal->SetModalResult(fw::mrOk);
+    });
+    EXPECT_EQ(modal->ShowModal(), fw::mrOk);
+    ASSERT_TRUE(WaitFor([&] { return form->Widget()->isActiveWindow(); }));
+    real::Type("x");
+    EXPECT_TRUE(WaitFor([&] { return second->GetText() == "x"; }))
+        << "typed into \"" << first->GetText() << "\" and \"" << second->GetText() << "\"";
+    EXPECT_EQ(first->GetText(), "");
+}
+
+} // namespace
