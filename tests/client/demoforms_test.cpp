@@ -6,7 +6,6 @@
 #include "client/commands/Client.h"
 #include "client/forms/ClientForm.h"
 #include "client/forms/FormReader.h"
-#include "client/road/EventList.h"
 #include "e3/bars/NavigationBar.h"
 #include "e3/display/Label.h"
 #include "e3/trees/TreeView.h"
@@ -31,26 +30,7 @@ namespace {
 
 const std::string kDemoForms = E3_SOURCE_DIR "/tools/sample-engine/demo/forms";
 
-// The program's own event list, which publishes every event the demo binds:
-// with the fixture's smaller one a description would stop at its first other
-// event, before the values the load sets last.
-class DemoFormsTest : public ClientFixture {
-protected:
-    void SetUp() override
-    {
-        ClientFixture::SetUp();
-        events = std::make_unique<client::TEventList>(nullptr);
-        client::SetEventListObject(events.get());
-    }
-    void TearDown() override
-    {
-        client::SetEventListObject(nullptr);
-        ClientFixture::TearDown();
-        events.reset();
-    }
-
-    std::unique_ptr<client::TEventList> events;
-};
+class DemoFormsTest : public EventListFixture {};
 
 // Labels that the demo fills with what the user typed show it as typed: an
 // "&" in "M\u00fcller & S\u00f6hne" is no accelerator mark.
