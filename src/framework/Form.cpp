@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ namespace {
 int modalDepth = 0;
 
 std::vector<TCustomForm*>& FormList()
+{
+    static std::vector<TCustomForm*> forms;
+    return forms;
+}
+
+// The forms shown modally, the innermost last.
+std::vector<TCustomForm*>& ModalForms()
 {
     static std::vector<TCustomForm*> forms;
     return forms;
@@ -104,6 +112,26 @@ protected:
             });
     }
 
+    // A click on a form that a modal form blocks makes the window manager give
+    // it the focus, where no input is taken: the modal form takes the focus
+    // back, so that what the user types next reaches it.
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::ActivationChange || !form_ || !isWindow() || isEnabled() || !isActiveWindow())
+            return;
+        auto& modal = ModalForms();
+        if (modal.empty() || modal.back() == form_)
+            return;
+        QTimer::singleShot(0, this, [top = Guard<TCustomForm>(modal.back())] {
+            QWidget* w = top ? top->Widget() : nullptr;
+            if (w && w->isVisible() && !ModalForms().empty() && ModalForms().back() == top.get()) {
+                w->raise();
+                w->activateWindow();
+            }
+        });
+    }
+
 private:
     TCustomForm* form_;
 };
@@ -135,6 +163,8 @@ TCustomForm::~TCustomForm()
         window->Forget();
     auto& forms = FormList();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    auto& modal = ModalForms();
+    modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
     if (Widget())
         Widget()->removeEventFilter(bridge_);
     if (clientContent_)
@@ -701,8 +731,12 @@ TModalResult TCustomForm::ShowModal()
     // Only the windows that exist now are blocked; forms opened later (a
     // progress form, say) stay usable.
     std::vector<Guard<TCustomForm>> blocked;
+    // Disabling a window takes the focus from its control; each blocked form
+    // gives it back to that control when it is usable again.
+    std::vector<QPointer<QWidget>> blockedFocus;
     for (TCustomForm* f : FormList())
         if (f != this && f->Widget() && f->Widget()->isVisible() && f->Widget()->isEnabled()) {
+            blockedFocus.emplace_back(f->Widget()->focusWidget());
             f->Widget()->setEnabled(false);
             blocked.emplace_back(f);
         }
@@ -728,7 +762,12 @@ TModalResult TCustomForm::ShowModal()
     QEventLoop loop;
     modalLoop_ = &loop;
     ++modalDepth;
-    const u3::ScopeExit depth {[] { --modalDepth; }};
+    ModalForms().push_back(this);
+    const u3::ScopeExit depth {[this] {
+        --modalDepth;
+        auto& modal = ModalForms();
+        modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
+    }};
     TModalResult result = mrCancel;
     auto unblock = [&] {
         if (handle)
@@ -737,9 +776,15 @@ TModalResult TCustomForm::ShowModal()
             transientOwner_ = false;
             ApplyWindowFlags();
         }
-        for (auto& g : blocked)
-            if (g && g->Widget())
-                g->Widget()->setEnabled(g->GetEnabled());
+        for (size_t i = 0; i < blocked.size(); ++i) {
+            auto& g = blocked[i];
+            if (!g || !g->Widget())
+                continue;
+            g->Widget()->setEnabled(g->GetEnabled());
+            QWidget* focus = blockedFocus[i];
+            if (focus && focus->window() == g->Widget() && focus->isEnabled() && focus->isVisible())
+                focus->setFocus(Qt::OtherFocusReason);
+        }
     };
     {
         u3::ScopeFail failed {[&] {

@@ -77,6 +77,20 @@ void ClientFixture::SetUp()
     client::SetEventListObject(eventList.get());
 }
 
+void EventListFixture::SetUp()
+{
+    ClientFixture::SetUp();
+    list = std::make_unique<client::TEventList>(nullptr);
+    client::SetEventListObject(list.get());
+}
+
+void EventListFixture::TearDown()
+{
+    client::SetEventListObject(nullptr);
+    ClientFixture::TearDown();
+    list.reset();
+}
+
 void ClientFixture::TearDown()
 {
     // The client ends without its event list, as at the end of a session;

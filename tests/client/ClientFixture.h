@@ -5,6 +5,7 @@
 #include "client/commands/Client.h"
 #include "client/forms/ClientForm.h"
 #include "client/road/ClientSender.h"
+#include "client/road/EventList.h"
 #include "client/road/Globals.h"
 #include "framework/StandardProps.h"
 #include "support/BarLines.h"
@@ -72,6 +73,17 @@ protected:
     std::unique_ptr<ScriptedEngine> engine;
     std::unique_ptr<client::TClient> theClient;
     std::unique_ptr<TTestEventList> eventList;
+};
+
+// The same with the program's own event list, which publishes every event an
+// engine form may bind: a description binding others loads to its end, as in
+// the program.
+class EventListFixture : public ClientFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<client::TEventList> list;
 };
 
 } // namespace e3test

@@ -34,19 +34,8 @@ public:
     int repaints = 0;
 };
 
-class DataListRoadTest : public ClientFixture {
+class DataListRoadTest : public EventListFixture {
 protected:
-    void SetUp() override
-    {
-        ClientFixture::SetUp();
-        list = std::make_unique<client::TEventList>(nullptr);
-        client::SetEventListObject(list.get());
-    }
-    void TearDown() override
-    {
-        ClientFixture::TearDown();
-        list.reset();
-    }
     void Run(const std::string& command, const std::string& value)
     {
         const fw::TPropInfo* p = theClient->ClassType().FindProperty(command);
@@ -65,8 +54,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<client::TEventList> list;
 };
 
 TEST_F(DataListRoadTest, EventsOfACreatedDataListGoOutUnderItsNameAndItsRowsComeBackInTempData)

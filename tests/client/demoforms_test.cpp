@@ -30,7 +30,7 @@ namespace {
 
 const std::string kDemoForms = E3_SOURCE_DIR "/tools/sample-engine/demo/forms";
 
-class DemoFormsTest : public ClientFixture {};
+class DemoFormsTest : public EventListFixture {};
 
 // Labels that the demo fills with what the user typed show it as typed: an
 // "&" in "M\u00fcller & S\u00f6hne" is no accelerator mark.

@@ -1,11 +1,13 @@
 // Engine forms under a window manager, driven by real input and read back from
-// the X server: a modal form stays above the form it blocks, a form's frame
-// stands where Left, Top and Position put it, and aligned and anchored
-// controls follow a window the user sizes, within its constraints.
+// the X server: a modal form stays above the form it blocks and keeps the
+// keyboard while it is open, a form's frame stands where Left, Top and
+// Position put it, and aligned and anchored controls follow a window the user
+// sizes, within its constraints.
 #include "RealInputForm.h"
 
 #include "client/commands/Client.h"
 #include "client/forms/ClientForm.h"
+#include "e3/edits/Edit.h"
 #include "support/WaitFor.h"
 
 #include <QGuiApplication>
@@ -86,6 +88,91 @@ TEST_F(WindowsX11, AModalFormStaysAboveTheFormItBlocksWhateverTheUserClicksThere
     });
     EXPECT_EQ(modal->ShowModal(), fw::mrOk);
     EXPECT_TRUE(checked);
+}
+
+std::string FormWithEdit(const std::string& name, const std::string& place)
+{
+    return FormText(name, place) + "[ | 1 | Te3_Edit | Parent | " + name + " | NAME | Edit" + name +
+        " | LEFT | 10 | TOP | 10 | ] | " + kNoEvents;
+}
+
+// A click on a form that a modal form blocks gives the window manager's focus
+// to that blocked form; the modal form takes it back, or whatever the user
+// types next would go nowhere until the modal form is clicked.
+TEST_F(WindowsX11, TypingAfterAClickOnTheBlockedFormGoesToTheModalForm)
+{
+    Show(FormWithEdit("FormMain", "LEFT | 40 | TOP | 40 | WIDTH | 600 | HEIGHT | 420 | "));
+    ASSERT_NE(form, nullptr);
+    client::Te3_ClientForm* modal =
+        Load(FormWithEdit("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | "));
+    ASSERT_NE(modal, nullptr);
+    auto* modalEdit = dynamic_cast<e3::Te3_Edit*>(modal->FindComponent("EditFormModal"));
+    auto* mainEdit = Find<e3::Te3_Edit>("EditFormMain");
+    ASSERT_TRUE(modalEdit && mainEdit);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(WaitFor([&] { return modal->Widget()->isActiveWindow() && modalEdit->Widget()->hasFocus(); }));
+        // Off the modal form, on the blocked one: a click, then a double click
+        // as on a button clicked twice; each time the user then types.
+        const QPoint off = At(form, 540, 330);
+        const struct {
+            const char* how;
+            void (*click)(QPoint);
+            const char* typed;
+        } cases[] = {
+            {"a click", [](QPoint p) { real::Click(p); }, "ab"},
+            {"a double click", [](QPoint p) { real::DoubleClick(p); }, "cd"},
+        };
+        std::string expected;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.how);
+            c.click(off);
+            ASSERT_TRUE(real::Settle());
+            EXPECT_TRUE(WaitFor([&] { return modal->Widget()->isActiveWindow(); }));
+            real::Type(c.typed);
+            expected += c.typed;
+            EXPECT_TRUE(WaitFor([&] { return modalEdit->GetText() == expected; }))
+                << "the modal edit reads \"" << modalEdit->GetText() << "\"";
+            EXPECT_TRUE(x::Above(modal->Widget(), form->Widget()));
+        }
+        EXPECT_EQ(mainEdit->GetText(), "");
+        checked = true;
+        modal->SetModalResult(fw::mrOk);
+    });
+    EXPECT_EQ(modal->ShowModal(), fw::mrOk);
+    EXPECT_TRUE(checked);
+    // Once the modal form is gone the main form is the user's again.
+    EXPECT_TRUE(WaitFor([&] { return form->Widget()->isActiveWindow(); }));
+}
+
+// The control the user worked in before a modal form opened has the focus
+// again once it closes, as the form's active control.
+TEST_F(WindowsX11, TheBlockedFormsControlHasTheFocusAgainWhenTheModalFormCloses)
+{
+    Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormMain | LEFT | 40 | TOP | 40 | WIDTH | 600 | "
+         "HEIGHT | 420 | ] | "
+         "[ | 1 | Te3_Edit | Parent | FormMain | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
+         "[ | 1 | Te3_Edit | Parent | FormMain | NAME | Edit2 | LEFT | 10 | TOP | 50 | ] | " +
+         kNoEvents);
+    ASSERT_NE(form, nullptr);
+    auto* first = Find<e3::Te3_Edit>("Edit1");
+    auto* second = Find<e3::Te3_Edit>("Edit2");
+    ASSERT_TRUE(first && second);
+    real::Click(Centre(second));
+    ASSERT_TRUE(WaitFor([&] { return second->Widget()->hasFocus(); }));
+    client::Te3_ClientForm* modal =
+        Load(FormWithEdit("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | "));
+    ASSERT_NE(modal, nullptr);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(WaitFor([&] { return modal->Widget()->isActiveWindow(); }));
+        modal->SetModalResult(fw::mrOk);
+    });
+    EXPECT_EQ(modal->ShowModal(), fw::mrOk);
+    ASSERT_TRUE(WaitFor([&] { return form->Widget()->isActiveWindow(); }));
+    real::Type("x");
+    EXPECT_TRUE(WaitFor([&] { return second->GetText() == "x"; }))
+        << "typed into \"" << first->GetText() << "\" and \"" << second->GetText() << "\"";
+    EXPECT_EQ(first->GetText(), "");
 }
 
 TEST_F(WindowsX11, TheFrameStandsWhereLeftAndTopOrPositionPutIt)

@@ -294,6 +294,10 @@ std::vector<std::string> Te3CustomListBox::Items() const
 
 void Te3CustomListBox::SetItems(const std::vector<std::string>& items)
 {
+    // The same items again (a form description's items are set once more at
+    // the end of its load) change nothing: the chosen item stays chosen.
+    if (items == Items())
+        return;
     {
         const QSignalBlocker quiet(list_);
         list_->clear();
