@@ -11,6 +11,7 @@
 #include "client/road/EventList.h"
 #include "engineapi/GUIEngine.h"
 #include "client/road/Globals.h"
+#include "client/road/PropertyPath.h"
 #include "framework/Component.h"
 #include "framework/Form.h"
 #include "framework/Rtti.h"
@@ -188,8 +189,17 @@ inline void FreeAll(std::vector<fw::Guard<fw::TComponent>>& roots)
     for (auto& f : forms)
         if (fw::TCustomForm* form = f.get(); form && !form->Owner())
             delete form;
+    fw::TCustomForm::SetMainForm(nullptr);
     fw::TComponent::DeleteReleased();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    // The name look-up drops the caches of freed trees when it first meets a
+    // new tree; a search of a throwaway component (a new address each time)
+    // drops them now. libFuzzer runs the input again, or a whole leak scan,
+    // after any input that leaves more blocks than it found, so each input
+    // frees here all that it built.
+    auto probe = std::make_unique<fw::TComponent>(nullptr);
+    client::FindInComponentTree(probe.get(), "PROBE");
 }
 
 } // namespace fuzzsandbox

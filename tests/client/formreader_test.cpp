@@ -11,6 +11,10 @@
 #include "e3/containers/RadioGroup.h"
 #include "e3/grids/DBGrid.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gmock/gmock.h>
 
 #include <regex>
@@ -306,6 +310,30 @@ TEST_F(FormReaderTest, AnEventTheListDoesNotPublishEndsTheLoad)
     EXPECT_FALSE(edit->OnChange);
     EXPECT_FALSE(form->EventMap.Contains("F.E.OnChange"));
     EXPECT_EQ(form->EventParams.Count(), 0);
+}
+
+TEST_F(FormReaderTest, ARootThatIsNoWholeFormOrFrameIsFreed)
+{
+    // clang-format off
+    const struct { const char* what; std::string lines; } cases[] = {
+        {"an edit with a child",
+         Description("[ | 0 | Te3_Edit | Parent | NIL | NAME | Lonely | TEXT | a | ] | "
+                     "[ | 1 | Te3_Edit | Parent | Lonely | NAME | Child | ]")},
+        {"a frame whose section breaks off",
+         "desc | [ | 0 | Te3_ClientFrame | Parent | NIL | NAME | Cut | TOP"},
+        {"a form whose section breaks off",
+         "desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | CutForm | CAPTION"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto topLevels = QApplication::topLevelWidgets().size();
+        const auto forms = fw::TCustomForm::AllForms().size();
+        EXPECT_EQ(Load(c.lines), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
+        EXPECT_EQ(fw::TCustomForm::AllForms().size(), forms);
+    }
 }
 
 TEST_F(FormReaderTest, SectionFaultsAreReported)

@@ -79,7 +79,10 @@ void GiveInnerGridPictureHandler(TComponent* control)
         GivePictureHandler(grid);
 }
 
-TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TComponent* owner)
+// made, when given, learns the component as soon as it exists, so that a
+// section that breaks off does not lose it.
+TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TComponent* owner,
+                                 Guard<TComponent>* made = nullptr)
 {
     stream.ReadBegin();
     stream.ReadString();
@@ -118,6 +121,8 @@ TComponent* ReadComponentSection(TMemoryTextStream& stream, LoadState& state, TC
         } else {
             created = CreateComponentByClassName(className, owner);
         }
+        if (made)
+            *made = created;
         created->BeginLoading();
         if (!popupName.empty())
             created->SetName(popupName);
@@ -250,7 +255,7 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
                 stream.ReadString();
                 stream.ReadString();
             }
-            TComponent* made = ReadComponentSection(stream, state, nullptr);
+            TComponent* made = ReadComponentSection(stream, state, nullptr, &root);
             root = made;
             LoadingRoot() = made;
             if (auto* form = dynamic_cast<Te3_ClientForm*>(made)) {
@@ -305,9 +310,19 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
         u3::CurrentUserMessages().ShowMessage(text);
         return nullptr;
     }
+    if (!engineRoot) {
+        // Only a whole form or frame section reaches the caller. Any other root,
+        // or one whose section broke off, that nobody took (no owner, no parent)
+        // would otherwise stay behind as a hidden top-level window, with all
+        // that was built under it, for as long as the program runs.
+        if (fw::TControl* control = root ? root->AsControl() : nullptr;
+            control && !control->Owner() && !control->Parent())
+            delete control;
+        return nullptr;
+    }
     if (auto* win = dynamic_cast<fw::TWinControl*>(root.get()))
         win->AlignTree();
-    return engineRoot ? root.get() : nullptr;
+    return root.get();
 }
 
 } // namespace client
