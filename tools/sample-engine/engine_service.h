@@ -2,11 +2,14 @@
 // encoding, every value an xsd:string, and each reply carrying the session's
 // ServerUserID and the RequestID beside "return".
 
-// gsoap m service name: IIZerk3Service
-// gsoap m service style: rpc
-// gsoap m service encoding: encoded
-// gsoap m service namespace: urn:SOAPServer_Intf-IIZerk3Service
-// gsoap m schema namespace: urn:SOAPServer_Intf-IIZerk3Service
+// soapcpp2 reads its directives only without a space after the slashes.
+// clang-format off
+//gsoap m service name: IIZerk3Service
+//gsoap m service style: rpc
+//gsoap m service encoding: encoded
+//gsoap m service namespace: urn:SOAPServer_Intf-IIZerk3Service
+//gsoap m schema namespace: urn:SOAPServer_Intf-IIZerk3Service
+// clang-format on
 
 struct m__ExecuteEventResponse {
     char* ServerUserID;
