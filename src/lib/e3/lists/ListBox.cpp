@@ -294,6 +294,10 @@ std::vector<std::string> Te3CustomListBox::Items() const
 
 void Te3CustomListBox::SetItems(const std::vector<std::string>& items)
 {
+    // The same list given again (a form description applies its lists a
+    // second time at the end) keeps the choice made meanwhile.
+    if (!items.empty() && items == Items())
+        return;
     {
         const QSignalBlocker quiet(list_);
         list_->clear();
