@@ -98,11 +98,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        if (form_ && isWindow())
-            RunFromEventLoop([form = Guard<TCustomForm>(form_)] {
-                if (form)
-                    form->FollowWindowSize();
-            });
+        Follow(&TCustomForm::FollowWindowSize);
     }
 
     // The window manager placed the window (a form placed by default) or
@@ -110,14 +106,20 @@ protected:
     void moveEvent(QMoveEvent* event) override
     {
         QWidget::moveEvent(event);
-        if (form_ && isWindow())
-            RunFromEventLoop([form = Guard<TCustomForm>(form_)] {
-                if (form)
-                    form->FollowWindowPlace();
-            });
+        Follow(&TCustomForm::FollowWindowPlace);
     }
 
 private:
+    // The form takes what the window got, from the event loop.
+    void Follow(void (TCustomForm::*take)())
+    {
+        if (form_ && isWindow())
+            RunFromEventLoop([form = Guard<TCustomForm>(form_), take] {
+                if (form)
+                    (form.get()->*take)();
+            });
+    }
+
     TCustomForm* form_;
 };
 
