@@ -22,13 +22,11 @@ namespace {
 
 const std::string kDemo = E3_SOURCE_DIR "/tools/sample-engine/demo";
 
-class DemoApplicationsX11 : public RealInputForm {
+class DemoApplicationsX11 : public ManagedRealInputForm {
 protected:
     void SetUp() override
     {
-        if (const std::string why = StartWindowManager(); !why.empty())
-            GTEST_SKIP() << "no window manager: " << why;
-        RealInputForm::SetUp();
+        ManagedRealInputForm::SetUp();
         if (IsSkipped())
             return;
         sampleengine::EngineOptions options;

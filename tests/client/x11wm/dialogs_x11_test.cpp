@@ -24,20 +24,13 @@ using namespace e3test;
 
 namespace {
 
-class DialogsX11 : public RealInputForm {
+class DialogsX11 : public ManagedRealInputForm {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = StartWindowManager(); !why.empty())
-            GTEST_SKIP() << "no window manager: " << why;
-        RealInputForm::SetUp();
-    }
-
     void TearDown() override
     {
         delete current;
         current = nullptr;
-        RealInputForm::TearDown();
+        ManagedRealInputForm::TearDown();
     }
 
     // The main form fills most of the screen; the current form, in front of

@@ -18,21 +18,14 @@ using namespace e3test;
 
 namespace {
 
-class WindowsX11 : public RealInputForm {
+class WindowsX11 : public ManagedRealInputForm {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = StartWindowManager(); !why.empty())
-            GTEST_SKIP() << "no window manager: " << why;
-        RealInputForm::SetUp();
-    }
-
     void TearDown() override
     {
         for (fw::TComponent* f : others)
             delete f;
         others.clear();
-        RealInputForm::TearDown();
+        ManagedRealInputForm::TearDown();
     }
 
     // A second form from its description, not shown.
