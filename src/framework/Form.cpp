@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -105,11 +106,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        if (form_ && isWindow())
-            RunFromEventLoop([form = Guard<TCustomForm>(form_)] {
-                if (form)
-                    form->FollowWindowSize();
-            });
+        Follow(&TCustomForm::FollowWindowSize);
+    }
+
+    // The window manager placed the window (a form placed by default) or
+    // the user moved it: Left and Top say where its frame is now.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        Follow(&TCustomForm::FollowWindowPlace);
     }
 
     // A click on a form that a modal form blocks makes the window manager give
@@ -133,6 +138,16 @@ protected:
     }
 
 private:
+    // The form takes what the window got, from the event loop.
+    void Follow(void (TCustomForm::*take)())
+    {
+        if (form_ && isWindow())
+            RunFromEventLoop([form = Guard<TCustomForm>(form_), take] {
+                if (form)
+                    (form.get()->*take)();
+            });
+    }
+
     TCustomForm* form_;
 };
 
@@ -214,6 +229,31 @@ TCustomForm* TCustomForm::MainForm()
 void TCustomForm::SetMainForm(TCustomForm* form)
 {
     MainFormGuard() = form;
+}
+
+TCustomForm* TCustomForm::WorkingForm()
+{
+    for (TCustomForm* f : FormList()) {
+        const QWidget* w = f->Widget();
+        if (w && w->isWindow() && w->isActiveWindow() && !f->staysOverWorkingForm_)
+            return f;
+    }
+    TCustomForm* main = MainForm();
+    return main && main->Widget() && main->Widget()->isVisible() ? main : nullptr;
+}
+
+void TCustomForm::StandOverWorkingForm()
+{
+    QWidget* w = Widget();
+    TCustomForm* over = WorkingForm();
+    if (!w || !w->isWindow() || !over || over == this || !over->Widget()->windowHandle())
+        return;
+    // X gives only dialogs and tool windows an owner that they stay above.
+    if (w->windowType() == Qt::Window)
+        w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    w->winId();
+    if (QWindow* handle = w->windowHandle())
+        handle->setTransientParent(over->Widget()->windowHandle());
 }
 
 const std::vector<TCustomForm*>& TCustomForm::AllForms()
@@ -614,6 +654,19 @@ void TCustomForm::FollowWindowSize()
     SetBounds(GetLeft(), GetTop(), width, height);
 }
 
+void TCustomForm::FollowWindowPlace()
+{
+    QWidget* w = Widget();
+    if (!w || !w->isWindow() || applyingGeometry_ || followingWindow_ || !w->isVisible())
+        return;
+    const QPoint frame = w->pos();
+    if (frame == QPoint(GetLeft(), GetTop()))
+        return;
+    const bool wasFollowing = std::exchange(followingWindow_, true);
+    const u3::ScopeExit restore {[&] { followingWindow_ = wasFollowing; }};
+    SetBounds(frame.x(), frame.y(), GetWidth(), GetHeight());
+}
+
 QRect TCustomForm::CentreArea() const
 {
     const auto shownForm = [this](const TComponent* c) -> const TCustomForm* {
@@ -660,6 +713,8 @@ void TCustomForm::ApplyVisible()
             // The window manager places the window.
             w->setAttribute(Qt::WA_Moved, false);
         }
+        if (staysOverWorkingForm_ && !w->isVisible() && !IsModal())
+            StandOverWorkingForm();
         w->show();
         // A form that shows takes the keyboard: its ActiveControl has the
         // focus, or else the first control in tab order that can take it.

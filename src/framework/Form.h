@@ -124,6 +124,13 @@ public:
     // The application's main form: the first engine form created.
     static TCustomForm* MainForm();
     static void SetMainForm(TCustomForm* form);
+    // The form the user works in: the active form, else the shown main
+    // form; null when there is neither.
+    static TCustomForm* WorkingForm();
+    // For the program's own dialogs and small windows (not the engine's
+    // forms): each time the form shows, its window is kept above the form the
+    // user works in, whatever the user clicks there.
+    void SetStaysOverWorkingForm(bool value) { staysOverWorkingForm_ = value; }
 
     TNotifyEvent OnShow, OnHide, OnCreate, OnDestroy, OnActivate, OnDeactivate;
     TCloseEvent OnClose;
@@ -153,9 +160,13 @@ private:
     class PaintWatch;
     // Takes the size the window was given on screen.
     void FollowWindowSize();
+    // Takes the place the window was given on screen.
+    void FollowWindowPlace();
     // What a centred form is centred on: the owner or main form as its
     // Position says, else the screen's work area.
     QRect CentreArea() const;
+    // Makes the window transient for the form the user works in.
+    void StandOverWorkingForm();
     int32_t FrameWidth() const;
     int32_t FrameHeight() const;
     int32_t MenuBarHeight() const;
@@ -191,6 +202,7 @@ private:
     // While modal over another form: a window the window manager keeps
     // above that one.
     bool transientOwner_ = false;
+    bool staysOverWorkingForm_ = false;
 };
 
 } // namespace fw

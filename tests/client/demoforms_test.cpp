@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -55,6 +56,52 @@ TEST_F(DemoFormsTest, LabelsShowingUserDataShowAnAmpersandAsTyped)
         ASSERT_NE(label, nullptr);
         EXPECT_FALSE(label->GetShowAccelChar());
     }
+}
+
+// The filing tree's root shows the demo's logo whole, shrunk to the tree's
+// 16-pixel node pictures: a blue square with its white band across the
+// middle, not the top left quarter of the 32-pixel logo (whose band lies at
+// the bottom of that quarter).
+TEST_F(DemoFormsTest, TheTreeRootShowsTheWholeLogo)
+{
+    engine->ServeFile("Form", "FormApplicant", ReadWholeFile(kDemoForms + "/FormApplicant.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(kDemoForms))
+        if (entry.path().extension() == ".png")
+            engine->ServeFile("Image", entry.path().stem().string(), u3::FileToBase64(entry.path().string()));
+    client::Te3_ClientForm* form = theClient->CreateEngineForm("FormApplicant", "");
+    ASSERT_NE(form, nullptr);
+    auto* tree = dynamic_cast<e3::Te3_TreeView*>(form->FindComponent("tvFiling"));
+    ASSERT_NE(tree, nullptr);
+    std::istringstream scenario(ReadWholeFile(E3_SOURCE_DIR "/tools/sample-engine/demo/scenario.txt"));
+    for (std::string line; std::getline(scenario, line);) {
+        line = u3::Trim(line);
+        if (line.rfind("tvFiling.", 0) != 0)
+            continue;
+        const size_t eq = line.find(" = ");
+        ASSERT_NE(eq, std::string::npos) << line;
+        client::SetPropertyByPath(tree, line.substr(9, eq - 9), tree->ClassName(), line.substr(eq + 3));
+    }
+    EXPECT_TRUE(ClientErrors().empty()) << ::testing::PrintToString(ClientErrors());
+    form->Widget()->show();
+    QTreeWidget* view = tree->Tree();
+    ASSERT_GT(view->topLevelItemCount(), 0);
+    view->clearSelection();
+    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    const QImage drawn = view->viewport()->grab(row).toImage();
+    // The logo's blue, and where it lies in the row.
+    const QRgb blue = qRgb(0x20, 0x50, 0xA0);
+    QRect picture;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) == blue)
+                picture |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(picture.isEmpty()) << "the root shows no logo";
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    const auto blueAt = [&](int x, int y) { return drawn.pixel(picture.x() + x, picture.y() + y) == blue; };
+    EXPECT_FALSE(blueAt(8, 7)) << "no band across the middle";
+    EXPECT_TRUE(blueAt(8, 13)) << "a band at the bottom: the logo's corner";
+    EXPECT_TRUE(blueAt(1, 7)) << "the band reaches the edge";
+    form->Widget()->hide();
 }
 
 TEST_F(DemoFormsTest, EveryDemoFormBuildsAndDraws)

@@ -163,6 +163,7 @@ TFormCertificates::TFormCertificates(fw::TComponent* owner) : fw::TCustomForm(ow
     SetCaption("User Certificate Selection");
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     SetClientWidth(560);
     SetClientHeight(260);
     pnlTop = MakeFormPart<e3::Te3_Panel>(

@@ -40,6 +40,7 @@ TFormIP::TFormIP(fw::TComponent* owner) : TMLForm(owner)
 {
     SetName("FormIP");
     SetCaption("Server address information");
+    SetStaysOverWorkingForm(true);
     SetPosition(fw::poScreenCenter);
     SetBorderStyle(fw::bsDialog);
     SetClientWidth(300);

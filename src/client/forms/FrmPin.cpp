@@ -39,6 +39,7 @@ TFormPin::TFormPin(fw::TComponent* owner) : fw::TCustomForm(owner)
     SetName("ClientFormPin");
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     SetKeyPreview(true);
     SetClientWidth(330);
     SetClientHeight(150);

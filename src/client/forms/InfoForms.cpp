@@ -76,6 +76,7 @@ TFormMessage::TFormMessage(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     SetKeyPreview(true);
     Widget()->setWindowFlags(Widget()->windowFlags() | Qt::WindowStaysOnTopHint);
     Panel2 = MakePanel(this, fw::alBottom, 22);
@@ -141,6 +142,7 @@ const fw::TClassInfo& TFormProgressInfo::StaticClass()
 TFormProgressInfo::TFormProgressInfo(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetCaption("FormProgress");
+    SetStaysOverWorkingForm(true);
     SetKeyPreview(true);
     Panel2 = MakePanel(this, fw::alBottom, 22);
     Panel1 = MakePanel(this, fw::alClient, 0);

@@ -455,6 +455,7 @@ int ExecuteMessageForm(const std::string& caption, const std::string& text, cons
 {
     std::unique_ptr<TMessageForm> form(CreateMessageForm(text, buttons, checkCaption));
     form->SetPosition(fw::poScreenCenter);
+    form->SetStaysOverWorkingForm(true);
     form->SetBorderStyle(fw::bsDialog);
     QWidget* w = form->Widget();
     w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);

@@ -29,6 +29,13 @@ void RealInputForm::TearDown()
     list.reset();
 }
 
+void ManagedRealInputForm::SetUp()
+{
+    if (const std::string why = StartWindowManager(); !why.empty())
+        GTEST_SKIP() << "no window manager: " << why;
+    RealInputForm::SetUp();
+}
+
 client::Te3_ClientForm* RealInputForm::Show(const std::string& description)
 {
     form = dynamic_cast<client::Te3_ClientForm*>(LoadLines(description));

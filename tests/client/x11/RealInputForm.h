@@ -46,4 +46,11 @@ protected:
     size_t seen = 0;
 };
 
+// The same under a window manager on the private X server (frames,
+// stacking, placement); the test skips without one.
+class ManagedRealInputForm : public RealInputForm {
+protected:
+    void SetUp() override;
+};
+
 } // namespace e3test

@@ -20,21 +20,14 @@ using namespace e3test;
 
 namespace {
 
-class WindowsX11 : public RealInputForm {
+class WindowsX11 : public ManagedRealInputForm {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = StartWindowManager(); !why.empty())
-            GTEST_SKIP() << "no window manager: " << why;
-        RealInputForm::SetUp();
-    }
-
     void TearDown() override
     {
         for (fw::TComponent* f : others)
             delete f;
         others.clear();
-        RealInputForm::TearDown();
+        ManagedRealInputForm::TearDown();
     }
 
     // A second form from its description, not shown.
@@ -209,6 +202,66 @@ TEST_F(WindowsX11, TheFrameStandsWhereLeftAndTopOrPositionPutIt)
         EXPECT_EQ(QPoint(other->GetLeft(), other->GetTop()), c.frame);
         other->Hide();
     }
+}
+
+TEST_F(WindowsX11, AnOwnerCentredFormStandsOverItsOwnerAndADefaultOneWhereTheManagerPutsIt)
+{
+    Show(FormText("FormMain", "LEFT | 20 | TOP | 30 | WIDTH | 400 | HEIGHT | 300 | ") + kNoEvents);
+    ASSERT_NE(form, nullptr);
+    fw::TCustomForm::SetMainForm(form);
+    client::Te3_ClientForm* owner =
+        Load(FormText("FormOwner", "LEFT | 460 | TOP | 200 | WIDTH | 500 | HEIGHT | 400 | ") + kNoEvents);
+    ASSERT_NE(owner, nullptr);
+    owner->Show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(owner); }));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    // Owned by a shown form, the form is centred on that one; owned by none
+    // (as the engine's forms are), on the main form.
+    const struct {
+        fw::TComponent* owner;
+        QPoint frame;
+    } centred[] = {
+        {owner, {460 + (500 - 300) / 2, 200 + (400 - 200) / 2}},
+        {nullptr, {20 + (400 - 300) / 2, 30 + (300 - 200) / 2}},
+    };
+    for (const auto& c : centred) {
+        SCOPED_TRACE(c.owner ? "owned by a form" : "owned by none");
+        fw::TCustomForm centredForm(c.owner);
+        centredForm.SetPosition(fw::poOwnerFormCenter);
+        centredForm.SetBounds(0, 0, 300, 200);
+        centredForm.Show();
+        ASSERT_TRUE(WaitFor([&] { return Exposed(&centredForm); }));
+        QRect frame;
+        EXPECT_TRUE(WaitFor([&] { return (frame = x::FrameGeometry(centredForm.Widget())).topLeft() == c.frame; }))
+            << "the frame stands at " << frame.x() << "," << frame.y();
+        centredForm.Hide();
+    }
+
+    // Placed by default, the window manager chooses the place, whatever Left
+    // and Top say: each frame lies on the screen with its title bar, and the
+    // next one does not hide the first.
+    std::vector<QRect> frames;
+    int n = 0;
+    for (const char* place : {"LEFT | -500 | TOP | -400 | ", "LEFT | 900 | TOP | 700 | "}) {
+        SCOPED_TRACE(place);
+        client::Te3_ClientForm* placed =
+            Load(FormText("FormDefault" + std::to_string(++n),
+                          std::string(place) + "POSITION | poDefault | WIDTH | 420 | HEIGHT | 260 | ") +
+                 kNoEvents);
+        ASSERT_NE(placed, nullptr);
+        placed->Show();
+        ASSERT_TRUE(WaitFor([&] { return Exposed(placed); }));
+        QRect frame;
+        EXPECT_TRUE(WaitFor([&] { return screen.contains(frame = x::FrameGeometry(placed->Widget())); }))
+            << "the frame stands at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // The form reads where it is.
+        EXPECT_TRUE(WaitFor([&] { return QPoint(placed->GetLeft(), placed->GetTop()) == frame.topLeft(); }))
+            << placed->GetLeft() << "," << placed->GetTop();
+        frames.push_back(frame);
+    }
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NE(frames[0].topLeft(), frames[1].topLeft());
 }
 
 TEST_F(WindowsX11, AlignedAndAnchoredControlsFollowTheWindowTheUserSizesWithinItsConstraints)

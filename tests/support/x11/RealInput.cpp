@@ -40,10 +40,11 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 // A small window of its own in the screen's bottom right corner; a pointer
 // move onto it arrives after every input sent before it, as the X server
-// keeps the order.
+// keeps the order. A tool-tip window, so that no modal dialog of the program
+// blocks the moves it waits for, and no window manager frames it.
 class Marker final : public QWidget {
 public:
-    Marker() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    Marker() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setMouseTracking(true);

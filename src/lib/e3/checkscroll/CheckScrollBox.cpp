@@ -194,6 +194,9 @@ Te3_ScrollCheckBox* Te3CustomCheckScrollBox::CheckBoxOf(int32_t index) const
 
 void Te3CustomCheckScrollBox::SetItems(const std::vector<std::string>& items)
 {
+    // The same list given again keeps its boxes and what is checked in them.
+    if (!items.empty() && items == items_)
+        return;
     ClearBoxes();
     items_ = items;
     for (size_t i = 0; i < items_.size(); ++i)

@@ -570,6 +570,9 @@ void Te3CustomCComboBox::SetCode(const std::string& value)
     if (!edit)
         return;
     const std::string code = QString::fromStdString(value).toUpper().toStdString();
+    // A form description or the engine may give the code before the items:
+    // it is kept and selected when they come.
+    pendingCode_ = IndexOfCode(code) < 0 ? code : std::string();
     if (code == edit->GetText())
         return;
     // The edit's change selects the item of the code.
@@ -613,6 +616,8 @@ void Te3CustomCComboBox::CodeEditChanged()
 
 void Te3CustomCComboBox::CodeEditExited()
 {
+    // The user had the code: one still waiting for its item is dropped.
+    pendingCode_.clear();
     const int32_t index = GetItemIndex();
     if (index >= 0 && index < Count())
         return;
@@ -627,6 +632,7 @@ void Te3CustomCComboBox::CodeEditExited()
 
 void Te3CustomCComboBox::UserSelected(int32_t index)
 {
+    pendingCode_.clear();
     SetCode(index >= 0 && static_cast<size_t>(index) < codes_.size() ? codes_[static_cast<size_t>(index)]
                                                                      : std::string());
     Te3CustomComboBox::UserSelected(index);
@@ -655,7 +661,6 @@ std::string Te3CustomCComboBox::GetItemsText() const
 
 void Te3CustomCComboBox::SetItemsText(const std::string& value)
 {
-    ClearAll();
     std::string text;
     text.reserve(value.size());
     for (size_t i = 0; i < value.size();) {
@@ -669,27 +674,41 @@ void Te3CustomCComboBox::SetItemsText(const std::string& value)
     }
     // The texts stay views into the joined text until they become the list.
     std::vector<std::string_view> items;
+    std::vector<std::string> codes;
     const std::vector<std::string_view> lines = SplitLineViews(text);
     items.reserve(lines.size());
-    codes_.reserve(lines.size());
+    codes.reserve(lines.size());
     for (std::string_view line : lines) {
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
             // A line without "=" has neither name nor value.
-            codes_.emplace_back();
+            codes.emplace_back();
             items.emplace_back();
             continue;
         }
-        codes_.push_back(UpperCode(line.substr(0, eq)));
+        codes.push_back(UpperCode(line.substr(0, eq)));
         items.push_back(line.substr(eq + 1));
     }
     // Sorted before the list is filled, so that the window is filled once.
+    std::swap(codes, codes_);
     SortPairs(items);
+    // The same list given again (a form description applies its lists a
+    // second time at the end) keeps the choice made meanwhile.
+    const std::vector<std::string> shown = Items();
+    if (!items.empty() && codes_ == codes && shown.size() == items.size() &&
+        std::equal(items.begin(), items.end(), shown.begin()))
+        return;
     QStringList list;
     list.reserve(static_cast<qsizetype>(items.size()));
     for (std::string_view item : items)
         list.append(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    std::vector<std::string> fresh = std::move(codes_);
+    codes_ = std::move(codes);
+    ClearAll();
+    codes_ = std::move(fresh);
     LoadItems(std::move(list));
+    if (!pendingCode_.empty() && IndexOfCode(pendingCode_) >= 0)
+        SetCode(pendingCode_);
 }
 
 void Te3CustomCComboBox::ClearAll()

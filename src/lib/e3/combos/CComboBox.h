@@ -104,6 +104,8 @@ private:
     int32_t codeWidth_ = 50;
     bool visibleCode_ = true;
     bool inHandler_ = false;
+    // A code given before its item exists, selected once the items bring it.
+    std::string pendingCode_;
 };
 
 class Te3CComboBox : public Te3CustomCComboBox {

@@ -542,6 +542,8 @@ void Te3CustomComboBox::Change()
 
 void Te3CustomComboBox::UserSelected(int32_t)
 {
+    // The user chose: an index still waiting for its item is dropped.
+    pendingIndex_ = -1;
     fw::Guard<Te3CustomComboBox> self(this);
     RaiseClick();
     if (!self)
@@ -594,12 +596,18 @@ void Te3CustomComboBox::LoadItems(QStringList items)
     const QString editText = combo_->isEditable() ? combo_->currentText() : QString();
     if (sorted_)
         items = CollatedItems(std::move(items));
+    // The same list given again (a form description applies its lists a
+    // second time at the end) keeps the choice made meanwhile.
+    if (combo_->count() > 0 && items == combo_->ItemList())
+        return;
     combo_->SetItems(items);
     combo_->setCurrentIndex(-1);
     combo_->ShowChoiceInList();
     // The edit part keeps what it showed; only the selection goes.
     if (combo_->isEditable())
         combo_->setEditText(editText);
+    if (pendingIndex_ >= 0 && pendingIndex_ < combo_->count())
+        SetItemIndex(pendingIndex_);
 }
 
 int32_t Te3CustomComboBox::GetItemIndex() const
@@ -609,6 +617,9 @@ int32_t Te3CustomComboBox::GetItemIndex() const
 
 void Te3CustomComboBox::SetItemIndex(int32_t value)
 {
+    // A form description or the engine may give the index before the items:
+    // it is kept and applied when they come.
+    pendingIndex_ = value >= combo_->count() ? value : -1;
     const QSignalBlocker quiet(combo_);
     combo_->setCurrentIndex(value >= 0 && value < combo_->count() ? value : -1);
     combo_->ShowChoiceInList();
@@ -687,7 +698,9 @@ void Te3CustomComboBox::SetFocus()
 void Te3CustomComboBox::Loaded()
 {
     fw::TWinControl::Loaded();
-    if (!Designing())
+    // The stored item text becomes the list; without one, a list the
+    // description gave through _Items stays (and with it the choice in it).
+    if (!Designing() && !itemsString_.empty())
         SetItemsText(itemsString_);
     ApplyBevelForCtl3D();
     ShowLoadedColor(*this, colors_);

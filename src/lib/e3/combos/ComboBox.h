@@ -181,6 +181,8 @@ private:
     bool sorted_ = false;
     int32_t itemHeight_ = 16;
     int32_t droppedWidth_ = 0;
+    // An index given before its item exists, applied once the items come.
+    int32_t pendingIndex_ = -1;
     bool autoComplete_ = true;
     bool autoDropDown_ = false;
     bool autoCloseUp_ = false;

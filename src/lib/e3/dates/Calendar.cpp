@@ -655,6 +655,7 @@ TSelectDateDlg::TSelectDateDlg(fw::TComponent* owner) : fw::TCustomForm(owner)
 {
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     SetText("Select a Date");
     TakeMessageFont(*this);
     SetClientWidth(222);

@@ -1,6 +1,7 @@
 #include "e3/dialogs/FileDialogs.h"
 
 #include "framework/ApplicationException.h"
+#include "framework/Form.h"
 #include "framework/Rtti.h"
 #include "u3/Files.h"
 
@@ -24,6 +25,16 @@ const fw::TEventType IncludeItemEventType {"TIncludeItemEvent", typeid(TIncludeI
 namespace {
 
 IDialogHost* host = nullptr;
+
+// A dialog stands over the window the user works in, so that the window
+// manager keeps it above that one: the active window, else the working form.
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    fw::TCustomForm* form = fw::TCustomForm::WorkingForm();
+    return form ? form->Widget() : nullptr;
+}
 
 QString Q(const std::string& s)
 {
@@ -228,7 +239,7 @@ void TOpenDialog::SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& en
 bool TOpenDialog::Execute()
 {
     const std::vector<TFilterEntry> entries = ParseFilter(filter_);
-    EngineFileDialog dialog(QApplication::activeWindow(), *this);
+    EngineFileDialog dialog(DialogParent(), *this);
     SetUp(dialog, entries);
     fw::Guard<TOpenDialog> guard(this);
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
@@ -376,7 +387,7 @@ std::function<void(QFileDialog&)>& TBrowseDirectory::DialogShownHook()
 
 bool TBrowseDirectory::Execute()
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogParent());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);

@@ -116,6 +116,7 @@ TFormProgress::TFormProgress(fw::TComponent* owner) : fw::TCustomForm(owner)
     SetCaption("Progress ...");
     SetBorderStyle(fw::bsToolWindow);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     Widget()->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     SetClientWidth(469);
     SetClientHeight(72);
@@ -223,6 +224,7 @@ TFormGauge::TFormGauge(fw::TComponent* owner) : fw::TCustomForm(owner)
     SetCaption("Maintenance table update");
     SetBorderStyle(fw::bsDialog);
     SetPosition(fw::poScreenCenter);
+    SetStaysOverWorkingForm(true);
     Widget()->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     SetClientWidth(508);
     SetClientHeight(343);

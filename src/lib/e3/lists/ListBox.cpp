@@ -294,9 +294,9 @@ std::vector<std::string> Te3CustomListBox::Items() const
 
 void Te3CustomListBox::SetItems(const std::vector<std::string>& items)
 {
-    // The same items again (a form description's items are set once more at
-    // the end of its load) change nothing: the chosen item stays chosen.
-    if (items == Items())
+    // The same list given again (a form description applies its lists a
+    // second time at the end) keeps the choice made meanwhile.
+    if (!items.empty() && items == Items())
         return;
     {
         const QSignalBlocker quiet(list_);

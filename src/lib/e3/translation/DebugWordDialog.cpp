@@ -79,6 +79,7 @@ TfrmDebugWordML::TfrmDebugWordML(fw::TComponent* owner, const TLanguageList& lan
     , row_(row)
 {
     SetName("frmDebugWordML");
+    SetStaysOverWorkingForm(true);
     SetBorderStyle(fw::bsDialog);
     scrDebug = new Te3ScrollBox(this);
     scrDebug->SetName("scrDebug");
