@@ -40,10 +40,12 @@ struct ChildRecord {
     bool reaped = false;
 };
 
-std::mutex childLock;
 // Records stay after reaping: the start time is what tells a later call with
-// the same id that it now names somebody else's process.
-std::map<pid_t, ChildRecord> children;
+// the same id that it now names somebody else's process. Both live until the
+// process ends and are never destroyed: a thread that waits for a child may
+// still mark it reaped while the program runs its exit handlers.
+std::mutex& childLock = *new std::mutex;
+std::map<pid_t, ChildRecord>& children = *new std::map<pid_t, ChildRecord>;
 
 void RememberChild(pid_t pid, std::uint64_t startTime)
 {
