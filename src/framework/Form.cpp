@@ -30,6 +30,8 @@ const TEnumType WindowStateType {"TWindowState", {"wsNormal", "wsMinimized", "ws
 namespace {
 
 int modalDepth = 0;
+// Counts window activations, so that forms know which was active last.
+uint64_t activations = 0;
 
 std::vector<TCustomForm*>& FormList()
 {
@@ -123,6 +125,8 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && form_ && isWindow() && isActiveWindow())
+            form_->activatedAt_ = ++activations;
         if (event->type() != QEvent::ActivationChange || !form_ || !isWindow() || isEnabled() || !isActiveWindow())
             return;
         auto& modal = ModalForms();
@@ -233,11 +237,18 @@ void TCustomForm::SetMainForm(TCustomForm* form)
 
 TCustomForm* TCustomForm::WorkingForm()
 {
+    TCustomForm* last = nullptr;
     for (TCustomForm* f : FormList()) {
         const QWidget* w = f->Widget();
-        if (w && w->isWindow() && w->isActiveWindow() && !f->staysOverWorkingForm_)
+        if (!w || !w->isWindow() || !w->isVisible() || f->staysOverWorkingForm_)
+            continue;
+        if (w->isActiveWindow())
             return f;
+        if (f->activatedAt_ > (last ? last->activatedAt_ : 0))
+            last = f;
     }
+    if (last)
+        return last;
     TCustomForm* main = MainForm();
     return main && main->Widget() && main->Widget()->isVisible() ? main : nullptr;
 }
@@ -799,8 +810,9 @@ TModalResult TCustomForm::ShowModal()
     // in (else the main form), so that the window manager never brings that
     // window over it.
     TCustomForm* blocks = nullptr;
+    TCustomForm* working = WorkingForm();
     for (auto& f : blocked)
-        if (f->Widget()->isActiveWindow() || (!blocks && f.get() == MainForm()))
+        if (f.get() == working || (!blocks && f.get() == MainForm()))
             blocks = f.get();
     if (!blocks && !blocked.empty())
         blocks = blocked.back().get();

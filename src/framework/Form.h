@@ -124,8 +124,10 @@ public:
     // The application's main form: the first engine form created.
     static TCustomForm* MainForm();
     static void SetMainForm(TCustomForm* form);
-    // The form the user works in: the active form, else the shown main
-    // form; null when there is neither.
+    // The form the user works in: the active form; while no form is active
+    // (a dialog just closed and the window manager has not yet given the
+    // focus back), the shown form that was active last; else the shown main
+    // form; null when there is none.
     static TCustomForm* WorkingForm();
     // For the program's own dialogs and small windows (not the engine's
     // forms): each time the form shows, its window is kept above the form the
@@ -203,6 +205,8 @@ private:
     // above that one.
     bool transientOwner_ = false;
     bool staysOverWorkingForm_ = false;
+    // When the window last became the active one (0: never).
+    uint64_t activatedAt_ = 0;
 };
 
 } // namespace fw

@@ -79,6 +79,70 @@ protected:
         return nullptr;
     }
 
+    // Opens each of the program's modal dialogs in turn, after before(), and
+    // checks that it stands over the current form while it runs.
+    void RunEachDialog(const std::function<void()>& before)
+    {
+        struct Case {
+            const char* name;
+            std::function<void()> run;       // returns once the dialog is closed
+            std::function<QWidget*()> shown; // the dialog while it runs
+            std::function<void(QWidget*)> close;
+        };
+        const auto ownForm = [this] { return NewestOwnForm(); };
+        const auto closeForm = [](QWidget*) {
+            for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+                if (f->IsModal())
+                    f->SetModalResult(fw::mrCancel);
+        };
+        const auto qtDialog = [] { return QApplication::activeModalWidget(); };
+        const auto reject = [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        };
+        const Case cases[] = {
+            {"message dialog", [] { client::MessageDialog("Submit", "The filing was submitted.", {"OK"}); }, ownForm,
+             closeForm},
+            {"gauge form",
+             [] {
+                 e3::TFormGauge gauge(nullptr);
+                 gauge.ShowModal();
+             },
+             ownForm, closeForm},
+            {"open dialog",
+             [] {
+                 e3::TOpenDialog dialog(nullptr);
+                 dialog.Execute();
+             },
+             qtDialog, reject},
+            {"folder dialog",
+             [] {
+                 e3::TBrowseDirectory dialog(nullptr);
+                 dialog.Execute();
+             },
+             qtDialog, reject},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            before();
+            if (HasFatalFailure())
+                return;
+            bool checked = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* dialog = nullptr;
+                EXPECT_TRUE(WaitFor([&] { return (dialog = c.shown()) != nullptr; })) << "no dialog showed";
+                if (dialog) {
+                    CheckStaysAbove(dialog);
+                    c.close(dialog);
+                }
+                checked = true;
+            });
+            c.run();
+            EXPECT_TRUE(checked);
+            ASSERT_TRUE(real::Settle());
+        }
+    }
+
     client::Te3_ClientForm* current = nullptr;
 };
 
@@ -86,61 +150,27 @@ TEST_F(DialogsX11, ModalDialogsStayAboveTheCurrentFormWhateverTheUserClicksThere
 {
     ShowForms();
     ASSERT_FALSE(HasFatalFailure());
-    struct Case {
-        const char* name;
-        std::function<void()> run;       // returns once the dialog is closed
-        std::function<QWidget*()> shown; // the dialog while it runs
-        std::function<void(QWidget*)> close;
-    };
-    const auto ownForm = [this] { return NewestOwnForm(); };
-    const auto closeForm = [](QWidget*) {
-        for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
-            if (f->IsModal())
-                f->SetModalResult(fw::mrCancel);
-    };
-    const auto qtDialog = [] { return QApplication::activeModalWidget(); };
-    const auto reject = [](QWidget* w) {
-        if (auto* d = qobject_cast<QDialog*>(w))
-            d->reject();
-    };
-    const Case cases[] = {
-        {"message dialog", [] { client::MessageDialog("Submit", "The filing was submitted.", {"OK"}); }, ownForm,
-         closeForm},
-        {"gauge form",
-         [] {
-             e3::TFormGauge gauge(nullptr);
-             gauge.ShowModal();
-         },
-         ownForm, closeForm},
-        {"open dialog",
-         [] {
-             e3::TOpenDialog dialog(nullptr);
-             dialog.Execute();
-         },
-         qtDialog, reject},
-        {"folder dialog",
-         [] {
-             e3::TBrowseDirectory dialog(nullptr);
-             dialog.Execute();
-         },
-         qtDialog, reject},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool checked = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = nullptr;
-            EXPECT_TRUE(WaitFor([&] { return (dialog = c.shown()) != nullptr; })) << "no dialog showed";
-            if (dialog) {
-                CheckStaysAbove(dialog);
-                c.close(dialog);
-            }
-            checked = true;
-        });
-        c.run();
-        EXPECT_TRUE(checked);
+    RunEachDialog([] {});
+}
+
+// While no form of the program is active (the window manager has not yet
+// given the focus back after a dialog closed, or another program has it), a
+// dialog still stands over the form the user worked in last, not over the
+// main form or whatever window happens to be active.
+TEST_F(DialogsX11, ADialogOpenedWhileNoFormIsActiveStandsOverTheFormActiveLast)
+{
+    ShowForms();
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget other;
+    other.setWindowTitle("Another window");
+    other.setGeometry(600, 500, 200, 100);
+    other.show();
+    RunEachDialog([&] {
+        other.activateWindow();
+        real::Click(other.mapToGlobal(QPoint(100, 50)));
+        ASSERT_TRUE(WaitFor([&] { return other.isActiveWindow(); })) << "the other window did not take the focus";
         ASSERT_TRUE(real::Settle());
-    }
+    });
 }
 
 TEST_F(DialogsX11, InformationAndProgressWindowsStayAboveTheCurrentForm)

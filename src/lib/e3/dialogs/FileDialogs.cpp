@@ -27,13 +27,16 @@ namespace {
 IDialogHost* host = nullptr;
 
 // A dialog stands over the window the user works in, so that the window
-// manager keeps it above that one: the active window, else the working form.
+// manager keeps it above that one: the innermost modal dialog, else the
+// working form, else the active window. The working form does not depend on
+// the window manager having given the focus back after an earlier dialog.
 QWidget* DialogParent()
 {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    fw::TCustomForm* form = fw::TCustomForm::WorkingForm();
-    return form ? form->Widget() : nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (fw::TCustomForm* form = fw::TCustomForm::WorkingForm())
+        return form->Widget();
+    return QApplication::activeWindow();
 }
 
 QString Q(const std::string& s)
