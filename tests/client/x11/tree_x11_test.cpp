@@ -1,5 +1,6 @@
-// The tree view of an engine form under real mouse and key input: where the
-// selection goes when its parent folds, and the expand arrows.
+// The tree view of an engine form under real mouse and key input: how the
+// selected node is painted, where the selection goes when its parent folds,
+// the expand arrows, and the tree as a Tab stop with a visible focus frame.
 // Each action's engine events are counted: one user action, one effect.
 #include "RealInputForm.h"
 
@@ -8,6 +9,7 @@
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTreeWidget>
 
@@ -58,8 +60,8 @@ protected:
         std::string reply = "{ | ; | ";
         if (!showImages.empty())
             reply += "FormT.Tree1._ShowImages | " + showImages + " | ; | ";
-        for (const char* node : {"0<|>1<|>Fruit<|>leaf", "1<|>2<|>Apple<|>leaf", "1<|>3<|>Pear<|>leaf",
-                                 "0<|>5<|>Nuts<|>leaf"})
+        for (const char* node :
+             {"0<|>1<|>Fruit<|>leaf", "1<|>2<|>Apple<|>leaf", "1<|>3<|>Pear<|>leaf", "0<|>5<|>Nuts<|>leaf"})
             reply += "FormT.Tree1._AddChild | " + std::string(node) + " | ; | ";
         ApplyLines(reply + "}");
         auto* tree = Find<e3::Te3_TreeView>("Tree1");
@@ -85,10 +87,7 @@ protected:
 
     Sent EventsAfter(size_t count) { return Events(SentAfter(count)); }
 
-    static QRect Row(e3::Te3_TreeView* tree, int32_t id)
-    {
-        return tree->Tree()->visualItemRect(tree->FindNode(id));
-    }
+    static QRect Row(e3::Te3_TreeView* tree, int32_t id) { return tree->Tree()->visualItemRect(tree->FindNode(id)); }
 
     // On screen: the middle of a node's text, and its expand arrow - the
     // state arrow while the tree shows those, else the button left of it.
@@ -108,10 +107,75 @@ protected:
         return tree->Tree()->viewport()->mapToGlobal(QPoint(x, row.center().y()));
     }
 
+    static QImage Grab(e3::Te3_TreeView* tree) { return tree->Tree()->viewport()->grab().toImage(); }
+
 private:
     e3::EngineImageSource savedPictures_;
     bool ownPictures_ = false;
 };
+
+bool ColumnHolds(const QImage& image, int x, const QRect& row, const QColor& colour)
+{
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        if (image.pixelColor(x, y) == colour)
+            return true;
+    return false;
+}
+
+// The column after the highlight that runs unbroken from the row's left
+// edge: every column of the band holds the highlight colour somewhere.
+int BandEnd(const QImage& image, const QRect& row, const QColor& highlight)
+{
+    int x = row.left();
+    while (x < image.width() && ColumnHolds(image, x, row, highlight))
+        ++x;
+    return x;
+}
+
+// Pixels of colour on the top and on the bottom line of a row, from its
+// left edge through width.
+int OnEdges(const QImage& image, const QRect& row, int width, const QColor& colour)
+{
+    int top = 0;
+    int bottom = 0;
+    for (int x = row.left(); x < row.left() + width && x < image.width(); ++x) {
+        top += image.pixelColor(x, row.top()) == colour;
+        bottom += image.pixelColor(x, row.bottom()) == colour;
+    }
+    return std::min(top, bottom);
+}
+
+TEST_F(TreeX11, TheSelectedNodeIsOneBandFromItsArrowThroughItsPictureAndText)
+{
+    const struct {
+        const char* showImages;
+        int arrow;   // width of the state arrow
+        int picture; // width of the picture
+    } cases[] = {
+        {"", 0, 0},
+        {"1<|>", 16, 0},
+        {"<|>1", 0, 20},
+        {"1<|>1", 16, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("_ShowImages ") + c.showImages);
+        e3::Te3_TreeView* tree = ShowTree(c.showImages);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->ShowsStateArrows() ? tree->GetStateImages()->GetWidth() : 0, c.arrow);
+        ASSERT_EQ(tree->GetImages() ? tree->GetImages()->GetWidth() : 0, c.picture);
+        real::Click(Text(tree, 5));
+        EXPECT_EQ(EventsAfter(3), (Sent {"Enter", "Changing 5", "Change 5"}));
+        ASSERT_TRUE(tree->Tree()->hasFocus());
+        const QImage image = Grab(tree);
+        const QRect row = Row(tree, 5);
+        const QColor highlight = tree->Tree()->palette().color(QPalette::Active, QPalette::Highlight);
+        const int text = QFontMetrics(tree->Tree()->font()).horizontalAdvance(QStringLiteral("Nuts"));
+        const int end = BandEnd(image, row, highlight);
+        EXPECT_GE(end - row.left(), c.arrow + c.picture + text) << "the band breaks at " << end;
+        TearDown();
+        SetUp();
+    }
+}
 
 // A fold that hides the selected node moves the selection to the folded
 // node, asked and told once; the arrows fold and unfold without selecting.
@@ -166,6 +230,45 @@ TEST_F(TreeX11, FoldingTheParentOfTheSelectedNodeSelectsTheParent)
         EXPECT_EQ(selected(), 5);
         TearDown();
         SetUp();
+    }
+}
+
+// Tab lands on the tree and leaves it, each once; while it has the focus a
+// dotted frame marks the node the keys act on: the selected one, or the
+// first when none is.
+TEST_F(TreeX11, TheTreeIsATabStopThatShowsItsFocus)
+{
+    e3::Te3_TreeView* tree = ShowTree();
+    ASSERT_NE(tree, nullptr);
+    auto* edit1 = Find<fw::TWinControl>("Edit1");
+    auto* edit2 = Find<fw::TWinControl>("Edit2");
+    ASSERT_TRUE(edit1 && edit2);
+    ASSERT_TRUE(WaitFor([&] { return form->GetActiveControl() == edit1; }));
+    QTreeWidget* view = tree->Tree();
+    const QColor ink = view->palette().color(QPalette::Active, QPalette::Text);
+    const int width = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("Fruit"));
+    const auto framed = [&](int32_t id) { return OnEdges(Grab(tree), Row(tree, id), width, ink) >= 3; };
+
+    const struct {
+        const char* key;
+        Sent sent;
+        fw::TWinControl* focused;
+        int32_t framed; // the node with the focus frame, 0 for none
+    } steps[] = {
+        {"Tab", {"Enter"}, tree, 1},
+        {"Down", {"Changing 1", "Change 1"}, tree, 1},
+        {"Down", {"Changing 5", "Change 5"}, tree, 5},
+        {"Tab", {"Exit"}, edit2, 0},
+        {"shift+Tab", {"Enter"}, tree, 5},
+        {"shift+Tab", {"Exit"}, edit1, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key + std::string(" to ") + s.focused->GetName());
+        real::Key(s.key);
+        EXPECT_EQ(EventsAfter(s.sent.size()), s.sent);
+        EXPECT_EQ(form->GetActiveControl(), s.focused);
+        for (const int32_t id : {1, 5})
+            EXPECT_EQ(framed(id), id == s.framed) << "node " << id;
     }
 }
 
