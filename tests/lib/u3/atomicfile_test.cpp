@@ -35,6 +35,14 @@ mode_t ModeOf(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
+using Naming = u3::AtomicFile::Naming;
+constexpr Naming kNamings[] = {Naming::Named, Naming::Unnamed};
+
+const char* NameOf(Naming naming)
+{
+    return naming == Naming::Named ? "named" : "unnamed";
+}
+
 TEST(AtomicFileTest, NewAndReplacedFilesGetTheBytesAndTheRightMode)
 {
     TempDir dir;
@@ -66,13 +74,17 @@ TEST(AtomicFileTest, TargetsWithTheLongestNamesCanBeWritten)
     TempDir dir;
     const std::string name(NAME_MAX, 'n');
     const std::string target = dir.str() + "/" + name;
-    for (const auto durability : {u3::AtomicFile::Durability::Synced, u3::AtomicFile::Durability::Unsynced}) {
-        const std::string bytes = durability == u3::AtomicFile::Durability::Synced ? "synced" : "unsynced";
-        u3::AtomicFile file(target, durability);
-        ASSERT_TRUE(file.IsOpen()) << file.Error();
-        EXPECT_TRUE(file.Write(bytes));
-        EXPECT_TRUE(file.Commit()) << file.Error();
-        EXPECT_EQ(ReadWholeFile(target), bytes);
+    for (const Naming naming : kNamings) {
+        for (const auto durability : {u3::AtomicFile::Durability::Synced, u3::AtomicFile::Durability::Unsynced}) {
+            // The second round of each naming replaces the file of the first.
+            const std::string bytes = std::string(NameOf(naming)) +
+                (durability == u3::AtomicFile::Durability::Synced ? " synced" : " unsynced");
+            u3::AtomicFile file(target, durability, naming);
+            ASSERT_TRUE(file.IsOpen()) << file.Error();
+            EXPECT_TRUE(file.Write(bytes));
+            EXPECT_TRUE(file.Commit()) << bytes << ": " << file.Error();
+            EXPECT_EQ(ReadWholeFile(target), bytes);
+        }
     }
     EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {name});
 }
@@ -105,12 +117,14 @@ TEST(AtomicFileTest, TargetsThatAreNoRegularFileAreLeftAlone)
         EXPECT_EQ(errno, c.error) << c.path;
         EXPECT_TRUE(c.isKind(ModeOf(c.path))) << c.path;
 
-        u3::AtomicFile file(c.path);
-        ASSERT_TRUE(file.IsOpen());
-        EXPECT_TRUE(file.Write("streamed"));
-        EXPECT_FALSE(file.Commit()) << c.path;
-        EXPECT_EQ(file.Error(), c.error) << c.path;
-        EXPECT_TRUE(c.isKind(ModeOf(c.path))) << c.path;
+        for (const Naming naming : kNamings) {
+            u3::AtomicFile file(c.path, u3::AtomicFile::Durability::Synced, naming);
+            ASSERT_TRUE(file.IsOpen());
+            EXPECT_TRUE(file.Write("streamed"));
+            EXPECT_FALSE(file.Commit()) << c.path << " " << NameOf(naming);
+            EXPECT_EQ(file.Error(), c.error) << c.path << " " << NameOf(naming);
+            EXPECT_TRUE(c.isKind(ModeOf(c.path))) << c.path << " " << NameOf(naming);
+        }
     }
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
@@ -123,14 +137,17 @@ TEST(AtomicFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
 {
     TempDir dir;
     const std::string target = dir.write("t.txt", "old");
-    {
-        u3::AtomicFile file(target);
-        ASSERT_TRUE(file.IsOpen());
-        EXPECT_TRUE(file.Write("half of the new"));
-        EXPECT_EQ(FolderEntries(dir.str()).size(), 2u);
+    for (const Naming naming : kNamings) {
+        {
+            u3::AtomicFile file(target, u3::AtomicFile::Durability::Synced, naming);
+            ASSERT_TRUE(file.IsOpen());
+            EXPECT_TRUE(file.Write("half of the new"));
+            EXPECT_TRUE(file.Finish());
+            EXPECT_EQ(FolderEntries(dir.str()).size(), file.IsUnnamed() ? 1u : 2u) << NameOf(naming);
+        }
+        EXPECT_EQ(ReadWholeFile(target), "old") << NameOf(naming);
+        EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {"t.txt"}) << NameOf(naming);
     }
-    EXPECT_EQ(ReadWholeFile(target), "old");
-    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {"t.txt"});
 
     // A writer that reopens the file by name: the handle is closed first.
     u3::AtomicFile file(target);
@@ -145,6 +162,56 @@ TEST(AtomicFileTest, AnUncommittedFileLeavesTheTargetAsItWas)
     errno = 0;
     EXPECT_FALSE(u3::WriteFileAtomically(dir.str() + "/missing/t.txt", "x", 0644));
     EXPECT_EQ(errno, ENOENT);
+    u3::AtomicFile unnamed(dir.str() + "/missing/t.txt", u3::AtomicFile::Durability::Unsynced, Naming::Unnamed);
+    EXPECT_FALSE(unnamed.IsOpen());
+    EXPECT_EQ(unnamed.Error(), ENOENT);
+}
+
+// An unnamed file has no name in the folder while it is written, and when it
+// replaces a file no temporary name is left either side of Commit: the folder
+// shows the old file and then the new one, with the mode asked for less the
+// umask. The old file is replaced, not written over: another link to it keeps
+// its bytes.
+TEST(AtomicFileTest, AnUnnamedFileShowsNowhereUntilItIsInPlace)
+{
+    TempDir dir;
+    const std::string target = dir.str() + "/new.txt";
+    const mode_t mask = ::umask(022);
+    {
+        u3::AtomicFile file(target, u3::AtomicFile::Durability::Unsynced, Naming::Unnamed, 0666);
+        ASSERT_TRUE(file.IsOpen()) << file.Error();
+        if (!file.IsUnnamed())
+            GTEST_SKIP() << "the file system of the scratch folder has no unnamed files";
+        EXPECT_TRUE(file.TempPath().empty());
+        EXPECT_TRUE(file.Write("first"));
+        EXPECT_TRUE(FolderEntries(dir.str()).empty());
+        ASSERT_TRUE(file.Commit()) << file.Error();
+    }
+    ::umask(mask);
+    EXPECT_EQ(ReadWholeFile(target), "first");
+    EXPECT_EQ(ModeOf(target) & 07777, 0644u);
+    EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {"new.txt"});
+
+    const std::string other = dir.str() + "/other-link";
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    for (const auto durability : {u3::AtomicFile::Durability::Synced, u3::AtomicFile::Durability::Unsynced}) {
+        const std::string bytes = durability == u3::AtomicFile::Durability::Synced ? "synced" : "unsynced";
+        u3::AtomicFile file(target, durability, Naming::Unnamed);
+        ASSERT_TRUE(file.IsOpen()) << file.Error();
+        EXPECT_TRUE(file.Write(bytes));
+        EXPECT_TRUE(file.SetMode(0604));
+        // Finish keeps the handle of a file that has no name to reopen it by.
+        EXPECT_TRUE(file.Finish());
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string> {"new.txt", "other-link"}));
+        EXPECT_EQ(ReadWholeFile(target), durability == u3::AtomicFile::Durability::Synced ? "first" : "synced");
+        ASSERT_TRUE(file.Commit()) << file.Error();
+        EXPECT_EQ(ReadWholeFile(target), bytes);
+        EXPECT_EQ(ModeOf(target) & 07777, 0604u);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadWholeFile(other), "first");
+    EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string> {"new.txt", "other-link"}));
 }
 
 } // namespace
