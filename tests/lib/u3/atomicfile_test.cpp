@@ -7,8 +7,17 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <cstddef>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using e3test::ReadWholeFile;
@@ -212,6 +221,75 @@ TEST(AtomicFileTest, AnUnnamedFileShowsNowhereUntilItIsInPlace)
     }
     EXPECT_EQ(ReadWholeFile(other), "first");
     EXPECT_EQ(FolderEntries(dir.str()), (std::vector<std::string> {"new.txt", "other-link"}));
+}
+
+// What the kernel refuses in a child process (a seccomp filter answers the
+// call with an error instead).
+enum class Refused {
+    LinkByHandle, // linkat with AT_EMPTY_PATH, which older kernels keep for privileged callers
+    UnnamedFiles, // open with O_TMPFILE, which some file systems lack
+};
+
+// Runs body in a forked child where refused is refused; body's result (0 to
+// 250), or -1 when the child could not be set up or died.
+int RunWhereRefused(Refused refused, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const bool link = refused == Refused::LinkByHandle;
+        const unsigned call = link ? __NR_linkat : __NR_openat;
+        // The low half of the flags argument (x86-64 and other little-endian machines).
+        const auto flagsAt = static_cast<__u32>(offsetof(seccomp_data, args) + (link ? 4 : 2) * sizeof(__u64));
+        const unsigned bit = link ? AT_EMPTY_PATH : __O_TMPFILE;
+        const unsigned error = link ? ENOENT : EOPNOTSUPP;
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsAt),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bit, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(251);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 250)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Where linking by handle is refused, an unnamed file is linked through its
+// /proc/self/fd entry; where the file system has no unnamed files, a named
+// one is written. Either way new and replaced files get their bytes, and no
+// temporary name is left.
+TEST(AtomicFileTest, UnnamedFilesLandWhereTheKernelRefusesPartOfIt)
+{
+    for (const Refused refused : {Refused::LinkByHandle, Refused::UnnamedFiles}) {
+        TempDir dir;
+        const std::string target = dir.str() + "/t.txt";
+        const int result = RunWhereRefused(refused, [&] {
+            for (const char* bytes : {"new", "replaced", "again"}) {
+                u3::AtomicFile file(target, u3::AtomicFile::Durability::Unsynced, Naming::Unnamed);
+                if (!file.IsOpen())
+                    return 1;
+                if (file.IsUnnamed() != (refused == Refused::LinkByHandle))
+                    return 2;
+                if (!file.Write(bytes) || !file.Commit())
+                    return 3;
+                if (ReadWholeFile(target) != bytes)
+                    return 4;
+            }
+            return 0;
+        });
+        EXPECT_EQ(result, 0) << (refused == Refused::LinkByHandle ? "link by handle refused" : "no unnamed files");
+        EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {"t.txt"});
+    }
 }
 
 } // namespace
