@@ -190,6 +190,18 @@ uLong ZCALLBACK ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong size)
 {
     auto& file = *static_cast<TArchiveFile*>(stream);
     auto* out = static_cast<char*>(buffer);
+    // Most reads are a few bytes of a header, one by one, inside the window
+    // used last.
+    const TArchiveWindow& last = file.windows[file.lastUsed];
+    if (file.pos >= last.start && file.pos - last.start + size <= last.length) {
+        const char* from = last.bytes.data() + (file.pos - last.start);
+        if (size == 1)
+            *out = *from;
+        else
+            std::memcpy(out, from, size);
+        file.pos += size;
+        return size;
+    }
     uLong done = 0;
     while (done < size) {
         bool copied = false;
