@@ -63,7 +63,6 @@ public:
 
 private:
     bool Fail(int error);
-    bool OpenNamed(const std::string& folder, const std::string& name);
     bool CommitUnnamed();
 
     std::string target_;
