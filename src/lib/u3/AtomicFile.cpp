@@ -116,7 +116,7 @@ AtomicFile::AtomicFile(std::string target, Durability durability, Naming naming,
 {
     auto [folder, templ] = FolderAndTempTemplate(target_);
     if (naming == Naming::Unnamed && !gUnnamedUnusable.load(std::memory_order_relaxed)) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, unnamedMode);
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, unnamedMode);
         if (fd_ >= 0) {
             unnamed_ = true;
             return;
@@ -230,12 +230,65 @@ bool AtomicFile::CommitUnnamed()
             return Fail(refused);
         error = ReplaceByHandle(fd_, target_);
     }
+    if (error == ENOENT && gUnnamedUnusable.load(std::memory_order_relaxed)) {
+        // No way to give this file a name: its bytes go to a named one.
+        if (const int moved = MoveToNamedTemp())
+            return Fail(moved);
+        return Commit();
+    }
     if (error)
         return Fail(error);
     // The file is in place; a failing close still means its bytes may not be.
     const int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0 || Fail(errno);
+}
+
+// Copies the unnamed file into a named temporary file with its mode, which
+// then takes its place; 0 or the errno.
+int AtomicFile::MoveToNamedTemp()
+{
+    std::string templ = FolderAndTempTemplate(target_).second;
+    const int out = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (out < 0)
+        return errno;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || ::fchmod(out, st.st_mode & 07777) != 0)
+        error = errno;
+    char buffer[65536];
+    for (off_t offset = 0; !error;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
+        }
+        offset += n;
+    }
+    if (!error && durability_ == Durability::Synced && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(templ.c_str());
+        return error;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    unnamed_ = false;
+    temp_ = std::move(templ);
+    return 0;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t modeForNew)

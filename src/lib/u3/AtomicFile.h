@@ -64,6 +64,7 @@ public:
 private:
     bool Fail(int error);
     bool CommitUnnamed();
+    int MoveToNamedTemp();
 
     std::string target_;
     std::string temp_;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <unistd.h>
 
 using e3test::ReadWholeFile;
@@ -228,6 +229,7 @@ TEST(AtomicFileTest, AnUnnamedFileShowsNowhereUntilItIsInPlace)
 enum class Refused {
     LinkByHandle, // linkat with AT_EMPTY_PATH, which older kernels keep for privileged callers
     UnnamedFiles, // open with O_TMPFILE, which some file systems lack
+    AllLinking,   // every linkat, and /proc missing: an unnamed file can never get a name
 };
 
 // Runs body in a forked child where refused is refused; body's result (0 to
@@ -244,7 +246,7 @@ int RunWhereRefused(Refused refused, const std::function<int()>& body)
         const auto flagsAt = static_cast<__u32>(offsetof(seccomp_data, args) + (link ? 4 : 2) * sizeof(__u64));
         const unsigned bit = link ? AT_EMPTY_PATH : __O_TMPFILE;
         const unsigned error = link ? ENOENT : EOPNOTSUPP;
-        sock_filter filter[] = {
+        sock_filter byFlag[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 3),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsAt),
@@ -252,7 +254,18 @@ int RunWhereRefused(Refused refused, const std::function<int()>& body)
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | error),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
-        sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+        sock_filter noLinks[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 3, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_access, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_faccessat, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_faccessat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const bool all = refused == Refused::AllLinking;
+        sock_fprog program {static_cast<unsigned short>(all ? std::size(noLinks) : std::size(byFlag)),
+                            all ? noLinks : byFlag};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             ::_exit(251);
@@ -266,11 +279,12 @@ int RunWhereRefused(Refused refused, const std::function<int()>& body)
 
 // Where linking by handle is refused, an unnamed file is linked through its
 // /proc/self/fd entry; where the file system has no unnamed files, a named
-// one is written. Either way new and replaced files get their bytes, and no
-// temporary name is left.
+// one is written; where no unnamed file can ever get a name, the first one's
+// bytes go to a named file and later files are named from the start. Either
+// way new and replaced files get their bytes, and no temporary name is left.
 TEST(AtomicFileTest, UnnamedFilesLandWhereTheKernelRefusesPartOfIt)
 {
-    for (const Refused refused : {Refused::LinkByHandle, Refused::UnnamedFiles}) {
+    for (const Refused refused : {Refused::LinkByHandle, Refused::UnnamedFiles, Refused::AllLinking}) {
         TempDir dir;
         const std::string target = dir.str() + "/t.txt";
         const int result = RunWhereRefused(refused, [&] {
@@ -278,7 +292,9 @@ TEST(AtomicFileTest, UnnamedFilesLandWhereTheKernelRefusesPartOfIt)
                 u3::AtomicFile file(target, u3::AtomicFile::Durability::Unsynced, Naming::Unnamed);
                 if (!file.IsOpen())
                     return 1;
-                if (file.IsUnnamed() != (refused == Refused::LinkByHandle))
+                const bool first = std::string_view(bytes) == "new";
+                const bool unnamed = refused == Refused::LinkByHandle || (refused == Refused::AllLinking && first);
+                if (file.IsUnnamed() != unnamed)
                     return 2;
                 if (!file.Write(bytes) || !file.Commit())
                     return 3;
@@ -287,7 +303,8 @@ TEST(AtomicFileTest, UnnamedFilesLandWhereTheKernelRefusesPartOfIt)
             }
             return 0;
         });
-        EXPECT_EQ(result, 0) << (refused == Refused::LinkByHandle ? "link by handle refused" : "no unnamed files");
+        EXPECT_EQ(result, 0) << static_cast<int>(refused) << " (0: link by handle refused, 1: no unnamed files, "
+                             << "2: no linking at all)";
         EXPECT_EQ(FolderEntries(dir.str()), std::vector<std::string> {"t.txt"});
     }
 }
