@@ -76,14 +76,14 @@ bool IsValidUtf8(const std::string& text)
 }
 
 // The UTF-8 name of a Unicode path extra field that belongs to rawName.
-std::string UnicodePathName(const std::vector<unsigned char>& extra, const std::string& rawName)
+std::string UnicodePathName(const unsigned char* extra, std::size_t extraSize, const std::string& rawName)
 {
     std::size_t at = 0;
-    while (at + 4 <= extra.size()) {
+    while (at + 4 <= extraSize) {
         const unsigned id = extra[at] | (extra[at + 1] << 8);
         const std::size_t size = extra[at + 2] | (extra[at + 3] << 8);
         const std::size_t data = at + 4;
-        if (data + size > extra.size())
+        if (data + size > extraSize)
             break;
         if (id == kUnicodePathField && size >= 5 && extra[data] == 1) {
             const uLong stored = extra[data + 1] | (extra[data + 2] << 8) | (extra[data + 3] << 16) |
@@ -190,6 +190,18 @@ uLong ZCALLBACK ReadArchiveFile(voidpf, voidpf stream, void* buffer, uLong size)
 {
     auto& file = *static_cast<TArchiveFile*>(stream);
     auto* out = static_cast<char*>(buffer);
+    // Most reads are a few bytes of a header, one by one, inside the window
+    // used last.
+    const TArchiveWindow& last = file.windows[file.lastUsed];
+    if (file.pos >= last.start && file.pos - last.start + size <= last.length) {
+        const char* from = last.bytes.data() + (file.pos - last.start);
+        if (size == 1)
+            *out = *from;
+        else
+            std::memcpy(out, from, size);
+        file.pos += size;
+        return size;
+    }
     uLong done = 0;
     while (done < size) {
         bool copied = false;
@@ -415,32 +427,66 @@ void TMiniZip::CloseArchive()
 std::string TMiniZip::CurrentEntryName()
 {
     unz_file_info64 info {};
-    if (!handle_ || unzGetCurrentFileInfo64(Handle(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return {};
+    std::string name;
+    return ReadCurrentHeader(info, name) == UNZ_OK ? name : std::string();
+}
+
+int TMiniZip::ReadCurrentHeader(unz_file_info64_s& info, std::string& name)
+{
+    name.clear();
+    if (!handle_)
+        return UNZ_PARAMERROR;
+    // minizip reads the header anew on every call: buffers that fit most
+    // names and extra fields let one call do.
+    constexpr std::size_t kUsualSize = 1024;
+    if (rawName_.size() < kUsualSize) {
+        rawName_.resize(kUsualSize);
+        extra_.resize(kUsualSize);
+    }
+    int result = unzGetCurrentFileInfo64(Handle(handle_), &info, rawName_.data(), static_cast<uLong>(rawName_.size()),
+                                         extra_.data(), static_cast<uLong>(extra_.size()), nullptr, 0);
+    if (result != UNZ_OK)
+        return result;
     if (info.size_filename > kMaxEntryName)
-        return {};
-    std::string raw(info.size_filename, '\0');
-    std::vector<unsigned char> extra(info.size_file_extra);
-    if (unzGetCurrentFileInfo64(Handle(handle_), &info, raw.data(), static_cast<uLong>(raw.size()),
-                                extra.empty() ? nullptr : extra.data(), static_cast<uLong>(extra.size()), nullptr,
-                                0) != UNZ_OK)
-        return {};
-    if ((info.flag & kUtf8NameFlag) != 0)
-        return IsValidUtf8(raw) ? raw : CP437ToUtf8(raw);
-    std::string unicode = UnicodePathName(extra, raw);
-    if (!unicode.empty() && IsValidUtf8(unicode))
-        return unicode;
+        return UNZ_OK;
+    if (info.size_filename > rawName_.size() || info.size_file_extra > extra_.size()) {
+        rawName_.resize(std::max<std::size_t>(rawName_.size(), info.size_filename));
+        extra_.resize(std::max<std::size_t>(extra_.size(), info.size_file_extra));
+        result = unzGetCurrentFileInfo64(Handle(handle_), &info, rawName_.data(), static_cast<uLong>(rawName_.size()),
+                                         extra_.data(), static_cast<uLong>(extra_.size()), nullptr, 0);
+        if (result != UNZ_OK)
+            return result;
+    }
+    const std::string raw(rawName_.data(), info.size_filename);
+    if ((info.flag & kUtf8NameFlag) != 0) {
+        name = IsValidUtf8(raw) ? raw : CP437ToUtf8(raw);
+        return UNZ_OK;
+    }
+    std::string unicode = UnicodePathName(extra_.data(), info.size_file_extra, raw);
+    if (!unicode.empty() && IsValidUtf8(unicode)) {
+        name = std::move(unicode);
+        return UNZ_OK;
+    }
     // Zip programs on other systems store names in their own encoding,
     // today UTF-8, without the flag; DOS and Windows ones use code page 437.
     const uLong host = info.version >> 8;
-    if (host != kHostFAT && host != kHostNTFS && host != kHostVFAT && IsValidUtf8(raw))
-        return raw;
-    return CP437ToUtf8(raw);
+    name = host != kHostFAT && host != kHostNTFS && host != kHostVFAT && IsValidUtf8(raw) ? raw : CP437ToUtf8(raw);
+    return UNZ_OK;
+}
+
+std::time_t TMiniZip::TRun::TimeOf(const unz_file_info64_s& info)
+{
+    const auto [at, added] = times.try_emplace(info.dosDate);
+    if (added)
+        at->second = EntryTime(info);
+    return at->second;
 }
 
 TMiniZip::TRun TMiniZip::StartRun()
 {
-    return {0666u & ~static_cast<unsigned>(CurrentUmask()), {}};
+    TRun run;
+    run.fileMode = 0666u & ~static_cast<unsigned>(CurrentUmask());
+    return run;
 }
 
 int TMiniZip::ExtractCurrentFile(const std::string& destDir)
@@ -452,10 +498,10 @@ int TMiniZip::ExtractCurrentFile(const std::string& destDir)
 int TMiniZip::Extract(const std::string& destDir, TRun& run)
 {
     unz_file_info64 info {};
-    int result = unzGetCurrentFileInfo64(Handle(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    std::string entryName;
+    int result = ReadCurrentHeader(info, entryName);
     if (result != UNZ_OK)
         return result;
-    const std::string entryName = CurrentEntryName();
     if (entryName.empty())
         return UNZ_BADZIPFILE;
     // Archives made on DOS or Windows separate folders with "\\"; elsewhere
@@ -488,8 +534,9 @@ int TMiniZip::Extract(const std::string& destDir, TRun& run)
     }
 
     bool canOverwrite = UzOverwrite;
+    const std::time_t when = run.TimeOf(info);
     if (OnUnzipFile)
-        OnUnzipFile(*this, EntryTime(info), info.uncompressed_size, info.compressed_size, destFile, canOverwrite);
+        OnUnzipFile(*this, when, info.uncompressed_size, info.compressed_size, destFile, canOverwrite);
     struct stat existing {};
     if (!canOverwrite && ::lstat(destFile.c_str(), &existing) == 0)
         return 1;
@@ -502,11 +549,13 @@ int TMiniZip::Extract(const std::string& destDir, TRun& run)
     if (result != UNZ_OK)
         return result;
 
-    // The file is written beside its target and takes its place only when
-    // complete: a damaged entry leaves an earlier copy as it was. Unpacked
-    // files can be unpacked again, so they are not synced one by one, which
-    // would make unpacking many small files many times slower.
-    u3::AtomicFile out(destFile, u3::AtomicFile::Durability::Unsynced);
+    // The file has no name until it is complete and takes the target's
+    // place: a damaged entry leaves an earlier copy as it was, and nothing
+    // half written ever shows in the folder. Unpacked files can be unpacked
+    // again, so they are not synced one by one, which would make unpacking
+    // many small files many times slower.
+    u3::AtomicFile out(destFile, u3::AtomicFile::Durability::Unsynced, u3::AtomicFile::Naming::Unnamed,
+                       static_cast<mode_t>(run.fileMode));
     if (!out.IsOpen()) {
         unzCloseCurrentFile(Handle(handle_));
         return UNZ_ERRNO;
@@ -515,8 +564,9 @@ int TMiniZip::Extract(const std::string& destDir, TRun& run)
     if (result != UNZ_OK)
         return result;
 
-    out.SetMode(static_cast<mode_t>(run.fileMode));
-    const std::time_t when = EntryTime(info);
+    // An unnamed file was made with the mode already.
+    if (!out.IsUnnamed() && !out.SetMode(static_cast<mode_t>(run.fileMode)))
+        return UNZ_ERRNO;
     if (when != static_cast<std::time_t>(-1)) {
         const struct timespec times[2] = {{when, 0}, {when, 0}};
         ::futimens(out.Handle(), times);
@@ -566,15 +616,16 @@ bool TMiniZip::ListFiles()
 {
     if (!OpenArchive())
         return IsEmptyArchive(zipFileName_);
+    TRun run;
     int step = unzGoToFirstFile(Handle(handle_));
     while (step == UNZ_OK) {
         unz_file_info64 info {};
-        if (unzGetCurrentFileInfo64(Handle(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        std::string name;
+        if (ReadCurrentHeader(info, name) != UNZ_OK)
             return false;
         bool canOverwrite = UzOverwrite;
         if (OnListFile)
-            OnListFile(*this, EntryTime(info), info.uncompressed_size, info.compressed_size, CurrentEntryName(),
-                       canOverwrite);
+            OnListFile(*this, run.TimeOf(info), info.uncompressed_size, info.compressed_size, name, canOverwrite);
         step = unzGoToNextFile(Handle(handle_));
     }
     return step == UNZ_END_OF_LIST_OF_FILE;

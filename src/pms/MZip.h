@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct unz_file_info64_s;
@@ -73,13 +74,22 @@ public:
 
 private:
     // What one unpacking run works out once for all its entries: the mode of
-    // the files it writes and the last folder it made sure of.
+    // the files it writes, the last folder it made sure of and the entry
+    // dates converted so far.
     struct TRun {
         unsigned fileMode = 0;
         std::string madeFolder;
+        // By the entry's DOS date and time. Converting a local time reads the
+        // time zone anew each time, while the entries of an archive mostly
+        // share a few dates.
+        std::unordered_map<unsigned long, std::time_t> times;
+        std::time_t TimeOf(const unz_file_info64_s& info);
     };
     static TRun StartRun();
     int Extract(const std::string& destDir, TRun& run);
+    // The current entry's information and its name as CurrentEntryName gives
+    // it (empty when too long), from one reading of its header.
+    int ReadCurrentHeader(unz_file_info64_s& info, std::string& name);
     int ExtractCurrentToMemory(const unz_file_info64_s& info, const std::string& entryName);
     // Reads the open entry to its end, handing each piece to take and telling
     // OnProgress; closes the entry, which checks its CRC. UNZ_OK, else the
@@ -89,6 +99,8 @@ private:
     std::string zipFileName_;
     void* handle_ = nullptr; // unzFile
     std::vector<char> buffer_;
+    std::vector<char> rawName_;
+    std::vector<unsigned char> extra_;
     std::string memStream_;
 };
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +33,30 @@ std::map<std::string, std::string> Tree(const fs::path& root)
             files[fs::relative(entry.path(), root).string()] = e3test::ReadWholeFile(entry.path().string());
     }
     return files;
+}
+
+// The last-write time of every file below root, by its path relative to root.
+std::map<std::string, std::time_t> WriteTimes(const fs::path& root)
+{
+    std::map<std::string, std::time_t> times;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        if (entry.is_regular_file() && ::stat(entry.path().c_str(), &st) == 0)
+            times[fs::relative(entry.path(), root).string()] = st.st_mtime;
+    }
+    return times;
+}
+
+// The names in folder that its files would not have: hidden temporary ones.
+std::vector<std::string> HiddenNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() == '.')
+            names.push_back(name);
+    }
+    return names;
 }
 
 std::map<std::string, std::string> UnzipTool(const std::string& option, const std::string& zip, const fs::path& dest)
@@ -85,12 +111,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UnzipAgainstInfoZip,
 
 // An archive of a few MB whose entries are stored and deflated, small and
 // larger than any read of the archive, so that reading moves back and forth
-// between the central directory and the entries far apart in the file.
+// between the central directory and the entries far apart in the file. The
+// entries share a handful of dates, some of them apart by no more than the
+// smallest step of a zip date, one in a summer and one in a winter.
 TEST(UnzipArchive, ALargeArchiveOfMixedEntriesGivesTheSameFilesAsUnzip)
 {
     e3test::TempDir dir;
     std::vector<std::string> stored = {"zip", "-q", "-j", "-0", (dir.path() / "mixed.zip").string()};
     std::vector<std::string> deflated = {"zip", "-q", "-j", (dir.path() / "mixed.zip").string()};
+    // Zip dates count local time in steps of two seconds.
+    const std::time_t dates[] = {1624190400, 1624190402, 1624276800, 1608465600, 1608465602, 1700000000};
     for (unsigned i = 0; i < 240; ++i) {
         const std::size_t size = i % 40 == 0 ? 300000 + i * 101 : 50 + i * 37;
         std::string bytes = e3test::SeededBytes(size, i);
@@ -98,7 +128,11 @@ TEST(UnzipArchive, ALargeArchiveOfMixedEntriesGivesTheSameFilesAsUnzip)
             for (std::size_t k = 0; k < bytes.size(); k += 2)
                 bytes[k] = static_cast<char>('a' + k % 26);
         const std::string name = "f" + std::to_string(i) + ".bin";
-        (i % 3 ? deflated : stored).push_back(dir.write("src/" + name, bytes));
+        const std::string path = dir.write("src/" + name, bytes);
+        const std::time_t when = dates[(i * 7) % std::size(dates)];
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        (i % 3 ? deflated : stored).push_back(path);
     }
     ASSERT_EQ(e3test::RunProgram(stored).first, 0);
     ASSERT_EQ(e3test::RunProgram(deflated).first, 0);
@@ -110,6 +144,9 @@ TEST(UnzipArchive, ALargeArchiveOfMixedEntriesGivesTheSameFilesAsUnzip)
     const auto expected = UnzipTool("-o", zip, dir.path() / "theirs");
     EXPECT_EQ(expected.size(), 240u);
     EXPECT_EQ(Tree(ours), expected);
+    const auto expectedTimes = WriteTimes(dir.path() / "theirs");
+    EXPECT_EQ(WriteTimes(ours), expectedTimes);
+    EXPECT_EQ(expectedTimes.at("f1.bin"), dates[7 % std::size(dates)]);
 
     // Cut in the middle, it has lost its directory: nothing is written.
     fs::resize_file(zip, fs::file_size(zip) / 2);
@@ -178,35 +215,58 @@ TEST(UnzipArchive, AnArchiveWithoutEntriesSucceeds)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// The folder never shows a file that is being written, under its own name or
+// a temporary one: whenever an event runs, it holds nothing but whole files.
 TEST(TMiniZip, OverwriteRuleAndEvents)
 {
     e3test::TempDir dir;
     dir.write("b.txt", "kept");
+    const fs::path otherLink = dir.path() / "other-link";
+    fs::create_hard_link(dir.path() / "b.txt", otherLink);
     TMiniZip zip;
     zip.UzWithoutPath = true;
     zip.UzOverwrite = false;
     zip.SetZipFileName(kZips + "py_tree.zip");
     std::vector<std::string> asked;
+    std::vector<std::string> seen;
     zip.OnUnzipFile = [&](TMiniZip&, std::time_t, uint64_t size, uint64_t, const std::string& dest, bool&) {
         asked.push_back(fs::path(dest).filename().string() + ":" + std::to_string(size));
+        for (const std::string& name : HiddenNames(dir.path()))
+            seen.push_back(name);
     };
     // An existing file that may not be replaced stops the run.
     EXPECT_FALSE(zip.UnzipAll(dir.str()));
     EXPECT_EQ(e3test::ReadWholeFile((dir.path() / "b.txt").string()), "kept");
     EXPECT_EQ(asked, (std::vector<std::string> {"a.txt:6", "b.txt:6"}));
+    EXPECT_EQ(e3test::ReadWholeFile((dir.path() / "a.txt").string()), "alpha\n");
 
     // The event may allow it; progress reports every byte written.
-    zip.OnUnzipFile = [](TMiniZip&, std::time_t, uint64_t, uint64_t, const std::string&, bool& canOverwrite) {
+    std::vector<std::string> partial;
+    zip.OnUnzipFile = [&](TMiniZip&, std::time_t, uint64_t, uint64_t, const std::string&, bool& canOverwrite) {
         canOverwrite = true;
+        for (const std::string& name : HiddenNames(dir.path()))
+            seen.push_back(name);
     };
     int64_t progress = 0;
-    zip.OnProgress = [&](TMiniZip&, enginelink::PrgsType kind, int64_t bytes, const std::string&) {
+    zip.OnProgress = [&](TMiniZip&, enginelink::PrgsType kind, int64_t bytes, const std::string& name) {
         EXPECT_EQ(kind, enginelink::PrgsType::ptUnzip);
         progress += bytes;
+        for (const std::string& hidden : HiddenNames(dir.path()))
+            seen.push_back(hidden);
+        const std::string now = e3test::ReadWholeFile(name);
+        if (now != "alpha\n" && now != "kept")
+            partial.push_back(name + ": " + now);
     };
     EXPECT_TRUE(zip.UnzipAll(dir.str()));
     EXPECT_EQ(e3test::ReadWholeFile((dir.path() / "b.txt").string()), "bravo\n");
     EXPECT_EQ(progress, 12);
+    EXPECT_EQ(seen, std::vector<std::string> {});
+    EXPECT_EQ(partial, std::vector<std::string> {});
+    // b.txt was replaced, not written over.
+    EXPECT_EQ(e3test::ReadWholeFile(otherLink.string()), "kept");
+    const std::map<std::string, std::string> expected {
+        {"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}, {"other-link", "kept"}};
+    EXPECT_EQ(Tree(dir.path()), expected);
 }
 
 // An entry extracted to the memory stream lands there, and only once its CRC

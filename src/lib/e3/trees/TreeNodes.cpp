@@ -302,7 +302,7 @@ void Te3CustomTreeView::CurrentChanged(QTreeWidgetItem* node, QTreeWidgetItem* p
     if (quiet_ || !node)
         return;
     fw::RunFromEventLoop([&] {
-        if (autoExpand_) {
+        if (autoExpand_ && !folding_) {
             // The node selected opens; the one left closes unless the new
             // one lies inside it.
             const QPersistentModelIndex index(view_->IndexOf(node));
@@ -387,7 +387,28 @@ bool Te3CustomTreeView::CollapseNode(QTreeWidgetItem* node)
     UpdateState(node);
     if (OnCollapsed)
         OnCollapsed(this, id);
+    if (alive && index.isValid())
+        SelectFolded(view_->ItemOf(index));
     return true;
+}
+
+void Te3CustomTreeView::SelectFolded(QTreeWidgetItem* node)
+{
+    // A selection hidden inside the folded node moves to it, as the engine
+    // allows; the move opens and closes nothing.
+    QTreeWidgetItem* current = view_->currentItem();
+    QTreeWidgetItem* p = current ? current->parent() : nullptr;
+    while (p && p != node)
+        p = p->parent();
+    if (!p)
+        return;
+    const QPersistentModelIndex index(view_->IndexOf(node));
+    fw::Guard<Te3CustomTreeView> alive(this);
+    if (!AllowChange(node) || !alive || !index.isValid())
+        return;
+    ++folding_;
+    view_->setCurrentItem(node);
+    --folding_;
 }
 
 namespace {

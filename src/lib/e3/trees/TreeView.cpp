@@ -61,23 +61,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
-        if (const fw::TCustomImageList* states = tree_->GetStateImages()) {
-            // A selected node is one band from its arrow through its text.
-            if ((option.state & QStyle::State_Selected) && !tree_->HidesSelectionNow())
-                painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), states->GetWidth(), opt.rect.height()),
-                                  option.palette.brush(tree_->view_->hasFocus() ? QPalette::Active : QPalette::Inactive,
-                                                       QPalette::Highlight));
+        const fw::TCustomImageList* states = tree_->GetStateImages();
+        const auto drawState = [&] {
+            if (!states)
+                return;
             const QPixmap state = Picture(states, index.data(StateRole).toInt());
             if (!state.isNull())
-                painter->drawPixmap(opt.rect.left(), opt.rect.top() + (opt.rect.height() - state.height()) / 2, state);
+                painter->drawPixmap(option.rect.left(), option.rect.top() + (option.rect.height() - state.height()) / 2,
+                                    state);
+        };
+        if (states)
             opt.rect.setLeft(opt.rect.left() + states->GetWidth());
-        }
         QTreeWidgetItem* item = tree_->view_->ItemOf(index);
         if (item && !tree_->AskImages(item, opt.state & QStyle::State_Selected))
             return;
         initStyleOption(&opt, index);
-        if (item && !tree_->CustomDrawNode(item, opt))
+        if (item && !tree_->CustomDrawNode(item, opt)) {
+            drawState();
             return;
+        }
         // Without a whole-row selection only the node's picture and text
         // are highlighted.
         if (!tree_->RowSelects()) {
@@ -85,9 +87,30 @@ public:
             if (wanted < opt.rect.width())
                 opt.rect.setWidth(wanted);
         }
+        // A selected node is one band from its arrow through its text, in
+        // one colour: the style would box the text apart from the rest.
+        const QRect band(option.rect.left(), opt.rect.top(), opt.rect.right() - option.rect.left() + 1,
+                         opt.rect.height());
+        const QPalette::ColorGroup group = tree_->view_->hasFocus() ? QPalette::Active : QPalette::Inactive;
+        if (opt.state & QStyle::State_Selected) {
+            painter->fillRect(band, option.palette.brush(group, QPalette::Highlight));
+            opt.state &= ~QStyle::State_Selected;
+            opt.palette.setColor(QPalette::Text, option.palette.color(group, QPalette::HighlightedText));
+        }
+        drawState();
+        // The focus frame is the tree's own, drawn round the whole band.
+        const bool focusFrame = tree_->view_->FramesFocus(index);
+        opt.state &= ~QStyle::State_HasFocus;
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (focusFrame) {
+            painter->save();
+            painter->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(band.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override

@@ -244,6 +244,8 @@ private:
     // A user's or the engine's selection: OnChangingNode may refuse it.
     bool AllowChange(QTreeWidgetItem* node);
     void CurrentChanged(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+    // After node folded: the selection inside it moves to it.
+    void SelectFolded(QTreeWidgetItem* node);
     void ReportChange();
     bool SortsByText() const { return sortType_ == TSortType::stText || sortType_ == TSortType::stBoth; }
     // Sorts the children of parent (of every node below it with recursive)
@@ -301,6 +303,8 @@ private:
     std::unique_ptr<TTreeNodes> items_;
     // Set while code moves the selection without telling the engine.
     int quiet_ = 0;
+    // Set while a fold moves the selection to the folded node.
+    int folding_ = 0;
 };
 
 class Te3TreeView : public Te3CustomTreeView {

@@ -115,6 +115,16 @@ public:
         return QRect(r.left() + 3, r.top(), images->GetWidth(), r.height());
     }
 
+    // Whether a node shows the focus frame: the node the keys act on while
+    // the tree has the focus - the current one, else the first on view.
+    bool FramesFocus(const QModelIndex& index) const
+    {
+        if (!hasFocus())
+            return false;
+        const QModelIndex current = currentIndex();
+        return index == (current.isValid() ? current : indexAt(QPoint(0, 0)));
+    }
+
     // Where a node's state arrow is drawn; empty while the arrows are not
     // the state images.
     QRect StateRect(QTreeWidgetItem* item) const

@@ -324,6 +324,56 @@ TEST_F(TreeFixture, ExpandingAndCollapsingAskTheEngine)
               (std::vector<std::string> {"Changing 1", "Change 1", "Expanding 1", "Expanding 1", "Expanded 1"}));
 }
 
+// A fold that hides the selected node moves the selection to the folded
+// node, as the engine allows; the move itself opens and closes nothing.
+TEST_F(TreeFixture, AFoldHidingTheSelectionSelectsTheFoldedNode)
+{
+    const struct {
+        const char* how;
+        const char* selected;
+        bool autoExpand;
+        bool refuseChange;
+        std::vector<std::string> events;
+        const char* after;
+    } cases[] = {
+        {"fold", "4", false, false, {"Collapsing 1", "Collapsed 1", "Changing 1", "Change 1"}, "Fruit"},
+        {"fold", "4", true, false, {"Collapsing 1", "Collapsed 1", "Changing 1", "Change 1"}, "Fruit"},
+        {"fold", "4", false, true, {"Collapsing 1", "Collapsed 1", "Changing 1"}, "Nashi"},
+        {"fold", "5", false, false, {"Collapsing 1", "Collapsed 1"}, "Nuts"},
+        {"_FullCollapse",
+         "4",
+         false,
+         false,
+         {"Collapsing 1", "Collapsed 1", "Changing 1", "Change 1", "Collapsing 3", "Collapsed 3"},
+         "Fruit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.how << " with " << c.selected << " selected, AutoExpand " << c.autoExpand
+                                        << ", change refused " << c.refuseChange);
+        Act(tree, "_Clear", "");
+        Build();
+        Act(tree, "_FullExpand", "");
+        Act(tree, "_SelectNode", c.selected);
+        WriteByName(tree, "AutoExpand", int64_t {c.autoExpand});
+        const auto allow = tree.OnChangingNode;
+        if (c.refuseChange)
+            tree.OnChangingNode = [&](fw::TObject* sender, int32_t id, bool& ok) {
+                allow(sender, id, ok);
+                ok = false;
+            };
+        events.clear();
+        if (std::string(c.how) == "fold")
+            tree.CollapseNode(tree.FindNode(1));
+        else
+            Act(tree, c.how, "");
+        tree.OnChangingNode = allow;
+        WriteByName(tree, "AutoExpand", int64_t {0});
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(TextOf(tree.Selected()), c.after);
+        EXPECT_FALSE(tree.FindNode(1)->isExpanded());
+    }
+}
+
 TEST_F(TreeFixture, SortFoldersPutsListedIdsInTheirOrder)
 {
     const struct {
