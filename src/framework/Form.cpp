@@ -498,7 +498,7 @@ bool ShowingAndEnabled(const TControl* control)
 
 bool TakesTab(const TWinControl* control)
 {
-    return control->GetTabStop() && ShowingAndEnabled(control) && control->FocusWidget();
+    return control->IsTabStop() && ShowingAndEnabled(control) && control->FocusWidget();
 }
 
 // The controls below container in tab order, each followed by those inside it.
