@@ -174,37 +174,46 @@ TEST_F(AddressDialogX11, TabStopsAtTheCheckedRadioButtonOnly)
     EXPECT_EQ(first.size(), second.size());
 }
 
-// Radio buttons on a panel with none checked: the first of them is the
-// group's one Tab stop; the others and a hidden one are never stops.
-TEST_F(FocusFrameX11, WithNoRadioButtonCheckedTheFirstOfTheGroupIsItsOneTabStop)
+// Radio buttons on a panel with none of the showing ones checked (a hidden
+// one may be): the first showing one is the group's one Tab stop; the others
+// and the hidden one are never stops, and tabbing in checks nothing.
+TEST_F(FocusFrameX11, WithNoShowingRadioButtonCheckedTheFirstOfTheGroupIsItsOneTabStop)
 {
-    Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormR | LEFT | 20 | TOP | 20 | WIDTH | 400 | "
-         "HEIGHT | 260 | ] | "
-         "[ | 1 | Te3_Edit | Parent | FormR | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
-         "[ | 1 | Te3_Panel | Parent | FormR | NAME | Panel1 | LEFT | 10 | TOP | 40 | WIDTH | 200 | HEIGHT | 110 | ] | "
-         "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Hidden | LEFT | 10 | TOP | 5 | CAPTION | Hidden | "
-         "VISIBLE | 0 | ] | "
-         "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Radio1 | LEFT | 10 | TOP | 30 | CAPTION | One | ] | "
-         "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Radio2 | LEFT | 10 | TOP | 55 | CAPTION | Two | ] | "
-         "[ | 1 | Te3_Edit | Parent | FormR | NAME | Edit2 | LEFT | 10 | TOP | 170 | ] | "
-         "} | x | { | Edit1.OnEnter | Main.Enter | x | Hidden.OnEnter | Main.Enter | x | "
-         "Radio1.OnEnter | Main.Enter | x | Radio2.OnEnter | Main.Enter | x | Edit2.OnEnter | Main.Enter | x | "
-         "Radio1.OnClick | Main.Click | x | Radio2.OnClick | Main.Click | x | } | x | { | }");
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Focused() == "Edit1"; }));
-    for (const char* name : {"Radio1", "Edit2", "Edit1"}) {
-        SCOPED_TRACE(std::string("Tab to ") + name);
-        real::Key("Tab");
-        EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered(name)});
-        EXPECT_EQ(Focused(), name);
+    for (const bool hiddenChecked : {false, true}) {
+        SCOPED_TRACE(hiddenChecked ? "the hidden one checked" : "none checked");
+        Show("desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | FormR | LEFT | 20 | TOP | 20 | WIDTH | 400 | "
+             "HEIGHT | 260 | ] | "
+             "[ | 1 | Te3_Edit | Parent | FormR | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
+             "[ | 1 | Te3_Panel | Parent | FormR | NAME | Panel1 | LEFT | 10 | TOP | 40 | WIDTH | 200 | "
+             "HEIGHT | 110 | ] | "
+             "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Hidden | LEFT | 10 | TOP | 5 | CAPTION | Hidden | "
+             "VISIBLE | 0 | CHECKED | " +
+             std::string(hiddenChecked ? "1" : "0") +
+             " | ] | "
+             "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Radio1 | LEFT | 10 | TOP | 30 | CAPTION | One | ] | "
+             "[ | 1 | Te3_RadioButton | Parent | Panel1 | NAME | Radio2 | LEFT | 10 | TOP | 55 | CAPTION | Two | ] | "
+             "[ | 1 | Te3_Edit | Parent | FormR | NAME | Edit2 | LEFT | 10 | TOP | 170 | ] | "
+             "} | x | { | Edit1.OnEnter | Main.Enter | x | Hidden.OnEnter | Main.Enter | x | "
+             "Radio1.OnEnter | Main.Enter | x | Radio2.OnEnter | Main.Enter | x | Edit2.OnEnter | Main.Enter | x | "
+             "Radio1.OnClick | Main.Click | x | Radio2.OnClick | Main.Click | x | } | x | { | }");
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return Focused() == "Edit1"; }));
+        for (const char* name : {"Radio1", "Edit2", "Edit1"}) {
+            SCOPED_TRACE(std::string("Tab to ") + name);
+            real::Key("Tab");
+            EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered(name)});
+            EXPECT_EQ(Focused(), name);
+        }
+        real::Key("shift+Tab");
+        EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered("Edit2")});
+        real::Key("shift+Tab");
+        EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered("Radio1")});
+        for (const char* name : {"Hidden", "Radio1", "Radio2"})
+            EXPECT_EQ(Find<e3::Te3_RadioButton>(name)->GetChecked(), hiddenChecked && std::string(name) == "Hidden")
+                << name;
+        TearDown();
+        SetUp();
     }
-    real::Key("shift+Tab");
-    EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered("Edit2")});
-    real::Key("shift+Tab");
-    EXPECT_EQ(SentAfter(1), std::vector<std::string> {Entered("Radio1")});
-    // Tabbing in checks nothing.
-    for (const char* name : {"Hidden", "Radio1", "Radio2"})
-        EXPECT_FALSE(Find<e3::Te3_RadioButton>(name)->GetChecked()) << name;
 }
 
 } // namespace
