@@ -387,6 +387,9 @@ public:
     void SetTabOrder(int32_t order);
     bool GetTabStop() const { return tabStop_; }
     void SetTabStop(bool value) { tabStop_ = value; }
+    // Whether Tab and a showing form may stop here: TabStop, unless the
+    // control decides with its siblings (the radio buttons of a group).
+    virtual bool IsTabStop() const { return tabStop_; }
     // The windowed children in tab order.
     const std::vector<TWinControl*>& TabList() const { return tabList_; }
     // The widget that takes the keyboard when Tab or a showing form brings the

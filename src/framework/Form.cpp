@@ -509,7 +509,7 @@ bool ShowingAndEnabled(const TControl* control)
 
 bool TakesTab(const TWinControl* control)
 {
-    return control->GetTabStop() && ShowingAndEnabled(control) && control->FocusWidget();
+    return control->IsTabStop() && ShowingAndEnabled(control) && control->FocusWidget();
 }
 
 // The controls below container in tab order, each followed by those inside it.
@@ -567,9 +567,14 @@ bool TCustomForm::SelectNext(bool forward)
 
 TWinControl* TCustomForm::GetActiveControl() const
 {
-    QWidget* focus = QApplication::focusWidget();
+    TWinControl* holder = ControlHolding(QApplication::focusWidget());
+    return holder ? holder : activeControl_.get();
+}
+
+TWinControl* TCustomForm::ControlHolding(const QWidget* focus) const
+{
     if (!focus || !Widget() || !Widget()->isAncestorOf(focus))
-        return activeControl_.get();
+        return nullptr;
     // The innermost control whose widget holds the focus widget.
     TWinControl* best = nullptr;
     std::vector<const TWinControl*> pending {this};
@@ -583,7 +588,7 @@ TWinControl* TCustomForm::GetActiveControl() const
                 pending.push_back(w);
             }
     }
-    return best ? best : activeControl_.get();
+    return best;
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control)
@@ -742,6 +747,10 @@ void TCustomForm::ApplyVisible()
         if (OnShow)
             OnShow(this);
     } else {
+        // Shown again, the form gives the keyboard back to the control that
+        // had it, the one the window remembers even while it is inactive.
+        if (TWinControl* had = ControlHolding(w->focusWidget()))
+            activeControl_ = had;
         w->hide();
         if (OnHide)
             OnHide(this);

@@ -87,6 +87,9 @@ public:
     void SetWindowState(TWindowState state);
     // The control that has (or gets, when the form shows) the focus.
     TWinControl* GetActiveControl() const;
+    // The innermost control of the form whose widget holds focus; null for
+    // none or a widget outside the form.
+    TWinControl* ControlHolding(const QWidget* focus) const;
     void SetActiveControl(TWinControl* control);
     // F1 while control has the focus: the help context of the control or of
     // its nearest parent that has one goes to OnHelp; false when none has one.

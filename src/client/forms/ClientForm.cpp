@@ -68,7 +68,7 @@ bool Showing(const TControl* c)
 void CollectTabStops(const TWinControl* container, std::vector<TWinControl*>& out)
 {
     for (TWinControl* c : container->TabList()) {
-        if (c->GetTabStop() && Showing(c))
+        if (c->IsTabStop() && Showing(c))
             out.push_back(c);
         CollectTabStops(c, out);
     }

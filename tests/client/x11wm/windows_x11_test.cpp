@@ -318,3 +318,66 @@ TEST_F(WindowsX11, AlignedAndAnchoredControlsFollowTheWindowTheUserSizesWithinIt
 }
 
 } // namespace
+
+// A modal form the engine hides and shows again, while it is modal or in a
+// second modal run, is the user's window again: active, above the form it
+// blocks, with the keyboard in the control that had it before.
+TEST_F(WindowsX11, AModalFormShownAgainIsActiveWithTheFocusWhereItWas)
+{
+    Show(FormWithEdit("FormMain", "LEFT | 40 | TOP | 40 | WIDTH | 600 | HEIGHT | 420 | "));
+    ASSERT_NE(form, nullptr);
+    client::Te3_ClientForm* modal =
+        Load(FormText("FormModal", "LEFT | 140 | TOP | 120 | WIDTH | 300 | HEIGHT | 160 | ") +
+             "[ | 1 | Te3_Edit | Parent | FormModal | NAME | Edit1 | LEFT | 10 | TOP | 10 | ] | "
+             "[ | 1 | Te3_Edit | Parent | FormModal | NAME | Edit2 | LEFT | 10 | TOP | 50 | ] | " +
+             kNoEvents);
+    ASSERT_NE(modal, nullptr);
+    auto* first = dynamic_cast<e3::Te3_Edit*>(modal->FindComponent("Edit1"));
+    auto* second = dynamic_cast<e3::Te3_Edit*>(modal->FindComponent("Edit2"));
+    auto* mainEdit = Find<e3::Te3_Edit>("EditFormMain");
+    ASSERT_TRUE(first && second && mainEdit);
+    // The user works in the second edit; typing goes there.
+    const auto typeInto = [&](const std::string& typed, const std::string& expected) {
+        EXPECT_TRUE(WaitFor([&] { return modal->Widget()->isActiveWindow() && second->Widget()->hasFocus(); }))
+            << "active: " << modal->Widget()->isActiveWindow();
+        real::Type(typed);
+        EXPECT_TRUE(WaitFor([&] { return second->GetText() == expected; }))
+            << "typed into \"" << first->GetText() << "\" and \"" << second->GetText() << "\"";
+        EXPECT_TRUE(x::Above(modal->Widget(), form->Widget()));
+    };
+    int runs = 0;
+    const auto script = [&] {
+        ++runs;
+        if (runs == 1) {
+            EXPECT_TRUE(WaitFor([&] { return Exposed(modal) && modal->Widget()->isActiveWindow(); }));
+            real::Click(Centre(second));
+            typeInto("a", "a");
+            // Hidden and at once shown again while it is modal, as one batch
+            // of the engine's would.
+            modal->Hide();
+            modal->Show();
+            typeInto("b", "ab");
+            // Hidden until the window manager has taken it off the screen,
+            // and meanwhile the user clicks the form it blocks.
+            modal->Hide();
+            EXPECT_TRUE(WaitFor([&] { return !Exposed(modal) && !modal->Widget()->isActiveWindow(); }));
+            real::Click(At(form, 540, 330));
+            EXPECT_TRUE(real::Settle());
+            modal->Show();
+            typeInto("c", "abc");
+        } else {
+            typeInto("d", "abcd");
+        }
+        modal->SetModalResult(fw::mrOk);
+    };
+    // The second modal run follows the first at once, as the engine's answer
+    // to the first's result would.
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, script);
+        EXPECT_EQ(modal->ShowModal(), fw::mrOk);
+    }
+    ASSERT_TRUE(WaitFor([&] { return form->Widget()->isActiveWindow(); }));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(first->GetText(), "");
+    EXPECT_EQ(mainEdit->GetText(), "");
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 
@@ -46,6 +47,30 @@ bool ManagerRuns()
     return !WindowIds(Xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).second).empty();
 }
 
+bool Managed(const QWidget& window)
+{
+    const auto ids = WindowIds(Xprop({"-root", "_NET_CLIENT_LIST"}).second);
+    return std::find(ids.begin(), ids.end(), x::WindowOf(&window)) != ids.end();
+}
+
+// The manager announces itself on the screen before it has finished
+// starting, and a window mapped in between is never managed. It is ready once
+// it frames a window of this program's own; a map it swallowed is repeated,
+// each time after a longer wait, so that a slow manager is never cut short.
+bool ManagerTakesWindows()
+{
+    QWidget probe;
+    probe.setGeometry(0, 0, 20, 20);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    for (std::chrono::milliseconds wait {250}; wait <= std::chrono::seconds(32); wait *= 2) {
+        probe.show();
+        if (WaitFor([&] { return Managed(probe); }, wait))
+            return true;
+        probe.hide();
+    }
+    return false;
+}
+
 } // namespace
 
 std::string StartWindowManager()
@@ -70,6 +95,8 @@ std::string StartWindowManager()
             return std::string("openbox could not be started");
         if (!WaitFor([] { return ManagerRuns() || manager->Exited(); }) || !ManagerRuns())
             return std::string("openbox did not take the screen");
+        if (!ManagerTakesWindows())
+            return std::string("openbox manages no window");
         return std::string();
     }();
     return reason;

@@ -87,6 +87,10 @@ void PaintButtonFace(QAbstractButton& button, QPainter& painter, const ButtonFac
     }
     if (button.isDown())
         option.state |= QStyle::State_Sunken;
+    // A focused button looks focused however the focus came, not only after
+    // a key moved it.
+    if (button.hasFocus())
+        option.state |= QStyle::State_KeyboardFocusChange;
     style->drawPrimitive(look.indicator, &option, &painter, &button);
 
     int flags = static_cast<int>(layout.textAlignment) | Qt::TextShowMnemonic;
@@ -97,6 +101,7 @@ void PaintButtonFace(QAbstractButton& button, QPainter& painter, const ButtonFac
     if (button.hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(&button);
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = painter.boundingRect(layout.text, flags, button.text()).adjusted(-1, 0, 1, 0);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, &button);
     }

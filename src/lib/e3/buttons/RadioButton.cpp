@@ -141,14 +141,39 @@ void Te3CustomRadioButton::SetChecked(bool value)
     }
 }
 
+namespace {
+
+bool Reachable(const Te3CustomRadioButton* radio)
+{
+    return radio->IsShowing() && radio->GetEnabled() && radio->RadioButton()->isEnabled();
+}
+
+} // namespace
+
+bool Te3CustomRadioButton::IsTabStop() const
+{
+    if (GetTabStop())
+        return true;
+    if (!Parent() || !Reachable(this))
+        return false;
+    const Te3CustomRadioButton* first = nullptr;
+    for (fw::TWinControl* c : Parent()->TabList())
+        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c); radio && Reachable(radio)) {
+            if (radio->checked_)
+                return false;
+            if (!first)
+                first = radio;
+        }
+    return first == this;
+}
+
 void Te3CustomRadioButton::MoveInGroup(int step)
 {
     if (!Parent())
         return;
     std::vector<Te3CustomRadioButton*> group;
     for (fw::TWinControl* c : Parent()->TabList())
-        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c);
-            radio && (radio == this || (radio->IsShowing() && radio->GetEnabled() && radio->radio_->isEnabled())))
+        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c); radio && (radio == this || Reachable(radio)))
             group.push_back(radio);
     const auto at = std::find(group.begin(), group.end(), this);
     if (at == group.end() || group.size() < 2)

@@ -30,6 +30,9 @@ public:
     // and enabled radio button of the same parent, in tab order and round,
     // takes the focus and is checked.
     void MoveInGroup(int step);
+    // The checked button is its group's Tab stop; with none of the showing
+    // and enabled buttons of the parent checked, the first of them is.
+    bool IsTabStop() const override;
 
 protected:
     bool EnableRefused() const override { return lockedEdit_; }

@@ -17,7 +17,7 @@ QWidget* FirstFocusable(const fw::TWinControl& container)
     for (fw::TWinControl* child : container.TabList()) {
         if (!child->GetVisible() || !child->GetEnabled())
             continue;
-        if (child->GetTabStop() && child->Widget() && child->Widget()->focusPolicy() != Qt::NoFocus)
+        if (child->IsTabStop() && child->Widget() && child->Widget()->focusPolicy() != Qt::NoFocus)
             return child->Widget();
         if (QWidget* inner = FirstFocusable(*child))
             return inner;

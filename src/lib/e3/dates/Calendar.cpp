@@ -4,6 +4,7 @@
 #include "framework/StandardProps.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -50,6 +51,21 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAutoFillBackground(true);
     }
+
+    // Seven columns as wide as the widest day name or day number and seven
+    // rows of the font's height, with the lines between them.
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (int day = 10; day <= 31; ++day)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::number(day)));
+        for (int col = 0; col < 7; ++col)
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(owner_->CellText(col, 0))));
+        constexpr int padding = 4;
+        return {7 * (widest + padding) + 6 * GridLineWidth, 7 * (metrics.height() + 2) + 6 * GridLineWidth};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
     QPoint CellAt(const QPoint& pos) const
     {
@@ -431,6 +447,7 @@ public:
         buttons_[static_cast<size_t>(index)]->setToolTip(ShortHint(hint));
     }
     QLabel* Label() const { return label_; }
+    void SetButtonSize(int size) { buttonSize_ = size; }
     // Buttons at the given x positions, the title between the inner two.
     void Place(const std::array<int, 4>& xs)
     {
@@ -563,12 +580,29 @@ TPopupCalendar::TPopupCalendar(fw::TComponent* owner) : fw::TWinControl(owner)
         if (self && OnDateChosen)
             OnDateChosen(chosen);
     };
-    const int width = 180, height = 120, titleHeight = 18;
-    SetBounds(0, 0, width, height);
-    title_->setGeometry(0, 0, width, titleHeight);
-    title_->Place({2, 16, width - 30, width - 16});
-    calendar_->SetBounds(0, titleHeight, width, height - titleHeight);
+    FitContents();
     UpdateTitle();
+}
+
+void TPopupCalendar::FitContents()
+{
+    // At least 180 by 120; a larger font or longer names widen the window so
+    // that the whole month and its title show.
+    const QFontMetrics metrics(Widget()->font());
+    const int titleHeight = std::max(18, metrics.height() + 4);
+    const int button = titleHeight - 4;
+    int widestTitle = 0;
+    for (int month = 1; month <= 12; ++month)
+        widestTitle =
+            std::max(widestTitle, metrics.horizontalAdvance(QString::fromStdString(CalendarTitle(month, 2000, lang_))));
+    const QSize grid = calendar_->Widget()->minimumSizeHint();
+    const int width = std::max({180, grid.width(), widestTitle + 4 * button + 12});
+    const int height = std::max(120, titleHeight + grid.height());
+    SetBounds(GetLeft(), GetTop(), width, height);
+    title_->setGeometry(0, 0, width, titleHeight);
+    title_->SetButtonSize(button);
+    title_->Place({2, 2 + button, width - 2 - 2 * button, width - 2 - button});
+    calendar_->SetBounds(0, titleHeight, width, height - titleHeight);
 }
 
 std::string TPopupCalendar::Title() const
@@ -607,6 +641,7 @@ void TPopupCalendar::Popup(QPoint screenAt, u3::TDateTime date)
 {
     calendar_->SetCalendarDate(date != 0 ? date : DateEditToday());
     UpdateTitle();
+    FitContents();
     Widget()->move(screenAt);
     Widget()->show();
 }

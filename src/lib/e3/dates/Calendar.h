@@ -148,6 +148,9 @@ public:
                const std::string& languageCode, const std::vector<std::string>& hints);
     std::string LanguageCode() const { return lang_; }
 
+    // Sizes the window to show the whole month grid and the month titles of
+    // its language in its font; Popup does it before it shows.
+    void FitContents();
     // Shows the window below a screen point on date (today for 0).
     void Popup(QPoint screenAt, u3::TDateTime date);
     void ClosePopup();

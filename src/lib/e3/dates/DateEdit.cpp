@@ -560,6 +560,7 @@ void TLangDateEdit::ButtonClick()
     }
     QLineEdit* edit = LineEdit();
     TPopupCalendar* popup = PopupCalendar();
+    popup->FitContents();
     const int left = popupAlign_ == epaLeft ? edit->width() - popup->GetWidth() : 0;
     popup->Popup(edit->mapToGlobal(QPoint(left, edit->height())), shown);
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextOption>
@@ -175,6 +176,45 @@ public:
     }
 
 protected:
+    // Entering a list without a current item chooses none: Qt's view would
+    // make the first item current, and with it the list's ItemIndex.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (currentIndex().isValid() || !selectionModel()) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        {
+            const QSignalBlocker quiet(selectionModel());
+            QListWidget::focusInEvent(event);
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusOutEvent(event);
+        if (!currentIndex().isValid())
+            viewport()->update();
+    }
+
+    // The style frames the current item of a focused list; without one the
+    // frame stands on the first item, where the keys start.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListWidget::paintEvent(event);
+        if (!hasFocus() || currentIndex().isValid() || count() == 0)
+            return;
+        QPainter painter(viewport());
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.rect = visualItemRect(item(0));
+        focus.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+
     // The right button selects nothing.
     void mousePressEvent(QMouseEvent* event) override
     {

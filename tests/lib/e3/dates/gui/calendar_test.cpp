@@ -286,3 +286,60 @@ TEST_F(CalendarTest, DateDialogKeysAndResult)
 }
 
 } // namespace
+
+namespace {
+
+// The drop-down calendar shows the whole month as it opens, whatever its font
+// and language: the grid gets at least the size it asks for, every day name
+// and day number fits its cell, the month title fits between the buttons, and
+// nothing lies outside the window.
+TEST_F(CalendarTest, ThePopupShowsTheWholeMonthInAnyFontAndLanguage)
+{
+    const struct {
+        int growFont;
+        const char* lang;
+        double date; // the longest month title of the language
+    } cases[] = {
+        {0, "", u3::EncodeDate(2024, 9, 15)},
+        {0, "de", u3::EncodeDate(2024, 2, 15)},
+        {6, "fr", u3::EncodeDate(2024, 2, 15)},
+        {12, "es", u3::EncodeDate(2024, 9, 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("lang \"") + c.lang + "\", font +" + std::to_string(c.growFont));
+        e3::TPopupCalendar popup(nullptr);
+        popup.GetFont()->SetSize(popup.GetFont()->GetSize() + c.growFont);
+        popup.Setup(e3::Mon, fw::clRed, e3::DaySet(e3::Sun), c.lang, {});
+        popup.Popup(QPoint(10, 10), c.date);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.Widget()));
+        QWidget* frame = popup.Widget();
+        e3::TLocCalendar* calendar = popup.Calendar();
+        QWidget* grid = calendar->Widget();
+        EXPECT_GE(grid->width(), grid->minimumSizeHint().width());
+        EXPECT_GE(grid->height(), grid->minimumSizeHint().height());
+        EXPECT_GE(grid->width(), grid->sizeHint().width());
+        EXPECT_GE(grid->height(), grid->sizeHint().height());
+        EXPECT_TRUE(frame->rect().contains(grid->geometry())) << "the grid runs out of the window";
+        const QFontMetrics metrics(grid->font());
+        for (int col = 0; col < 7; ++col)
+            for (int row = 0; row < 7; ++row) {
+                const QString text = QString::fromStdString(calendar->CellText(col, row));
+                const QRect cell = calendar->CellRect(col, row);
+                EXPECT_LE(metrics.horizontalAdvance(text), cell.width()) << text.toStdString() << " is clipped";
+                EXPECT_LE(metrics.height(), cell.height()) << "row " << row << " is clipped";
+                EXPECT_TRUE(grid->rect().contains(cell)) << "cell " << col << "," << row;
+            }
+        // The title between the month buttons, which stay inside the window.
+        const QToolButton* previous = popup.Button(1);
+        const QToolButton* next = popup.Button(2);
+        const QString title = QString::fromStdString(popup.Title());
+        const QFontMetrics titleMetrics(previous->parentWidget()->font());
+        EXPECT_LE(titleMetrics.horizontalAdvance(title), next->x() - (previous->x() + previous->width()))
+            << title.toStdString() << " is clipped";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(frame->rect().contains(popup.Button(i)->geometry())) << "button " << i;
+        popup.ClosePopup();
+    }
+}
+
+} // namespace
