@@ -25,7 +25,8 @@ namespace {
 
 using e3test::WriteByName;
 
-class SimpleComboX11 : public ::testing::Test {
+// A form of 300 by 200 pixels for the boxes, shown and active.
+class ComboFormX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -33,19 +34,43 @@ protected:
             GTEST_SKIP() << "no X server for real input: " << e3test::X11SkipReason();
         form = std::make_unique<e3test::TestContainer>(nullptr);
         form->SetBounds(0, 0, 300, 200);
-        box = new e3::Te3_ComboBox(form.get());
+    }
+
+    e3::Te3_ComboBox* AddBox(int top, int height)
+    {
+        auto* box = new e3::Te3_ComboBox(form.get());
         box->SetParent(form.get());
-        box->SetBounds(10, 10, 145, 120);
-        WriteByName(*box, "Style", int64_t {e3::csSimple});
-        WriteByName(*box, "_Items", std::string("Alpha\r\nBeta\r\nGamma"));
-        box->OnClick = [this](fw::TObject*) { seen += "click;"; };
-        box->OnChange = [this](fw::TObject*) { seen += "change:" + box->GetText() + ";"; };
-        box->OnDropDown = [this](fw::TObject*) { seen += "dropdown;"; };
+        box->SetBounds(10, top, 145, height);
+        return box;
+    }
+
+    void ShowForm()
+    {
         QWidget* window = form->Widget();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
         window->activateWindow();
         ASSERT_TRUE(e3test::WaitFor([&] { return window->isActiveWindow(); })) << "the form never became active";
+    }
+
+    std::unique_ptr<e3test::TestContainer> form;
+    std::string seen;
+};
+
+class SimpleComboX11 : public ComboFormX11 {
+protected:
+    void SetUp() override
+    {
+        ComboFormX11::SetUp();
+        if (IsSkipped())
+            return;
+        box = AddBox(10, 120);
+        WriteByName(*box, "Style", int64_t {e3::csSimple});
+        WriteByName(*box, "_Items", std::string("Alpha\r\nBeta\r\nGamma"));
+        box->OnClick = [this](fw::TObject*) { seen += "click;"; };
+        box->OnChange = [this](fw::TObject*) { seen += "change:" + box->GetText() + ";"; };
+        box->OnDropDown = [this](fw::TObject*) { seen += "dropdown;"; };
+        ShowForm();
     }
 
     QPoint RowCentre(int row) const
@@ -55,9 +80,7 @@ protected:
         return list->viewport()->mapToGlobal(rect.center());
     }
 
-    std::unique_ptr<e3test::TestContainer> form;
     e3::Te3_ComboBox* box = nullptr;
-    std::string seen;
 };
 
 TEST_F(SimpleComboX11, ClickInTheListChoosesTheRow)
@@ -87,33 +110,24 @@ TEST_F(SimpleComboX11, ClickInTheListChoosesTheRow)
     EXPECT_EQ(seen, "click;change:Alpha;click;change:Beta;");
 }
 
-class DropDownComboX11 : public ::testing::Test {
+class DropDownComboX11 : public ComboFormX11 {
 protected:
     void SetUp() override
     {
-        if (!e3test::X11SkipReason().empty())
-            GTEST_SKIP() << "no X server for real input: " << e3test::X11SkipReason();
-        form = std::make_unique<e3test::TestContainer>(nullptr);
-        form->SetBounds(0, 0, 300, 200);
+        ComboFormX11::SetUp();
+        if (IsSkipped())
+            return;
         for (int i = 0; i < 2; ++i) {
-            auto* box = new e3::Te3_ComboBox(form.get());
-            box->SetParent(form.get());
-            box->SetBounds(10, 10 + 40 * i, 145, 21);
+            e3::Te3_ComboBox* box = AddBox(10 + 40 * i, 21);
             box->OnChange = [this, box](fw::TObject*) { seen += "change:" + box->GetText() + ";"; };
             boxes.push_back(box);
         }
         for (e3::Te3_ComboBox* box : boxes)
             ASSERT_EQ(box->Widget()->findChild<QLineEdit*>(), nullptr) << "the edit part is made at once";
-        QWidget* window = form->Widget();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
-        window->activateWindow();
-        ASSERT_TRUE(e3test::WaitFor([&] { return window->isActiveWindow(); })) << "the form never became active";
+        ShowForm();
     }
 
-    std::unique_ptr<e3test::TestContainer> form;
     std::vector<e3::Te3_ComboBox*> boxes;
-    std::string seen;
 };
 
 TEST_F(DropDownComboX11, TypedTextReachesTheEditPartMadeOnFirstNeed)
