@@ -315,18 +315,26 @@ const TClassInfo& Te3ClientForm::StaticClass()
 
 // Offers every key that goes down in the form to OnShortCut before Qt looks
 // for a shortcut; a key the handler took reaches neither a shortcut nor the
-// focused control.
+// focused control. No key reaches the windows of a form before it is first
+// shown, so until then only the form's own window is watched, and every
+// event of the application passes one filter less while the form is built.
 class Te3ClientForm::ShortCutWatch : public QObject {
 public:
     explicit ShortCutWatch(Te3ClientForm* form) : QObject(form->Widget()), form_(form)
     {
-        qApp->installEventFilter(this);
+        form->Widget()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (!watchesAll_ && type == QEvent::Show && watched == form_->Widget()) {
+            watched->removeEventFilter(this);
+            qApp->installEventFilter(this);
+            watchesAll_ = true;
+            return false;
+        }
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
             return false;
         auto* target = qobject_cast<QWidget*>(watched);
@@ -365,6 +373,7 @@ protected:
 
 private:
     Te3ClientForm* form_;
+    bool watchesAll_ = false;
     bool taken_ = false;
     QPointer<QWidget> takenBy_;
     int takenKey_ = 0;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QListView>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -189,6 +190,9 @@ public:
     void initStyleOption(QStyleOptionComboBox* option) const override
     {
         QComboBox::initStyleOption(option);
+        // A box whose edit part is still to be made looks as it will.
+        if (owner_ && owner_->editPalette_)
+            option->editable = true;
         if (option->palette.cacheKey() != ownPaletteKey_) {
             ownPaletteKey_ = option->palette.cacheKey();
             sharedPalette_ = fw::SharedPalette(option->palette);
@@ -247,6 +251,8 @@ public:
 protected:
     bool event(QEvent* event) override
     {
+        if (owner_ && owner_->editPalette_ && NeedsEditPart(event->type()))
+            owner_->EnsureEditPart();
         const bool taken = QComboBox::event(event);
         // The box places its edit part over its whole height; the simple
         // style takes it back to the top after every such placing.
@@ -268,6 +274,8 @@ protected:
     {
         if (!simple_) {
             QComboBox::paintEvent(event);
+            if (owner_ && owner_->editPalette_)
+                PaintWaitingEditPart();
             return;
         }
         QPainter painter(this);
@@ -363,6 +371,42 @@ private:
         simpleList_->scrollTo(index);
     }
 
+    // What the edit part, empty and without the focus, paints once made:
+    // its ground over its place, in the palette it is made with.
+    void PaintWaitingEditPart()
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect place = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        QPalette palette = *owner_->editPalette_;
+        palette.setCurrentColorGroup(!isEnabled()           ? QPalette::Disabled
+                                         : isActiveWindow() ? QPalette::Active
+                                                            : QPalette::Inactive);
+        QPainter(this).fillRect(place, palette.base());
+    }
+
+    // What only an edit part can take: the pointer on its way in (so that
+    // the press that follows lands in the edit part, as on any box), the
+    // focus, keys, the wheel, input methods, menus and drops.
+    static bool NeedsEditPart(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::Enter:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress: return true;
+        default: return false;
+        }
+    }
+
     bool HasList() const
     {
         for (const QObject* child : children())
@@ -421,7 +465,7 @@ Te3CustomComboBox::Te3CustomComboBox(fw::TComponent* owner, TComboBoxStyle style
     SetColor(fw::clWindow);
     OwnWidget(combo_);
     style_ = style;
-    ApplyStyle();
+    ApplyStyle(true);
     SetTabStop(true);
     SetBounds(0, 0, 145, 21);
     colors_.normalColor = GetColor();
@@ -436,12 +480,12 @@ Te3CustomComboBox::~Te3CustomComboBox() = default;
 
 QLineEdit* Te3CustomComboBox::CommandLine() const
 {
-    return combo_->lineEdit();
+    return Box()->lineEdit();
 }
 
 QComboBox* Te3CustomComboBox::Combo() const
 {
-    return combo_;
+    return Box();
 }
 
 void Te3CustomComboBox::SetEnabled(bool value)
@@ -510,23 +554,23 @@ void Te3CustomComboBox::UpdateMarker()
 
 std::string Te3CustomComboBox::GetText() const
 {
-    return combo_->currentText().toStdString();
+    return Box()->currentText().toStdString();
 }
 
 void Te3CustomComboBox::SetText(const std::string& text)
 {
     fw::TWinControl::SetText(text);
     const QString value = QString::fromStdString(text);
-    if (combo_->isEditable()) {
+    if (Box()->isEditable()) {
         // Text set by code raises OnChange, as the edit part does.
-        combo_->setEditText(value);
+        Box()->setEditText(value);
         Change();
         return;
     }
-    const int index = combo_->findText(value, Qt::MatchFixedString);
+    const int index = Box()->findText(value, Qt::MatchFixedString);
     const QSignalBlocker quiet(combo_);
-    combo_->setCurrentIndex(index);
-    combo_->ShowChoiceInList();
+    Box()->setCurrentIndex(index);
+    Box()->ShowChoiceInList();
 }
 
 void Te3CustomComboBox::Change()
@@ -561,7 +605,7 @@ void Te3CustomComboBox::UserEdited()
 
 std::vector<std::string> Te3CustomComboBox::Items() const
 {
-    const QStringList list = combo_->ItemList();
+    const QStringList list = Box()->ItemList();
     std::vector<std::string> items;
     items.reserve(static_cast<size_t>(list.size()));
     for (const QString& item : list)
@@ -571,14 +615,14 @@ std::vector<std::string> Te3CustomComboBox::Items() const
 
 int32_t Te3CustomComboBox::Count() const
 {
-    return combo_->count();
+    return Box()->count();
 }
 
 std::string Te3CustomComboBox::ItemText(int32_t index) const
 {
-    if (index < 0 || index >= combo_->count())
+    if (index < 0 || index >= Box()->count())
         return {};
-    return combo_->itemText(index).toStdString();
+    return Box()->itemText(index).toStdString();
 }
 
 void Te3CustomComboBox::LoadItems(const std::vector<std::string>& items)
@@ -593,36 +637,36 @@ void Te3CustomComboBox::LoadItems(const std::vector<std::string>& items)
 void Te3CustomComboBox::LoadItems(QStringList items)
 {
     const QSignalBlocker quiet(combo_);
-    const QString editText = combo_->isEditable() ? combo_->currentText() : QString();
+    const QString editText = Box()->isEditable() ? Box()->currentText() : QString();
     if (sorted_)
         items = CollatedItems(std::move(items));
     // The same list given again (a form description applies its lists a
     // second time at the end) keeps the choice made meanwhile.
-    if (combo_->count() > 0 && items == combo_->ItemList())
+    if (Box()->count() > 0 && items == Box()->ItemList())
         return;
-    combo_->SetItems(items);
-    combo_->setCurrentIndex(-1);
-    combo_->ShowChoiceInList();
+    Box()->SetItems(items);
+    Box()->setCurrentIndex(-1);
+    Box()->ShowChoiceInList();
     // The edit part keeps what it showed; only the selection goes.
-    if (combo_->isEditable())
-        combo_->setEditText(editText);
-    if (pendingIndex_ >= 0 && pendingIndex_ < combo_->count())
+    if (Box()->isEditable())
+        Box()->setEditText(editText);
+    if (pendingIndex_ >= 0 && pendingIndex_ < Box()->count())
         SetItemIndex(pendingIndex_);
 }
 
 int32_t Te3CustomComboBox::GetItemIndex() const
 {
-    return combo_->currentIndex();
+    return Box()->currentIndex();
 }
 
 void Te3CustomComboBox::SetItemIndex(int32_t value)
 {
     // A form description or the engine may give the index before the items:
     // it is kept and applied when they come.
-    pendingIndex_ = value >= combo_->count() ? value : -1;
+    pendingIndex_ = value >= Box()->count() ? value : -1;
     const QSignalBlocker quiet(combo_);
-    combo_->setCurrentIndex(value >= 0 && value < combo_->count() ? value : -1);
-    combo_->ShowChoiceInList();
+    Box()->setCurrentIndex(value >= 0 && value < Box()->count() ? value : -1);
+    Box()->ShowChoiceInList();
 }
 
 std::string Te3CustomComboBox::GetItemsText() const
@@ -665,7 +709,7 @@ void Te3CustomComboBox::SetFontName(const std::string& value)
 
 void Te3CustomComboBox::SelectText(const std::string& value)
 {
-    const int index = combo_->findText(QString::fromStdString(value), Qt::MatchFixedString);
+    const int index = Box()->findText(QString::fromStdString(value), Qt::MatchFixedString);
     if (index >= 0)
         SetItemIndex(index);
 }
@@ -673,7 +717,7 @@ void Te3CustomComboBox::SelectText(const std::string& value)
 void Te3CustomComboBox::SetDroppedWidth(const std::string& value)
 {
     droppedWidth_ = DecimalInteger(u3::TokenAt(value, 0, "<|>"));
-    combo_->view()->setMinimumWidth(droppedWidth_);
+    Box()->view()->setMinimumWidth(droppedWidth_);
 }
 
 void Te3CustomComboBox::Clear()
@@ -684,15 +728,15 @@ void Te3CustomComboBox::Clear()
 void Te3CustomComboBox::ClearAll()
 {
     const QSignalBlocker quiet(combo_);
-    combo_->clear();
-    if (combo_->isEditable())
-        combo_->clearEditText();
-    combo_->ShowChoiceInList();
+    Box()->clear();
+    if (Box()->isEditable())
+        Box()->clearEditText();
+    Box()->ShowChoiceInList();
 }
 
 void Te3CustomComboBox::SetFocus()
 {
-    combo_->setFocus(Qt::OtherFocusReason);
+    Box()->setFocus(Qt::OtherFocusReason);
 }
 
 void Te3CustomComboBox::Loaded()
@@ -741,12 +785,13 @@ void Te3CustomComboBox::PlaceMarker()
 
 void Te3CustomComboBox::SetStyle(TComboBoxStyle value)
 {
+    EnsureEditPart();
     style_ = value;
     ApplyStyle();
     PlaceMarker();
 }
 
-void Te3CustomComboBox::ApplyStyle()
+void Te3CustomComboBox::ApplyStyle(bool editMayWait)
 {
     // The owner-drawn styles draw and size their rows through the events;
     // the others keep the box's own rows, so that no list is built for them
@@ -766,12 +811,36 @@ void Te3CustomComboBox::ApplyStyle()
         combo_->SetSimple(style_ == csSimple);
         return;
     }
+    if (editable && editMayWait && style_ == csDropDown) {
+        // Most drop-down boxes of a form are never typed into: the edit part
+        // is made when first needed (EnsureEditPart), as it would be now.
+        editPalette_ = std::make_unique<QPalette>(combo_->palette());
+    } else {
+        SwitchEditPart(editable, combo_->palette());
+    }
+    combo_->SetSimple(style_ == csSimple);
+}
+
+void Te3CustomComboBox::EnsureEditPart()
+{
+    if (const std::unique_ptr<QPalette> palette = std::move(editPalette_))
+        SwitchEditPart(true, *palette);
+}
+
+ComboWidget* Te3CustomComboBox::Box() const
+{
+    const_cast<Te3CustomComboBox*>(this)->EnsureEditPart();
+    return combo_;
+}
+
+void Te3CustomComboBox::SwitchEditPart(bool editable, const QPalette& palette)
+{
     const QSignalBlocker quiet(combo_);
     if (editable) {
         // The box would give its edit part a completer of its own, which is
         // taken away below: the edit comes with a stand-in instead.
         auto* edit = new QLineEdit(combo_);
-        edit->setPalette(combo_->palette());
+        edit->setPalette(palette);
         edit->setCompleter(StandInCompleter());
         combo_->setLineEdit(edit);
     } else {
@@ -786,40 +855,39 @@ void Te3CustomComboBox::ApplyStyle()
         combo_->setCompleter(nullptr);
     }
     SetCharCase(charCase_);
-    combo_->SetSimple(style_ == csSimple);
 }
 
 QListView* Te3CustomComboBox::SimpleList() const
 {
-    return combo_->SimpleList();
+    return Box()->SimpleList();
 }
 
 void Te3CustomComboBox::PrepareCompletion()
 {
-    QLineEdit* edit = combo_->lineEdit();
+    QLineEdit* edit = Box()->lineEdit();
     if (!edit)
         return;
-    const bool has = combo_->completer() && combo_->completer() != StandInCompleter();
+    const bool has = Box()->completer() && Box()->completer() != StandInCompleter();
     if (autoComplete_ == has)
         return;
     if (!autoComplete_) {
-        combo_->setCompleter(nullptr);
+        Box()->setCompleter(nullptr);
         return;
     }
     // Typing completes to the first item that starts with the typed text,
     // letter case aside, the rest of it selected; made when first needed, as
     // most boxes are never typed into.
-    auto* completer = new QCompleter(combo_->model(), combo_);
+    auto* completer = new QCompleter(Box()->model(), combo_);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionColumn(combo_->modelColumn());
-    combo_->setCompleter(completer);
+    completer->setCompletionColumn(Box()->modelColumn());
+    Box()->setCompleter(completer);
 }
 
 void Te3CustomComboBox::SetCharCase(TEditCharCase value)
 {
     charCase_ = value;
-    QLineEdit* edit = combo_->lineEdit();
+    QLineEdit* edit = Box()->lineEdit();
     if (!edit || value == ecNormal)
         return;
     const QString text = edit->text();
@@ -831,7 +899,7 @@ void Te3CustomComboBox::SetCharCase(TEditCharCase value)
 void Te3CustomComboBox::SetMaxLength(int32_t value)
 {
     maxLength_ = value < 0 ? 0 : value;
-    if (QLineEdit* edit = combo_->lineEdit())
+    if (QLineEdit* edit = Box()->lineEdit())
         edit->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
 }
 
@@ -840,10 +908,10 @@ void Te3CustomComboBox::SetSorted(bool value)
     sorted_ = value;
     if (value) {
         const QSignalBlocker quiet(combo_);
-        const QString current = combo_->currentText();
-        combo_->SetItems(CollatedItems(combo_->ItemList()));
-        if (!combo_->isEditable())
-            combo_->setCurrentIndex(combo_->findText(current, Qt::MatchExactly));
+        const QString current = Box()->currentText();
+        Box()->SetItems(CollatedItems(Box()->ItemList()));
+        if (!Box()->isEditable())
+            Box()->setCurrentIndex(Box()->findText(current, Qt::MatchExactly));
     }
 }
 
@@ -854,30 +922,30 @@ void Te3CustomComboBox::SetItemHeight(int32_t value)
     itemHeight_ = value;
     // The owner-drawn rows take the new height at once.
     if (ownerDrawn_)
-        combo_->view()->doItemsLayout();
+        Box()->view()->doItemsLayout();
 }
 
 int32_t Te3CustomComboBox::GetDropDownCount() const
 {
-    return combo_->maxVisibleItems();
+    return Box()->maxVisibleItems();
 }
 
 void Te3CustomComboBox::SetDropDownCount(int32_t value)
 {
-    combo_->setMaxVisibleItems(value < 1 ? 1 : value);
+    Box()->setMaxVisibleItems(value < 1 ? 1 : value);
 }
 
 bool Te3CustomComboBox::GetDroppedDown() const
 {
-    return combo_->view()->isVisible();
+    return Box()->view()->isVisible();
 }
 
 void Te3CustomComboBox::SetDroppedDown(bool value)
 {
     if (value)
-        combo_->showPopup();
+        Box()->showPopup();
     else
-        combo_->hidePopup();
+        Box()->hidePopup();
 }
 
 void Te3CustomComboBox::SetAutoComplete(bool value)

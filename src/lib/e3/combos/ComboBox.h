@@ -13,6 +13,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QPalette>
 #include <QPointer>
 
 #include <memory>
@@ -159,7 +160,14 @@ protected:
 private:
     friend class ComboWidget;
     friend class ComboItemDelegate;
-    void ApplyStyle();
+    // editMayWait: a drop-down box's edit part may wait for its first need.
+    void ApplyStyle(bool editMayWait = false);
+    // Makes the edit part that waits for its first need, if one does.
+    void EnsureEditPart();
+    void SwitchEditPart(bool editable, const QPalette& palette);
+    // The widget, with the edit part made: what the box does through it
+    // may need one.
+    ComboWidget* Box() const;
     // The edit part's completion as AutoComplete asks, made when first needed.
     void PrepareCompletion();
     void ApplyBevelForCtl3D();
@@ -169,6 +177,9 @@ private:
     void UpdateMarker();
 
     ComboWidget* combo_;
+    // The palette the edit part is made with while it waits for its first
+    // need; null once it is made (or when the style has none).
+    std::unique_ptr<QPalette> editPalette_;
     std::unique_ptr<fw::TStrings> itemStrings_;
     std::string itemsString_;
     ColorContract colors_;

@@ -89,9 +89,10 @@ Te3CustomMemo::Te3CustomMemo(fw::TComponent* owner)
 {
     lines_->OnRefresh = [this] { lines_->Load(SplitLines(memo_->toPlainText().toStdString())); };
     lines_->OnChange = [this] { SetLinesString(JoinLines(lines_->Lines())); };
+    // The colour first, so that the window gets its palette once.
+    SetColor(fw::clWindow);
     OwnWidget(memo_);
     SetTabStop(true);
-    SetColor(fw::clWindow);
     SetBounds(0, 0, 185, 89);
     colors_.normalColor = GetColor();
     memo_->setTabChangesFocus(true);

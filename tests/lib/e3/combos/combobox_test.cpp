@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -150,6 +152,33 @@ TEST(ComboBoxTest, BoxesOfEqualColoursPaintUnderOnePalette)
     EXPECT_EQ(used[2].color(QPalette::Button), QColor(255, 0, 0));
     for (e3::Te3_ComboBox* box : {&first, &second, &red})
         box->Combo()->setStyle(nullptr);
+}
+
+// A drop-down box makes its edit part when first needed; until then it
+// paints as it does with one, in its own colour or another, and disabled.
+TEST(ComboBoxTest, ADropDownBoxLooksTheSameBeforeItsEditPartIsMade)
+{
+    const struct {
+        fw::TColor color;
+        bool enabled;
+    } cases[] {{fw::clWindow, true}, {fw::clYellow, true}, {fw::clYellow, false}};
+    for (const auto& [color, enabled] : cases) {
+        SCOPED_TRACE(std::to_string(color) + (enabled ? " enabled" : " disabled"));
+        e3test::TestContainer form(nullptr);
+        form.SetBounds(0, 0, 200, 60);
+        auto* box = new e3::Te3_ComboBox(&form);
+        box->SetParent(&form);
+        box->SetBounds(10, 10, 145, 21);
+        box->SetColor(color);
+        box->SetEnabled(enabled);
+        // Left hidden, so that no focus comes to the box.
+        ASSERT_EQ(box->Widget()->findChild<QLineEdit*>(), nullptr) << "the edit part is made at once";
+        const QImage waiting = box->Widget()->grab().toImage();
+        ASSERT_NE(box->Combo()->lineEdit(), nullptr);
+        EXPECT_TRUE(box->Combo()->isEditable());
+        const QImage made = box->Widget()->grab().toImage();
+        EXPECT_EQ(waiting.convertToFormat(QImage::Format_ARGB32), made.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 TEST(ComboBoxTest, TextActionSelectsAnItemOrNothingChanges)
