@@ -179,9 +179,9 @@ protected:
         std::chrono::milliseconds elapsed {};
     };
 
-    ClientRun RunClient(const QStringList& args, std::chrono::seconds limit = 120s)
+    // Starts the client program in its folder, without a display.
+    void StartClient(QProcess& client, const QStringList& args)
     {
-        QProcess client;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // The local server keeps its pid file there: private to this test.
@@ -189,8 +189,14 @@ protected:
         client.setProcessEnvironment(env);
         client.setWorkingDirectory(QString::fromStdString((dir.path() / "client").string()));
         client.setProcessChannelMode(QProcess::ForwardedChannels);
-        const auto start = std::chrono::steady_clock::now();
         client.start(QString::fromStdString(clientPath), args);
+    }
+
+    ClientRun RunClient(const QStringList& args, std::chrono::seconds limit = 120s)
+    {
+        QProcess client;
+        const auto start = std::chrono::steady_clock::now();
+        StartClient(client, args);
         ClientRun run;
         if (!client.waitForStarted(10000))
             return run;
@@ -437,13 +443,7 @@ TEST_P(EngineLinkTest, StopSignalsEndTheSessionAndStopTheLocalServer)
             }
             WriteClientIni(GetParam().corba ? ports[1] : ports[0], LocalServerRetries(), server);
 
-            auto env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-            env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir.path() / "runtime").string()));
-            client.setProcessEnvironment(env);
-            client.setWorkingDirectory(QString::fromStdString((dir.path() / "client").string()));
-            client.setProcessChannelMode(QProcess::ForwardedChannels);
-            client.start(QString::fromStdString(clientPath), {"-silent"});
+            StartClient(client, {"-silent"});
             ASSERT_TRUE(client.waitForStarted(10000));
             pid = static_cast<pid_t>(client.processId());
 
