@@ -444,7 +444,7 @@ TEST_P(EngineLinkTest, StopSignalsEndTheSessionAndStopTheLocalServer)
             WriteClientIni(GetParam().corba ? ports[1] : ports[0], LocalServerRetries(), server);
 
             StartClient(client, {"-silent"});
-            ASSERT_TRUE(client.waitForStarted(10000));
+            ASSERT_TRUE(client.waitForStarted(10000)) << client.errorString().toStdString();
             pid = static_cast<pid_t>(client.processId());
 
             // The modal form is up once the engine has answered the first
