@@ -100,7 +100,7 @@ TEST_F(BigTextTest, WhoeverEditsALongTextEditsAllOfIt)
     EXPECT_EQ(changes.size(), 1u) << "the same text again is no change";
 
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     edit->LineEdit()->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->LineEdit()->hasFocus(); }, 30000));
     EXPECT_EQ(edit->LineEdit()->text().toStdString(), value) << "the widget holds the whole text";

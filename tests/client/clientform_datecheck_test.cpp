@@ -55,7 +55,7 @@ protected:
         menu->Items()->Add(item);
         form->Show();
         QApplication::setActiveWindow(form->Widget());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
         // The window's activation may have put the focus there already;
         // entering the edit is what switches it to its typing mask.
         other->LineEdit()->setFocus(Qt::TabFocusReason);

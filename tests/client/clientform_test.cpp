@@ -470,7 +470,7 @@ TEST_F(ClientFormTest, ActiveAndFloatingTellTheFormsState)
     EXPECT_FALSE(read(*mainForm, "Active"));
     mainForm->Show();
     QApplication::setActiveWindow(mainForm->Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(mainForm->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainForm->Widget(), 30000));
     EXPECT_TRUE(read(*mainForm, "Active"));
 
     Te3_ClientForm* docked = NewForm("Docked");

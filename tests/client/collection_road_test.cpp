@@ -62,7 +62,7 @@ TEST_F(CollectionRoadTest, InsertInsideACollectionPressesNewInsteadOfReachingThe
     coll->OnCollButtonClick = [&](fw::TObject*, const std::string& name, int32_t, int32_t) { pressed.push_back(name); };
     form->Widget()->show();
     QApplication::setActiveWindow(form->Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), 30000));
     coll->GetDrawGrid()->Widget()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 10000));
 

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <chrono>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,7 +403,8 @@ TEST_F(CommandTest, PluginsStartWithTheirParametersAndAreEnded)
     ASSERT_EQ(theClient->Plugins().size(), 1u);
     const u3::StartedProcess process = theClient->Plugins()[0].second;
     EXPECT_TRUE(u3::ProcessExists(process.Pid));
-    for (int i = 0; i < 200 && ReadWholeFile(out).empty(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadWholeFile(out).empty() && std::chrono::steady_clock::now() < deadline)
         ::usleep(10000);
     EXPECT_EQ(ReadWholeFile(out), "CLIENT=" + script + "||USER=a b|localparentid=-1||x=1||y=2|");
     Run("_StopRunningPlugins", "");

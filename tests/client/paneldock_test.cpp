@@ -187,7 +187,7 @@ TEST_F(PanelDockManager, DraggingTheCaptionMovesTheFormToAnotherPanelThatGrowsAn
     Write(docked, "_ManualDock", "Site<|>3");
     docked.SetVisible(true);
     holder.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.Widget(), 30000));
     ASSERT_EQ(panel->GetHeight(), 200);
     ASSERT_NE(other->DockManager(), nullptr);
 
@@ -263,7 +263,7 @@ TEST_F(PanelDockManager, AFormMovedPanelToPanelFloatsAtItsSizeFromBeforeDocking)
     Write(beside, "_ManualDock", "Other<|>3");
     beside.SetVisible(true);
     holder.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.Widget(), 30000));
 
     // Floated from its caption bar by a double click, then by the restore
     // button; in between it is docked again by moves from panel to panel,

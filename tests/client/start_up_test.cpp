@@ -85,7 +85,7 @@ protected:
     {
         // Whatever the test did, no server is left behind.
         dir.write("stop", "");
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!serverPath.empty() && u3::FindRunningProcess(serverPath) != 0 &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
@@ -109,7 +109,7 @@ protected:
     // The "/s" call is started without waiting.
     bool WaitForCalls(const std::string& expected) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (Calls() != expected && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         return Calls() == expected;

@@ -139,7 +139,7 @@ TEST_F(TreeEventsTest, AnEditedTextComesBackAsTheEngineAnswers)
     engine->QueueReply("Main.Renamed", Lines("{ | ; | Text | Archive | ; | }"));
     tree->SetBounds(0, 0, 200, 200);
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), 30000));
     tree->ActEditText("10");
     auto* editor = qobject_cast<QLineEdit*>(tree->NodeEditor());
     ASSERT_NE(editor, nullptr);

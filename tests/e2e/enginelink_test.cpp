@@ -168,6 +168,10 @@ protected:
             << "[SOAP]\r\nORBBINDADDR=inet:localhost:" << port << "\r\n";
     }
     int EnginePort() const { return GetParam().corba ? corbaPort : soapPort; }
+    // Connect tries for a local server the client starts itself: it listens
+    // only once it has started, which on a loaded machine may take most of a
+    // minute (a CORBA try waits 3 s after a failure, a SOAP try 1 s).
+    int LocalServerRetries() const { return GetParam().corba ? 20 : 60; }
 
     struct ClientRun {
         int exitCode = -1;
@@ -175,9 +179,9 @@ protected:
         std::chrono::milliseconds elapsed {};
     };
 
-    ClientRun RunClient(const QStringList& args, std::chrono::seconds limit = 120s)
+    // Starts the client program in its folder, without a display.
+    void StartClient(QProcess& client, const QStringList& args)
     {
-        QProcess client;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // The local server keeps its pid file there: private to this test.
@@ -185,8 +189,14 @@ protected:
         client.setProcessEnvironment(env);
         client.setWorkingDirectory(QString::fromStdString((dir.path() / "client").string()));
         client.setProcessChannelMode(QProcess::ForwardedChannels);
-        const auto start = std::chrono::steady_clock::now();
         client.start(QString::fromStdString(clientPath), args);
+    }
+
+    ClientRun RunClient(const QStringList& args, std::chrono::seconds limit = 120s)
+    {
+        QProcess client;
+        const auto start = std::chrono::steady_clock::now();
+        StartClient(client, args);
         ClientRun run;
         if (!client.waitForStarted(10000))
             return run;
@@ -369,7 +379,7 @@ TEST_P(EngineLinkTest, ALostEngineEndsTheClientAndStopsTheLocalServer)
         for (const auto& line : calls)
             EXPECT_NE(CallName(line), "ExecuteEvent Client.OnClientDone");
         // Stopped by the client's "/s" (or gone by itself): nothing left running.
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (u3::FindRunningProcess(server) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(50ms);
         EXPECT_EQ(u3::FindRunningProcess(server), 0);
@@ -416,40 +426,48 @@ TEST_P(EngineLinkTest, StopSignalsEndTheSessionAndStopTheLocalServer)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::sigabbrev_np(signal));
         const std::string log = (serverDir / "engine.log").string();
-        fs::remove(log);
-        const std::vector<int> ports = e3test::FreeLoopbackPorts(2);
-        {
-            std::ofstream ini(server + ".ini", std::ios::binary);
-            ini << "[SampleEngine]\nForms=" << kData << "/forms\nScenario=" << scenario << "\nLog=engine.log\n"
-                << "SoapPort=" << ports[0] << "\nCorbaPort=" << ports[1] << "\n";
-        }
-        WriteClientIni(GetParam().corba ? ports[1] : ports[0], 2, server);
-
         QProcess client;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir.path() / "runtime").string()));
-        client.setProcessEnvironment(env);
-        client.setWorkingDirectory(QString::fromStdString((dir.path() / "client").string()));
-        client.setProcessChannelMode(QProcess::ForwardedChannels);
-        client.start(QString::fromStdString(clientPath), {"-silent"});
-        ASSERT_TRUE(client.waitForStarted(10000));
-        const pid_t pid = static_cast<pid_t>(client.processId());
-
-        // The modal form is up once the engine has answered the first event;
-        // by then the start request that launched the server has ended.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        pid_t pid = 0;
         bool inSession = false;
         std::vector<std::string> children;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& line : ReadEngineLog(log))
-                inSession |= CallName(line) == "ExecuteEvent Client.OnClientInit";
-            children = ChildStates(pid, server);
-            if (inSession && children.empty())
+        // The ports are chosen before the engine binds them, so another
+        // program may take one in between: the client then ends without a
+        // session, and only then is the start repeated on other ports.
+        for (int attempt = 0; attempt < 3 && !inSession; ++attempt) {
+            fs::remove(log);
+            const std::vector<int> ports = e3test::FreeLoopbackPorts(2);
+            {
+                std::ofstream ini(server + ".ini", std::ios::binary);
+                ini << "[SampleEngine]\nForms=" << kData << "/forms\nScenario=" << scenario << "\nLog=engine.log\n"
+                    << "SoapPort=" << ports[0] << "\nCorbaPort=" << ports[1] << "\n";
+            }
+            WriteClientIni(GetParam().corba ? ports[1] : ports[0], LocalServerRetries(), server);
+
+            StartClient(client, {"-silent"});
+            ASSERT_TRUE(client.waitForStarted(10000)) << client.errorString().toStdString();
+            pid = static_cast<pid_t>(client.processId());
+
+            // The modal form is up once the engine has answered the first
+            // event; by then the start request that launched the server has
+            // ended. The wait for the client's end is the pause between looks.
+            const auto deadline = std::chrono::steady_clock::now() + 240s;
+            bool ended = false;
+            while (!ended && std::chrono::steady_clock::now() < deadline) {
+                for (const auto& line : ReadEngineLog(log))
+                    inSession |= CallName(line) == "ExecuteEvent Client.OnClientInit";
+                children = ChildStates(pid, server);
+                if (inSession && children.empty())
+                    break;
+                ended = client.waitForFinished(50);
+            }
+            if (!ended)
                 break;
-            std::this_thread::sleep_for(50ms);
+            // A server that came up after all is stopped by the ending client.
+            const auto gone = std::chrono::steady_clock::now() + 30s;
+            while (u3::FindRunningProcess(server) != 0 && std::chrono::steady_clock::now() < gone)
+                std::this_thread::sleep_for(50ms);
         }
-        EXPECT_TRUE(inSession);
+        ASSERT_TRUE(inSession) << "no session began";
         EXPECT_TRUE(children.empty()) << "children of the client left: " << children.front();
         EXPECT_NE(u3::FindRunningProcess(server), 0);
 

@@ -171,7 +171,7 @@ TEST(Form, AShownFormClosingFreesItsControlsWithoutRepaintRequests)
     form->SetBounds(0, 0, 400, 300);
     Fill(form, 200, requests);
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), 30000));
     delete form;
     EXPECT_EQ(requests, 0);
 }
@@ -186,7 +186,7 @@ TEST(Form, AFreedPanelLeavesItsPlaceRepaintedOnce)
     panel->SetBounds(10, 10, 320, 250);
     Fill(panel, 200, requests);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     QCoreApplication::processEvents();
     PaintLog log;
     form.ClientWidget()->installEventFilter(&log);

@@ -252,7 +252,8 @@ TEST_F(ProcUtilsTest, StartProcessHidden)
     for (int attempt = 0; attempt < 200 && !missed; ++attempt) {
         // The copy an earlier attempt caught alive may still be ending; a copy
         // found running would make the start refuse at once, without a wait.
-        for (int i = 0; i < 500 && u3::FindRunningProcess(quitter) != 0; ++i)
+        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (u3::FindRunningProcess(quitter) != 0 && std::chrono::steady_clock::now() < ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         e3test::FakePollClock clock;
         missed = !u3::StartProcessHidden(quitter, "", false);

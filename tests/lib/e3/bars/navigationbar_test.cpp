@@ -111,7 +111,7 @@ TEST_F(NavigationBarTest, IconButtonsAndTheirCaptionsReportTheOpenGroupsButton)
     Icons(0, 3);
     Icons(1, 1);
     bar.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.Widget(), 30000));
     QTest::mouseClick(Group(0).Button(2)->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QTest::mouseClick(Group(0).CaptionOf(1), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     // A button of a group that is not open reports nothing.

@@ -204,7 +204,7 @@ TEST_F(SpeedButtonTest, EnterOnAFocusedButtonShowsItsMenuThenClicks)
     };
     b->OnClick = [&](fw::TObject*) { order.push_back("click"); };
     QApplication::setActiveWindow(root.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
     b->SetFocus();
     QTest::keyClick(b->Widget(), Qt::Key_Return);
     EXPECT_EQ(order, (std::vector<std::string> {"popup", "click"}));
@@ -281,7 +281,7 @@ TEST_F(SpeedButtonTest, FlatButtonTurnsHotUnderThePointerAndTakesTheFocusFromIts
     second->OnMouseLeave = [&](fw::TObject*) { log.push_back("leave"); };
     form.Show();
     QApplication::setActiveWindow(form.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget(), 30000));
     first->SetFocus();
     QCoreApplication::processEvents();
 
@@ -334,7 +334,7 @@ TEST_F(SpeedButtonTest, AcceleratorOfTheCaptionClicks)
     Te3_SpeedButton* b = NewButton(0);
     WriteByName(*b, "Caption", std::string("&Go"));
     QApplication::setActiveWindow(root.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
     QTest::keyClick(root.Widget(), Qt::Key_G, Qt::AltModifier);
     EXPECT_EQ(clicks, std::vector<fw::TObject*> {b});
     b->SetEnabled(false);

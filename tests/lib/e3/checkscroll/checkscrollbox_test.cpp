@@ -171,7 +171,7 @@ TEST(CheckScrollBoxTest, UserCannotCheckBeyondTheCap)
     std::vector<int> indexes;
     box.OnClickCheck = [&](fw::TObject*) { indexes.push_back(box.GetItemIndex()); };
     box.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.Widget(), 30000));
 
     const auto click = [&](int i) {
         QCheckBox* widget = box.CheckBoxOf(i)->CheckBox();

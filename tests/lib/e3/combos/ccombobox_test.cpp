@@ -220,7 +220,7 @@ protected:
         box.OnChange = [this](fw::TObject*) { ++changes; };
         panel.Widget()->show();
         QApplication::setActiveWindow(panel.Widget());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.Widget()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.Widget(), 30000));
     }
 
     QLineEdit* CodeLine() { return box.CodeEdit()->LineEdit(); }

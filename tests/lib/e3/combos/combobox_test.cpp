@@ -276,7 +276,7 @@ TEST(ComboBoxTest, UserInputRaisesClickSelectAndChange)
     box.OnChange = [&](fw::TObject*) { seen += "change:" + box.GetText() + ";"; };
     panel.Widget()->show();
     QApplication::setActiveWindow(panel.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.Widget(), 30000));
     box.Combo()->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
 
@@ -394,7 +394,7 @@ public:
         box.SetParent(&panel);
         panel.Widget()->show();
         QApplication::setActiveWindow(panel.Widget());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.Widget()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.Widget(), 30000));
     }
     void Focus()
     {
@@ -537,7 +537,7 @@ TEST(ComboBoxTest, SimpleStyleShowsItsListUnderTheEdit)
     EXPECT_EQ(box.SimpleList(), nullptr);
     WriteByName(box, "Style", int64_t {e3::csSimple});
     panel.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.Widget(), 30000));
 
     QListView* list = box.SimpleList();
     ASSERT_NE(list, nullptr);

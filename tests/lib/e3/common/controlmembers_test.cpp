@@ -253,7 +253,7 @@ TEST_F(ControlMembers, AnAutomaticDragStartsPastTheThresholdAndDropsUnderTheMous
     log.Watch(b, "b");
     bool clicked = false;
     a.OnClick = [&](fw::TObject*) { clicked = true; };
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget(), 30000));
     QWidget* w = a.Widget();
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(w, QPoint(12, 11)); // under the threshold

@@ -192,7 +192,7 @@ protected:
         elsewhere->SetChecked(true);
         root.Widget()->show();
         root.Widget()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
     }
 
     e3test::TestContainer root {nullptr};

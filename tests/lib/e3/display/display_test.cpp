@@ -693,7 +693,7 @@ TEST(LabelFocusControl, TheAcceleratorFocusesTheNamedControl)
 
     root.Widget()->show();
     root.Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
     QWindow* window = root.Widget()->windowHandle();
     const auto pressAltN = [&] {
         first->Widget()->setFocus();

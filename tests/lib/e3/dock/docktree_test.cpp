@@ -280,7 +280,7 @@ protected:
     void SetUp() override
     {
         window.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget(), 30000));
     }
     void Click(int x, int y) { QTest::mouseClick(tree->Layer(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); }
 };
@@ -404,7 +404,7 @@ protected:
         left = Site(0);
         right = Site(320);
         window.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget(), 30000));
     }
     TDockPanel* Site(int32_t x) { return e3test::NewDockPanel(window, x); }
     TDockForm* Dock(TDockPanel* site, const std::string& name) { return e3test::DockDraggable(window, *site, name); }

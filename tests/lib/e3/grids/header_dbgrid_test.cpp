@@ -501,7 +501,7 @@ TEST(DBGrid, PublishesTheDataAwareSetWithItsEffect)
     // Options: the default set shows titles, the indicator and lines.
     EXPECT_EQ(OrdinalByName(*grid, "Options"), int64_t {kDefaultDBGridOptions});
     form.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     EXPECT_TRUE(titles->isVisible());
     EXPECT_TRUE(table->verticalHeader()->isVisible());
     EXPECT_TRUE(table->showGrid());

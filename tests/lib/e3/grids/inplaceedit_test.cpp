@@ -253,7 +253,7 @@ TEST_F(EditFixture, AnEditorAlwaysShownComesUpAsTheGridTakesTheFocus)
     QWidget* window = form->Widget();
     form->Show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     elsewhere->SetFocus();
     ASSERT_TRUE(elsewhere->Focused());
     int asked = 0;

@@ -159,7 +159,7 @@ protected:
             ++clicks;
         };
         box.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.Widget(), 30000));
     }
 
     void ClickCheck(int row)

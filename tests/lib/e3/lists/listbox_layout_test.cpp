@@ -26,7 +26,7 @@ std::vector<std::string> Numbered(int count)
 void ShowAndSettle(e3::Te3CustomListBox& list)
 {
     list.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget(), 30000));
     QCoreApplication::processEvents();
 }
 

@@ -100,7 +100,7 @@ TEST(ListBoxStylesTest, OwnerDrawStylesReportEachPaintedRow)
         drawn.push_back({index, rect, state});
     };
     list.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget(), 30000));
 
     list.List()->repaint();
     EXPECT_TRUE(drawn.empty()); // standard style draws by itself
@@ -154,7 +154,7 @@ TEST(ListBoxStylesTest, TypingSelectsTheFoundItem)
     int clicks = 0;
     list.OnClick = [&](fw::TObject*) { ++clicks; };
     list.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.Widget(), 30000));
 
     QTest::keyClicks(list.List(), "bel");
     EXPECT_EQ(list.GetItemIndex(), 2);

@@ -47,7 +47,7 @@ protected:
     {
         popup.Popup(100, 100);
         auto* menu = dynamic_cast<ItemMenu*>(popup.Menu());
-        EXPECT_TRUE(menu && QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(menu && QTest::qWaitForWindowExposed(menu, 30000));
         return menu;
     }
 
@@ -217,7 +217,7 @@ TEST_F(MenuColumnsTest, ASubMenuOpensBesideItsItemInItsColumn)
     QTest::keyClick(menu, Qt::Key_Right);
     ASSERT_EQ(Active(), c->Action());
     QTest::keyClick(menu, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, 30000));
     const QRect item(menu->mapToGlobal(At(c).topLeft()), At(c).size());
     EXPECT_EQ(sub->geometry().top(), item.top());
     EXPECT_GT(sub->geometry().left(), item.center().x()) << "beside the item, not over it";
@@ -228,7 +228,7 @@ TEST_F(MenuColumnsTest, ASubMenuOpensBesideItsItemInItsColumn)
     // With the mouse: resting on the item opens them in the same place.
     menu = Show();
     QTest::mouseMove(menu, At(c).center());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, 30000));
     EXPECT_EQ(sub->geometry().top(), item.top());
     EXPECT_GT(sub->geometry().left(), item.center().x());
 }
@@ -252,7 +252,7 @@ TEST(MenuBarLinesTest, ABreakStartsANewLineAndTheClientAreaMakesRoom)
     help->OnClick = [&](fw::TObject*) { ++helpClicks; };
     zoom->OnClick = [&](fw::TObject*) { ++zoomClicks; };
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     auto* bar = dynamic_cast<e3::ItemBar*>(menu->MenuBar());
     ASSERT_NE(bar, nullptr);
     const int oneLine = bar->height();
@@ -285,7 +285,7 @@ TEST(MenuBarLinesTest, ABreakStartsANewLineAndTheClientAreaMakesRoom)
     // A press on an item of the second line drops its menu down below it.
     QTest::mouseClick(bar, Qt::LeftButton, {}, at(view).center());
     QMenu* drop = view->SubMenu();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(drop));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(drop, 30000));
     EXPECT_EQ(drop->geometry().topLeft(), bar->mapToGlobal(at(view).bottomLeft() + QPoint(0, 1)));
     QTest::mouseClick(drop, Qt::LeftButton, {}, drop->actionGeometry(zoom->Action()).center());
     EXPECT_EQ(zoomClicks, 1);
@@ -320,7 +320,7 @@ TEST(MenuBarLinesTest, ABarBreakInTheBarIsALineBreakWithoutABar)
     Te3MenuItem* view = AddItem(menu->Items(), "View", e3::mbBreak);
     AddItem(menu->Items(), "Help");
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     auto* bar = dynamic_cast<e3::ItemBar*>(menu->MenuBar());
     ASSERT_NE(bar, nullptr);
     const auto cells = [&] {
@@ -348,7 +348,7 @@ TEST(MenuBarLinesTest, ItemsThatFitOnlyOnTheirLinesShowNoOverflowButton)
     AddItem(menu->Items(), "Bravo Charlie", e3::mbBreak);
     Te3MenuItem* last = AddItem(menu->Items(), "Delta Echo", e3::mbBreak);
     form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget(), 30000));
     auto* bar = dynamic_cast<e3::ItemBar*>(menu->MenuBar());
     ASSERT_EQ(bar->Lines().lines, 3);
     bar->grab();

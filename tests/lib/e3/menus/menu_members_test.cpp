@@ -45,7 +45,7 @@ protected:
     {
         popup.Popup(100, 100);
         QMenu* menu = popup.Menu();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, 30000));
         return menu;
     }
 
@@ -183,7 +183,7 @@ TEST_F(MenusPopupTest, LineReductionHidesRedundantSeparators)
     auto subSeparatorShown = [&] {
         QMenu* menu = sub->SubMenu();
         menu->popup(QPoint(0, 0));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, 30000));
         const bool shown = !menu->actionGeometry(menu->actions().at(0)).isEmpty();
         menu->close();
         return shown;

@@ -54,7 +54,7 @@ TEST_F(MenusTest, MainMenuOfAFormShowsItsItemsAndShortcutsClick)
 
     form.Show();
     QApplication::setActiveWindow(form.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Widget(), 30000));
     QTest::keyClick(form.Widget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1);
     save->SetEnabled(false);

@@ -46,7 +46,7 @@ protected:
         edit.LineEdit()->show();
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         edit.OnExit = [this](fw::TObject*) { events.push_back("exit"); };
         edit.OnInvalidRegNo = [this](fw::TObject*, int32_t error, bool& previous) {
             events.push_back("invalid " + std::to_string(error));

@@ -141,7 +141,7 @@ TEST(NotebookTest, AControlTakingTheFocusShowsItsPage)
     }
     root.Widget()->show();
     QApplication::setActiveWindow(root.Widget());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.Widget(), 30000));
     std::vector<int32_t> changes;
     book->OnPageChanged = [&](fw::TObject*) { changes.push_back(book->GetPageIndex()); };
 

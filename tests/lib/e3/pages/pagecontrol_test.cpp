@@ -44,7 +44,7 @@ protected:
     void ShowRoot()
     {
         root.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget(), 30000));
     }
 
     void ClickTab(int index)

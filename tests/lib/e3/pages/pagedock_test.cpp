@@ -145,7 +145,7 @@ TEST_F(PageDockTest, ALeavingFormTakesItsSheetAlong)
         {"freed", [](PageDockTest&, DockForm& f) { delete &f; }, false},
     };
     root.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget(), 30000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DockForm* gone = Dock("Gone", true);
@@ -237,7 +237,7 @@ TEST(PageDockDrag, ATabDraggedAwayDocksOrFloatsItsForm)
         form.SetVisible(true);
         own.DockDrop(form, 0, 0, fw::alClient, nullptr);
         window.Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Widget(), 30000));
         ASSERT_EQ(own.PageCount(), 2);
         std::vector<std::string> calls;
         form.OnStartDock = [&](fw::TObject*, fw::TObject*&) { calls.push_back("start"); };

@@ -162,7 +162,7 @@ TEST_F(SplitterPanelTest, DraggingTheBarResizesTheFirstControlWithinTheLimits)
     panel->SetControlSecond(second);
     root.SetBounds(0, 0, 300, 200);
     root.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.Widget(), 30000));
     QWidget* bar = panel->Splitter()->Widget();
     const auto drag = [&](int dx) {
         const QPoint at(1, 50);

@@ -94,7 +94,7 @@ protected:
     void Show()
     {
         tree.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.Widget(), 30000));
     }
 
     Te3_TreeView tree {nullptr};

@@ -123,7 +123,7 @@ TEST_F(CalendarTest, MouseAndKeysInTheGrid)
     e3::TRxCalendar calendar(nullptr);
     calendar.SetBounds(0, 0, 223, 120);
     calendar.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar.Widget(), 30000));
     calendar.SetCalendarDate(u3::EncodeDate(2024, 9, 10));
     QWidget* grid = calendar.Widget();
     const auto click = [&](int col, int row) {
@@ -172,7 +172,7 @@ TEST_F(CalendarTest, PopupTitleHintsKeysAndChoice)
     EXPECT_EQ(popup.Calendar()->GetStartOfWeek(), e3::Sun);
 
     popup.Popup(QPoint(10, 10), 0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.Widget(), 30000));
     EXPECT_EQ(popup.Title(), "M\u00e4rz, 2024") << "opens on today";
     QTest::keyClick(popup.Widget(), Qt::Key_PageDown);
     EXPECT_EQ(popup.Title(), "April, 2024");

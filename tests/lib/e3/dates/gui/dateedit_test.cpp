@@ -53,7 +53,7 @@ protected:
         edit.LineEdit()->show();
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         edit.OnChange = [this](fw::TObject*) { ++changes; };
     }
     ~DateEditTest() override { e3::SetDateEditClock({}); }
@@ -860,7 +860,7 @@ TEST_F(DateEditTest, HideSelectionWhenTheWindowIsNotActive)
     QWidget elsewhere;
     elsewhere.show();
     QApplication::setActiveWindow(&elsewhere);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, 30000));
     ASSERT_TRUE(Window()->hasSelectedText());
     const auto selectionPixels = [&] {
         const QImage image = Window()->grab().toImage();

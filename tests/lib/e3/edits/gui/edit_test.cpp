@@ -519,7 +519,7 @@ protected:
         second.LineEdit()->show();
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         edit.OnEnter = [this](fw::TObject*) { ++enters; };
         edit.OnExit = [this](fw::TObject*) { ++exits; };
     }

@@ -220,7 +220,7 @@ TEST(UnicodeEdit, AutoSelectDecidesWhetherEnteringSelectsAll)
     edit.LineEdit()->show();
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     edit.SetText(Journal);
 
     for (bool autoSelect : {true, false}) {

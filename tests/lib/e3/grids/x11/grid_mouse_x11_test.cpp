@@ -163,9 +163,9 @@ TEST_F(GridMouseX11, APressNearADividerSizesTheColumnFartherAwayItDoesNot)
             ASSERT_TRUE(QTest::qWaitFor([&] { return sized > before; }, 20000));
             EXPECT_EQ(grid->ColWidths(0), 85);
         } else {
-            // A press that is no sizing is a title click: wait for its release,
-            // which leaves the grid in its normal state.
-            QTest::qWait(300);
+            // A press that is no sizing is a title click: wait until its
+            // release has arrived, which leaves the grid in its normal state.
+            ASSERT_TRUE(e3test::real::Settle());
             ASSERT_TRUE(QTest::qWaitFor([&] { return grid->GridState() == gsNormal; }, 20000));
             EXPECT_EQ(grid->ColWidths(0), 60);
             EXPECT_EQ(sized, before);
