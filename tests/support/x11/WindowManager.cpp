@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 
@@ -46,6 +47,31 @@ bool ManagerRuns()
     return !WindowIds(Xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).second).empty();
 }
 
+bool Managed(const QWidget& window)
+{
+    const auto ids = WindowIds(Xprop({"-root", "_NET_CLIENT_LIST"}).second);
+    return x::Viewable(&window) && std::find(ids.begin(), ids.end(), x::WindowOf(&window)) != ids.end();
+}
+
+// The manager names itself on the screen before it has finished starting,
+// and a window mapped in between may be left unmapped for good: it is up
+// once it has taken a window of ours into its care. The probe is mapped
+// again while the manager has not taken it.
+bool ManagesWindows()
+{
+    QWidget probe;
+    probe.setGeometry(0, 0, 8, 8);
+    const auto deadline = std::chrono::steady_clock::now() + 4 * kEventCeiling;
+    while (std::chrono::steady_clock::now() < deadline) {
+        probe.show();
+        if (WaitFor([&] { return Managed(probe); }, std::chrono::seconds(10)))
+            return true;
+        probe.hide();
+        (void)WaitFor([&] { return !probe.isVisible(); }, std::chrono::seconds(1));
+    }
+    return false;
+}
+
 } // namespace
 
 std::string StartWindowManager()
@@ -70,6 +96,8 @@ std::string StartWindowManager()
             return std::string("openbox could not be started");
         if (!WaitFor([] { return ManagerRuns() || manager->Exited(); }) || !ManagerRuns())
             return std::string("openbox did not take the screen");
+        if (!ManagesWindows())
+            return std::string("openbox took no window into its care");
         return std::string();
     }();
     return reason;
