@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -825,6 +826,15 @@ TModalResult TCustomForm::ShowModal()
             blocks = f.get();
     if (!blocks && !blocked.empty())
         blocks = blocked.back().get();
+    // A dialog of Qt's own that runs (a file dialog) takes the input from
+    // every window but those modal to Qt too: the form is one of them while
+    // it stands over such a dialog, or the user could not answer it.
+    QPointer<QWidget> qtModal;
+    if (QWidget* w = Widget();
+        w && w->isWindow() && w->windowModality() == Qt::NonModal && QApplication::activeModalWidget()) {
+        w->setWindowModality(Qt::ApplicationModal);
+        qtModal = w;
+    }
     QPointer<QWindow> handle;
     if (QWidget* w = Widget(); w && w->isWindow() && blocks && blocks->Widget()->windowHandle()) {
         transientOwner_ = true;
@@ -846,6 +856,8 @@ TModalResult TCustomForm::ShowModal()
     }};
     TModalResult result = mrCancel;
     auto unblock = [&] {
+        if (qtModal && !qtModal->isVisible())
+            qtModal->setWindowModality(Qt::NonModal);
         if (handle)
             handle->setTransientParent(nullptr);
         if (self && transientOwner_) {

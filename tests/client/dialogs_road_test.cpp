@@ -183,7 +183,7 @@ TEST_F(DialogsRoadTest, TheEngineHearsTheDialogsOwnEventsAndMayKeepItOpen)
     EXPECT_TRUE(ClientErrors().empty()) << ::testing::PrintToString(ClientErrors());
 }
 
-TEST_F(DialogsRoadTest, VerifiedOpenRepeatsUntilTheFilePasses)
+TEST_F(DialogsRoadTest, VerifiedOpenStaysOpenUntilTheFilePasses)
 {
     const std::string folder = (dir.path() / "files").string();
     dir.write("files/bad.zip", "not a zip");
@@ -192,10 +192,16 @@ TEST_F(DialogsRoadTest, VerifiedOpenRepeatsUntilTheFilePasses)
     ASSERT_NE(open, nullptr);
     ApplyLines("{ | ; | Open1.Filter | Archives|*.zip | ; | Open1.InitialDir | " + folder + " | ; | }");
     Verdicts verdicts;
-    DialogScript script({[](QFileDialog& d) { Choose(d, {"bad.zip"}); },
-                         [](QFileDialog& d) { Choose(d, {"good.zip"}); }, [](QFileDialog& d) { d.reject(); }});
+    bool stayedOpen = false;
+    DialogScript script({[&](QFileDialog& d) {
+                             Choose(d, {"bad.zip"});
+                             stayedOpen = d.isVisible();
+                             Choose(d, {"good.zip"});
+                         },
+                         [](QFileDialog& d) { d.reject(); }});
     ApplyLines("{ | ; | Open1._ExecuteVerify | Main.Attach | ; | }");
-    EXPECT_EQ(script.Runs(), 2);
+    EXPECT_EQ(script.Runs(), 1);
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(verdicts.shown,
               std::vector<std::string> {"Error: Chosen " + folder +
                                         "/bad.zip file is not ZIP file. Please choose another file."});
@@ -205,7 +211,7 @@ TEST_F(DialogsRoadTest, VerifiedOpenRepeatsUntilTheFilePasses)
 
     // Cancelled: no check, and the answer says so.
     ApplyLines("{ | ; | Open1._ExecuteVerify | Main.Attach | ; | }");
-    EXPECT_EQ(script.Runs(), 3);
+    EXPECT_EQ(script.Runs(), 2);
     EXPECT_EQ(verdicts.shown.size(), 1u);
     EXPECT_EQ(Sent().back(),
               "Main.Attach / { ; Sender Main ; ModalResult 0 ; Files " + good + " ; FilterIndex 1 ; FileSize 8 ; } ");

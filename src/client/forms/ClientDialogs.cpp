@@ -11,8 +11,8 @@
 namespace client {
 namespace {
 
-// Runs the engine's open dialog again and again until the chosen files pass
-// the attachment checks; false when the user cancelled it.
+// Runs the engine's open dialog until the chosen files pass the attachment
+// checks; false when the user cancelled it.
 bool ValidateAttachments(TClientCore& client, e3::TOpenDialog& dialog)
 {
     const attach::LangText lang = [&client](const std::string& key, const std::string& text) {
@@ -22,11 +22,9 @@ bool ValidateAttachments(TClientCore& client, e3::TOpenDialog& dialog)
         MessageDialog(title, text, {"OK"});
     };
     fw::Guard<e3::TOpenDialog> guard(&dialog);
-    bool valid = false;
-    bool chosen = false;
-    do {
-        chosen = attach::ExecuteAttachmentDialog(dialog, valid, lang, show);
-    } while (chosen && !valid && guard);
+    std::string folder = client.AttachmentFolder();
+    const bool chosen = attach::ExecuteAttachmentDialog(dialog, folder, lang, show);
+    client.SetAttachmentFolder(folder);
     return chosen && guard;
 }
 

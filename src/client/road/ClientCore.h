@@ -75,6 +75,11 @@ public:
     std::string GetTempDirForServer() const { return tempDirForServer_; }
     void SetTempDirForServer(const std::string& v) { tempDirForServer_ = v; }
 
+    // The folder the user last took attachments from in this session; the
+    // attachment dialog opens there. Empty before the first.
+    const std::string& AttachmentFolder() const { return attachmentFolder_; }
+    void SetAttachmentFolder(const std::string& v) { attachmentFolder_ = v; }
+
     std::string GetFontSubstitution() const { return fontSubstitution_; }
     void SetFontSubstitution(const std::string& v) { fontSubstitution_ = v; }
     int32_t GetLangCharSet() const { return langCharSet_; }
@@ -98,6 +103,7 @@ private:
     TNameValueList langTexts_;             // default text -> translation
     std::unique_ptr<u3::PrivateFolder> privateTemp_;
     std::string tempFolder_;
+    std::string attachmentFolder_;
     std::string tempDirForServer_;
     std::string fontSubstitution_;
     int32_t langCharSet_ = 1;

@@ -86,6 +86,7 @@ std::string AttachmentMessageDefault(int number)
     case 6: return "File name is too long.";
     case 8: return "Chosen %s file is not ZIP file. Please choose another file.";
     case 12: return "Chosen %s file is not AnnexF compliant. Please choose another file.";
+    case 13: return "Chosen %s file does not exist. Please choose another file.";
     default: return {};
     }
 }
@@ -98,8 +99,10 @@ AttachmentVerdict CheckAttachmentFile(const std::string& path, const std::string
 
     if (filter.find("*.*") == std::string::npos && (ext.empty() || upperFilter.find(ext) == std::string::npos))
         return Fail(1, 2);
-    if ((!name.empty() && name[0] == '.') || !IsFile(path))
+    if (name.empty() || name[0] == '.')
         return Fail(3, 4);
+    if (!IsFile(path))
+        return Fail(3, 13);
     if (CharacterCount(name) > 64)
         return Fail(5, 6);
     if (!ext.empty() && std::string_view(".ZIP").find(ext) != std::string_view::npos && !u3::HasZipSignature(path))

@@ -2,6 +2,11 @@
 
 #include "e3/dialogs/FileDialogs.h"
 #include "submission/attach/AttachmentCheck.h"
+#include "u3/Files.h"
+
+#include <QDir>
+
+#include <filesystem>
 
 namespace attach {
 
@@ -19,30 +24,46 @@ std::string FormatVerdictText(const std::string& text, const std::string& path)
     return out;
 }
 
-bool ExecuteAttachmentDialog(e3::TOpenDialog& dialog, bool& valid, const LangText& lang, const ShowVerdict& show)
+namespace {
+
+bool IsFolder(const std::string& path)
 {
-    valid = false;
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(u3::ToLocalPath(path), error);
+}
+
+} // namespace
+
+bool ExecuteAttachmentDialog(e3::TOpenDialog& dialog, std::string& lastFolder, const LangText& lang,
+                             const ShowVerdict& show)
+{
     const std::string filter = AttachmentFilter(dialog.GetFilter());
     if (filter != dialog.GetFilter())
         dialog.SetFilter(filter);
-    if (!dialog.Execute())
-        return false;
     auto text = [&lang](int number) {
         const std::string key = AttachmentMessageKey(number), fallback = AttachmentMessageDefault(number);
         return lang ? lang(key, fallback) : fallback;
     };
-    valid = true;
-    // A copy: showing a verdict runs a modal loop.
-    const std::vector<std::string> files = dialog.Files();
-    for (const std::string& path : files) {
-        const AttachmentVerdict verdict = CheckAttachmentFile(path, filter, lang);
-        if (verdict.passed)
-            continue;
-        valid = false;
-        const std::string message = verdict.pdfMessage.empty() ? text(verdict.messageNumber) : verdict.pdfMessage;
-        if (show)
-            show(text(verdict.titleNumber), FormatVerdictText(message, path));
-    }
+    e3::TOpenDialog::TCheckedRun run;
+    run.startDir = IsFolder(lastFolder)    ? lastFolder
+        : IsFolder(dialog.GetInitialDir()) ? dialog.GetInitialDir()
+                                           : QDir::homePath().toStdString();
+    run.acceptable = [&](const std::vector<std::string>& files) {
+        bool valid = true;
+        for (const std::string& path : files) {
+            const AttachmentVerdict verdict = CheckAttachmentFile(path, filter, lang);
+            if (verdict.passed)
+                continue;
+            valid = false;
+            const std::string message = verdict.pdfMessage.empty() ? text(verdict.messageNumber) : verdict.pdfMessage;
+            if (show)
+                show(text(verdict.titleNumber), FormatVerdictText(message, path));
+        }
+        return valid;
+    };
+    if (!dialog.ExecuteChecked(run) || dialog.Files().empty())
+        return false;
+    lastFolder = std::filesystem::path(dialog.Files().front()).parent_path().string();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Runs an open dialog once and tests every chosen file as an attachment,
-// telling the user about each file that fails.
+// Runs an open dialog for attachments: every chosen file is tested before the
+// dialog closes, and each file that fails is told to the user while the
+// dialog stays open for another choice.
 #include "submission/attach/AnnexF.h"
 
 #include <functional>
@@ -16,10 +17,14 @@ namespace attach {
 using ShowVerdict = std::function<void(const std::string& title, const std::string& text)>;
 
 // The dialog's filter loses its ".spdf" masks (they become ".pdf"); then the
-// dialog runs. The result is whether the user chose files; valid is true only
-// when every chosen file passed. A failed file shows its verdict ("%s" in the
-// text stands for the file's path) and the next file is still tested.
-bool ExecuteAttachmentDialog(e3::TOpenDialog& dialog, bool& valid, const LangText& lang, const ShowVerdict& show);
+// dialog runs. It opens in lastFolder (the folder the user last took
+// attachments from), else in the dialog's InitialDir, else in the home
+// folder. A choice closes it only when every chosen file passes; a failed
+// file shows its verdict ("%s" in the text stands for the file's path), the
+// next file is still tested, and the dialog stays open. The result is whether
+// the user chose files; then lastFolder is the folder of the first of them.
+bool ExecuteAttachmentDialog(e3::TOpenDialog& dialog, std::string& lastFolder, const LangText& lang,
+                             const ShowVerdict& show);
 
 // text with every "%s" replaced by path.
 std::string FormatVerdictText(const std::string& text, const std::string& path);

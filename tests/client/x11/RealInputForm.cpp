@@ -1,10 +1,15 @@
 #include "RealInputForm.h"
 
 #include "client/forms/ClientForm.h"
+#include "client/forms/MessageDialog.h"
+#include "e3/buttons/SpeedButton.h"
+#include "e3/display/Label.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace e3test {
@@ -20,6 +25,7 @@ void RealInputForm::SetUp()
 
 void RealInputForm::TearDown()
 {
+    steps_.reset();
     if (!list)
         return;
     fw::TCustomForm::SetMainForm(nullptr);
@@ -50,6 +56,61 @@ client::Te3_ClientForm* RealInputForm::Show(const std::string& description)
     EXPECT_TRUE(real::Settle());
     TakeSent();
     return form;
+}
+
+void RealInputForm::WhenReady(std::function<bool()> ready, std::function<void()> action)
+{
+    if (!steps_) {
+        steps_ = std::make_unique<QObject>();
+        safetyNet_ = new QTimer(steps_.get());
+        safetyNet_->setSingleShot(true);
+        safetyNet_->setInterval(static_cast<int>(4 * kEventCeiling.count()));
+        QObject::connect(safetyNet_, &QTimer::timeout, [] {
+            for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+                if (f->IsModal()) {
+                    ADD_FAILURE() << "a modal form was left open";
+                    f->SetModalResult(fw::mrCancel);
+                }
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "a modal dialog was left open";
+                dialog->reject();
+            }
+        });
+    }
+    // The net counts from the last step given or taken.
+    safetyNet_->start();
+    auto* poll = new QTimer(steps_.get());
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [this, poll, ready = std::move(ready), action = std::move(action)] {
+        if (!ready())
+            return;
+        // Stopped, not freed: the step's own waits run the loop that would
+        // free it.
+        poll->stop();
+        safetyNet_->start();
+        action();
+    });
+    poll->start();
+}
+
+client::TMessageForm* RealInputForm::ShownMessageBox()
+{
+    client::TMessageForm* shown = nullptr;
+    for (fw::TCustomForm* f : fw::TCustomForm::AllForms())
+        if (auto* box = dynamic_cast<client::TMessageForm*>(f); box && box->Widget()->isVisible())
+            shown = box;
+    return shown;
+}
+
+void RealInputForm::AnswerMessageBox(std::string& shown, bool& clicked)
+{
+    WhenReady([] { return ShownMessageBox() && x::Viewable(ShownMessageBox()->Widget()); },
+              [&shown, &clicked] {
+                  client::TMessageForm* box = ShownMessageBox();
+                  shown = box->GetCaption() + ": " + box->MessageLabel()->GetText();
+                  real::Click(Centre(box->Buttons().at(0)));
+                  clicked = true;
+              });
 }
 
 QPoint RealInputForm::At(const fw::TControl* control, int x, int y)

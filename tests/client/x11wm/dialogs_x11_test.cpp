@@ -7,16 +7,25 @@
 #include "client/forms/ClientForm.h"
 #include "client/forms/InfoForms.h"
 #include "client/forms/MessageDialog.h"
+#include "e3/buttons/SpeedButton.h"
 #include "e3/dialogs/FileDialogs.h"
+#include "e3/display/Label.h"
 #include "e3/dialogs/ProgressForms.h"
+#include "support/BarLines.h"
+#include "support/TempDir.h"
 #include "support/WaitFor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -198,6 +207,120 @@ TEST_F(DialogsX11, InformationAndProgressWindowsStayAboveTheCurrentForm)
         CheckStaysAbove(progress->Widget());
         e3::FreeFormProgress();
     }
+}
+
+// The attachment dialog as the user meets it: a file name that does not exist
+// is refused with the engine's own text while the dialog stays open, and the
+// next attachment dialog of the session opens in the folder the last
+// attachment came from, whatever folder its description names.
+TEST_F(DialogsX11, TheAttachmentDialogRefusesAMissingFileAndOpensWhereTheLastCameFrom)
+{
+    ShowForms();
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir dir;
+    const std::filesystem::path initial = dir.path() / "initial", picked = initial / "picked";
+    std::filesystem::create_directories(picked);
+    const std::string good = dir.write("initial/picked/good.zip", std::string("PK\x03\x04", 4) + "rest");
+    // The engine's dictionary holds the user's language.
+    engine->onExecuteEvent = [](const EngineCall& call) -> std::string {
+        if (call.args.at(3) == "Client.OnDictionaryWord" &&
+            call.args.at(4).find("g3Dialog.pas.Message.13\r\n") != std::string::npos)
+            return Lines("{ | ; | LangText | Die Datei %s gibt es nicht. | ; | }");
+        if (call.args.at(3) == "Client.OnDictionaryWord" &&
+            call.args.at(4).find("g3Dialog.pas.Message.3\r\n") != std::string::npos)
+            return Lines("{ | ; | LangText | Fehler | ; | }");
+        return {};
+    };
+    // What "_Create" makes without an owner is the test's to free.
+    struct Created {
+        std::vector<fw::Guard<fw::TComponent>> made;
+        ~Created()
+        {
+            for (const fw::Guard<fw::TComponent>& m : made)
+                delete m.get();
+        }
+    } created;
+    const auto create = [&](const std::string& name) {
+        const fw::TPropInfo* p = theClient->ClassType().FindProperty("_Create");
+        ASSERT_NE(p, nullptr);
+        p->set(*theClient, "Te3_OpenDialog<|>NIL<|>" + name);
+        created.made.emplace_back(theClient->CreatedComponents().Find(name));
+        ApplyLines("{ | ; | " + name + ".Filter | Archives|*.zip | ; | " + name + ".InitialDir | " + initial.string() +
+                   " | ; | }");
+    };
+    const auto fileDialog = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    // Waits for an entry of the dialog's list and double-clicks it.
+    const auto doubleClickEntry = [](QFileDialog* dialog, const QString& name) {
+        // The dialog shows its list or its details view.
+        QAbstractItemView* view = nullptr;
+        for (auto* v : dialog->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView"))
+                view = v;
+        ASSERT_NE(view, nullptr);
+        QModelIndex index;
+        ASSERT_TRUE(WaitFor([&] {
+            index = {};
+            for (int r = 0; view->model() && r < view->model()->rowCount(view->rootIndex()); ++r)
+                if (view->model()->index(r, 0, view->rootIndex()).data().toString() == name)
+                    index = view->model()->index(r, 0, view->rootIndex());
+            return index.isValid() && !view->visualRect(index).isEmpty();
+        })) << name.toStdString()
+            << " was never listed";
+        real::DoubleClick(view->viewport()->mapToGlobal(view->visualRect(index).center()));
+    };
+
+    create("Attach1");
+    std::string opened, refusal;
+    bool refused = false, chosen = false;
+    QFileDialog* d = nullptr;
+    // The user types a name that does not exist and presses Enter.
+    WhenReady([&] { return (d = fileDialog()) && d->isActiveWindow(); },
+              [&] {
+                  opened = d->directory().absolutePath().toStdString();
+                  auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                  ASSERT_NE(name, nullptr);
+                  real::Click(name->mapToGlobal(name->rect().center()));
+                  ASSERT_TRUE(WaitFor([&] { return name->hasFocus(); }));
+                  real::Type("missing.zip");
+                  ASSERT_TRUE(WaitFor([&] { return name->text() == "missing.zip"; }));
+                  real::Key("Return");
+              });
+    // The refusal comes as the program's message box over the dialog.
+    AnswerMessageBox(refusal, refused);
+    // Back in the same dialog, the user goes into the folder and
+    // double-clicks the file.
+    WhenReady([&] { return refused && !ShownMessageBox() && fileDialog() == d && d->isVisible(); },
+              [&] {
+                  chosen = true;
+                  doubleClickEntry(d, "picked");
+                  ASSERT_TRUE(WaitFor([&] { return d->directory().absolutePath().toStdString() == picked.string(); }));
+                  doubleClickEntry(d, "good.zip");
+              });
+    ApplyLines("{ | ; | Attach1._ExecuteVerify | FormMain.Attach | ; | }");
+    EXPECT_EQ(opened, initial.string());
+    EXPECT_EQ(refusal, "Fehler: Die Datei " + (initial / "missing.zip").string() + " gibt es nicht.");
+    EXPECT_TRUE(chosen) << "the dialog did not stay open";
+    std::vector<std::string> attached;
+    for (const std::string& sent : TakeSent())
+        if (sent.rfind("FormMain.Attach:", 0) == 0)
+            attached.push_back(sent);
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_NE(attached[0].find("ModalResult 1 ; Files " + good + " ;"), std::string::npos) << attached[0];
+
+    // A new attachment dialog naming the first folder opens where the last
+    // attachment came from; the user leaves it with Escape.
+    create("Attach2");
+    opened.clear();
+    WhenReady([&] { return (d = fileDialog()) && d->isActiveWindow(); },
+              [&] {
+                  opened = d->directory().absolutePath().toStdString();
+                  real::Key("Escape");
+              });
+    ApplyLines("{ | ; | Attach2._ExecuteVerify | FormMain.Attach | ; | }");
+    EXPECT_EQ(opened, picked.string());
+    const std::vector<std::string> sent = TakeSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("ModalResult 0"), std::string::npos) << sent.back();
 }
 
 } // namespace

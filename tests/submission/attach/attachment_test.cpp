@@ -48,7 +48,7 @@ TEST(CheckAttachmentFile, TestsInOrder)
         {"noext", "PDF files|*.pdf", {false, 1, 2}},
         {"noext", "All files|*.*", {true, 0, 0}},
         {".hidden.pdf", "*.pdf", {false, 3, 4}},
-        {"missing.pdf", "*.pdf", {false, 3, 4}},
+        {"missing.pdf", "*.pdf", {false, 3, 13}},
         {std::string(60, 'n') + ".pdf", "*.pdf", {true, 0, 0}},
         {std::string(61, 'n') + ".pdf", "*.pdf", {false, 5, 6}},
         {std::string(29, 'n') + std::string(30, ' ') + "é.pdf", "*.pdf", {true, 0, 0}},

@@ -39,6 +39,11 @@ bool Above(const QWidget* upper, const QWidget* lower);
 unsigned long TransientFor(const QWidget* window);
 // The window on screen with the frame the window manager put round it.
 QRect FrameGeometry(const QWidget* window);
+// Whether a top-level widget is on the screen: the X server has it mapped
+// and viewable, and Qt has it exposed. A state, asked anew each time (also
+// of a native window made again meanwhile), so that a wait on it cannot miss
+// the event that brought it about, however late the wait begins.
+bool Viewable(const QWidget* window);
 } // namespace x
 
 namespace real {

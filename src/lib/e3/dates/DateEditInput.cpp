@@ -208,7 +208,7 @@ bool TLangDateEdit::MaskedKey(QKeyEvent* e)
             if (IsInputPlace(dateFormat_, i))
                 base[static_cast<std::size_t>(i)] = '_';
     }
-    const TypedDigit typed = TypeDateDigit(dateFormat_, base, caret, static_cast<char>(key));
+    const TypedDigit typed = TypeDateDigit(dateFormat_, base, caret, static_cast<char>(key), !errMsg_.empty());
     if (!typed.accepted)
         return true;
     if (OnKeyPress) {
@@ -244,7 +244,8 @@ void TLangDateEdit::PasteDigits(const QString& pasted)
     for (const QChar c : pasted) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             continue;
-        const TypedDigit typed = TypeDateDigit(dateFormat_, text, caret, static_cast<char>(c.unicode()));
+        const TypedDigit typed =
+            TypeDateDigit(dateFormat_, text, caret, static_cast<char>(c.unicode()), !errMsg_.empty());
         if (!typed.accepted)
             continue;
         text = typed.text;

@@ -272,7 +272,7 @@ std::optional<DateParts> ParseDisplayForm(std::string_view text, TDateLanguages 
     return DateParts {*year, month, *day};
 }
 
-TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int caret, char digit)
+TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int caret, char digit, bool keepOtherFields)
 {
     TypedDigit result;
     result.text = std::string(text);
@@ -330,8 +330,9 @@ TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int car
     const char letter = format[static_cast<std::size_t>(at)];
     const bool firstOfField = at == 0 || format[static_cast<std::size_t>(at - 1)] != letter;
     // While the month is no month yet (blank, 00, 13..19) no day count
-    // applies, so the day is left as typed.
-    const int days = DaysInMonth(year, month);
+    // applies, so the day is left as typed; nor does one where the field
+    // reports an impossible day itself.
+    const int days = keepOtherFields ? 0 : DaysInMonth(year, month);
 
     if (letter == 'D' && firstOfField && day >= 32 && day <= 39) {
         result.text[static_cast<std::size_t>(at + 1)] = '_';

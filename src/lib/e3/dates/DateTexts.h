@@ -63,13 +63,18 @@ std::string DisplayForm(const DateParts& date, TDateLanguages language);
 std::optional<DateParts> ParseDisplayForm(std::string_view text, TDateLanguages language);
 
 // A digit typed into a masked date text (the edit text of DottedMask or
-// IsoMask) at the caret, with the day and month rules applied.
+// IsoMask) at the caret, with the day and month rules applied. A field that
+// reports an impossible date with its own error text (keepOtherFields) gets
+// the digit and nothing else: a day too big for its month stays as typed,
+// with its month, for the check to report rather than being changed into
+// another date.
 struct TypedDigit {
     bool accepted = false;
     std::string text; // the edit text afterwards
     int caret = 0;
 };
-TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int caret, char digit);
+TypedDigit TypeDateDigit(std::string_view format, std::string_view text, int caret, char digit,
+                         bool keepOtherFields = false);
 
 // The ISO text completed for display: a missing day becomes the last day of
 // the month. Nothing when year or month are not numbers.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
@@ -66,13 +67,21 @@ private:
     fw::Guard<TOpenDialog> guard_;
 };
 
-// Asks OnCanClose before it accepts a choice.
+// Asks the caller's test, then OnCanClose, before it accepts a choice.
 class EngineFileDialog : public QFileDialog {
 public:
-    EngineFileDialog(QWidget* parent, TOpenDialog& owner) : QFileDialog(parent), owner_(&owner) {}
+    EngineFileDialog(QWidget* parent, TOpenDialog& owner,
+                     std::function<bool(const std::vector<std::string>&)> acceptable)
+        : QFileDialog(parent)
+        , owner_(&owner)
+        , acceptable_(std::move(acceptable))
+    {
+    }
 
     void accept() override
     {
+        if (acceptable_ && !Acceptable())
+            return;
         TOpenDialog* owner = owner_.get();
         if (owner && owner->OnCanClose) {
             bool canClose = true;
@@ -92,7 +101,24 @@ public:
     }
 
 private:
+    // A folder among the names is entered by the dialog itself, not chosen.
+    bool Acceptable()
+    {
+        std::vector<std::string> chosen;
+        for (const QString& f : selectedFiles()) {
+            if (QFileInfo(f).isDir())
+                return true;
+            chosen.push_back(f.toStdString());
+        }
+        if (chosen.empty())
+            return true;
+        bool acceptable = false;
+        fw::RunFromEventLoop([&] { acceptable = acceptable_(chosen); });
+        return acceptable;
+    }
+
     fw::Guard<TOpenDialog> owner_;
+    std::function<bool(const std::vector<std::string>&)> acceptable_;
 };
 
 void Notify(const fw::Guard<TOpenDialog>& guard, fw::TNotifyEvent TOpenDialog::*event)
@@ -199,9 +225,13 @@ std::function<void(QFileDialog&)>& TOpenDialog::DialogShownHook()
     return hook;
 }
 
-void TOpenDialog::SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& entries) const
+void TOpenDialog::SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& entries, const TCheckedRun& run) const
 {
-    const TDialogSetup setup = MapOptions(options_, IsSaveDialog());
+    TDialogSetup setup = MapOptions(options_, IsSaveDialog());
+    // The test speaks for a name that does not exist, which the dialog would
+    // otherwise refuse without a word.
+    if (run.acceptable && setup.mode == TChooseMode::ExistingFile)
+        setup.mode = TChooseMode::AnyFile;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The masks are spelled for Qt's matching; the user sees the descriptions.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -232,18 +262,26 @@ void TOpenDialog::SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& en
         dialog.selectNameFilter(filters.at(index));
     }
 
-    const std::string& startDir = !initialDir_.empty() ? initialDir_ : lastDir_;
+    const std::string& startDir = !run.startDir.empty() ? run.startDir : !initialDir_.empty() ? initialDir_ : lastDir_;
     if (!startDir.empty())
         dialog.setDirectory(Q(u3::ToLocalPath(startDir)));
-    if (!fileName_.empty())
-        dialog.selectFile(Q(u3::ToLocalPath(fileName_)));
+    if (!fileName_.empty()) {
+        // A path would take the dialog to its folder.
+        const QString name = Q(u3::ToLocalPath(fileName_));
+        dialog.selectFile(run.startDir.empty() ? name : QFileInfo(name).fileName());
+    }
 }
 
 bool TOpenDialog::Execute()
 {
+    return ExecuteChecked({});
+}
+
+bool TOpenDialog::ExecuteChecked(const TCheckedRun& run)
+{
     const std::vector<TFilterEntry> entries = ParseFilter(filter_);
-    EngineFileDialog dialog(DialogParent(), *this);
-    SetUp(dialog, entries);
+    EngineFileDialog dialog(DialogParent(), *this, run.acceptable);
+    SetUp(dialog, entries, run);
     fw::Guard<TOpenDialog> guard(this);
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
                      [guard] { Notify(guard, &TOpenDialog::OnFolderChange); });

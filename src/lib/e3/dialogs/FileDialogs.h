@@ -56,6 +56,19 @@ public:
     // then is in Files and FileName (its first file).
     virtual bool Execute();
 
+    // One run with a folder of the caller's and a test of the choice.
+    struct TCheckedRun {
+        // The folder the dialog opens in; a file name kept from an earlier
+        // run is only preselected there, without moving the dialog away.
+        std::string startDir;
+        // Asked with the chosen files (full paths) before the dialog closes
+        // on them: false keeps the dialog open for another choice, and the
+        // test has told the user why. Every name the user gives reaches it,
+        // one that does not exist too.
+        std::function<bool(const std::vector<std::string>& files)> acceptable;
+    };
+    bool ExecuteChecked(const TCheckedRun& run);
+
     fw::TCloseQueryEvent OnCanClose;
     fw::TNotifyEvent OnFolderChange;
     fw::TNotifyEvent OnSelectionChange;
@@ -70,7 +83,7 @@ protected:
     virtual bool IsSaveDialog() const { return false; }
 
 private:
-    void SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& entries) const;
+    void SetUp(QFileDialog& dialog, const std::vector<TFilterEntry>& entries, const TCheckedRun& run) const;
 
     std::string defaultExt_, fileName_, filter_, initialDir_, title_;
     int32_t filterIndex_ = 1;

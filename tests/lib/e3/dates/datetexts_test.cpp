@@ -108,16 +108,25 @@ TEST(DateTexts, DisplayFormBothWays)
 
 // Digits typed into the masked text at a caret: refused, or the text they
 // leave with the caret after them.
+struct TypedCase {
+    std::string_view format;
+    const char* before;
+    int caret;
+    char digit;
+    bool accepted;
+    const char* after;
+};
+
+void ExpectTyped(const TypedCase& c, bool keepOtherFields)
+{
+    const TypedDigit typed = TypeDateDigit(c.format, c.before, c.caret, c.digit, keepOtherFields);
+    EXPECT_EQ(typed.accepted, c.accepted) << c.before << " @" << c.caret << " " << c.digit;
+    EXPECT_EQ(typed.text, c.after) << c.before << " @" << c.caret << " " << c.digit;
+}
+
 TEST(DateTexts, TypedDigitsFollowTheDayAndMonthRules)
 {
-    const struct {
-        std::string_view format;
-        const char* before;
-        int caret;
-        char digit;
-        bool accepted;
-        const char* after;
-    } cases[] = {
+    const TypedCase cases[] = {
         {DottedFormat, "__.__.____", 0, '4', false, "__.__.____"},
         {DottedFormat, "__.__.____", 0, '3', true, "3_.__.____"},
         {DottedFormat, "_5.__.____", 0, '3', true, "3_.__.____"}, // 35 is no day
@@ -147,13 +156,26 @@ TEST(DateTexts, TypedDigitsFollowTheDayAndMonthRules)
         {IsoFormat, "2024-0_-31", 6, '2', true, "2024-02-29"},
         {IsoFormat, "2024-02-__", 8, '4', false, "2024-02-__"},
     };
-    for (const auto& c : cases) {
-        const TypedDigit typed = TypeDateDigit(c.format, c.before, c.caret, c.digit);
-        EXPECT_EQ(typed.accepted, c.accepted) << c.before << " @" << c.caret << " " << c.digit;
-        EXPECT_EQ(typed.text, c.after) << c.before << " @" << c.caret << " " << c.digit;
-    }
+    for (const TypedCase& c : cases)
+        ExpectTyped(c, false);
     const TypedDigit typed = TypeDateDigit(DottedFormat, "1_.__.____", 1, '2');
     EXPECT_EQ(typed.caret, 3); // past the separator
+
+    // A field with its own error text for an impossible date: day and month
+    // stay as typed, the rules inside one field still hold.
+    const TypedCase keeping[] = {
+        {DottedFormat, "31.0_.____", 4, '2', true, "31.02.____"},
+        {DottedFormat, "31.0_.2024", 4, '4', true, "31.04.2024"},
+        {DottedFormat, "3_.02.2024", 1, '1', true, "31.02.2024"},
+        {DottedFormat, "_5.02.2024", 0, '3', true, "3_.02.2024"},
+        {DottedFormat, "31.__.2024", 3, '2', false, "31.__.2024"},
+        {DottedFormat, "31.__.2024", 3, '1', true, "31.1_.2024"},
+        {DottedFormat, "31.1_.2024", 4, '3', false, "31.1_.2024"},
+        {DottedFormat, "__._5.____", 3, '1', true, "__.1_.____"},
+        {IsoFormat, "2024-0_-31", 6, '2', true, "2024-02-31"},
+    };
+    for (const TypedCase& c : keeping)
+        ExpectTyped(c, true);
 }
 
 TEST(DateTexts, IsoTextsAreCompletedToTheLastDay)

@@ -223,18 +223,54 @@ TEST_F(DateKeysX11, TypedSeparatorsMoveOnAndNoDigitChangesField)
     EXPECT_EQ(TextByName(edit, "_Date"), "05.12.2024");
 }
 
-// The 31st of February: the month takes the day to the last it can have in
-// any year, and the year that makes even that impossible leaves it to the
-// check, which shows the field's error text.
-TEST_F(DateKeysX11, AnImpossibleDayBringsTheErrorText)
+// A day its month cannot hold is never changed into another date behind the
+// user's back: the digits stay as typed, the field's own error text comes up
+// when Tab leaves, the user stays in the field, and the engine never hears of
+// a date the user did not type. The date typed over it is then kept.
+class ImpossibleDays : public DateKeysX11, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ImpossibleDays, StayAsTypedWithTheErrorText)
 {
-    Type("31022023");
-    EXPECT_EQ(Shown(), "29.02.2023");
+    std::vector<std::string> heard;
+    edit.OnChange = [&](fw::TObject*) { heard.push_back(TextByName(edit, "_Date")); };
+    const std::string typed = GetParam();
+    Type(typed);
+    const std::string shown = typed.substr(0, 2) + "." + typed.substr(2, 2) + "." + typed.substr(4);
+    EXPECT_EQ(Shown(), shown);
     Tab();
     EXPECT_EQ(feedback.boxes, std::vector<std::string>({"Error|Not a valid date"}));
     EXPECT_TRUE(edit.LineEdit()->hasFocus());
-    EXPECT_EQ(Shown(), "29.02.2023");
-    EXPECT_FALSE(edit.CheckDate(false));
+    EXPECT_EQ(Shown(), shown);
+    // While the text was no whole date the engine read no date from it.
+    ASSERT_FALSE(heard.empty());
+    for (const std::string& date : heard)
+        EXPECT_EQ(date, "30.12.1899") << "the engine heard a date while " << shown << " was typed";
+
+    Keys({"key", "ctrl+a"}, 2);
+    Type("28022024");
+    Tab();
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(Shown(), "28 February 2024");
+    EXPECT_EQ(TextByName(edit, "_Date"), "28.02.2024");
+    EXPECT_EQ(feedback.boxes.size(), 1u);
+}
+
+// 31 February in a common and in a leap year (once turned into 29.02.2024, a
+// real date, without a word), 31 April, 30 February.
+INSTANTIATE_TEST_SUITE_P(DateKeysX11, ImpossibleDays,
+                         ::testing::Values("31022023", "31022024", "31042024", "30022024"));
+
+// Typing a day over a date whose month cannot hold it keeps that month: the
+// check reports the date instead.
+TEST_F(DateKeysX11, ADayTypedOverAMonthKeepsTheMonth)
+{
+    Type("15022024");
+    Keys({"key", "Home"}, 1);
+    Type("31");
+    EXPECT_EQ(Shown(), "31.02.2024");
+    Tab();
+    EXPECT_EQ(feedback.boxes, std::vector<std::string>({"Error|Not a valid date"}));
+    EXPECT_EQ(Shown(), "31.02.2024");
 }
 
 } // namespace
