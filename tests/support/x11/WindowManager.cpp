@@ -150,5 +150,13 @@ QRect FrameGeometry(const QWidget* window)
     return client.adjusted(-left, -top, right, bottom);
 }
 
+bool Viewable(const QWidget* window)
+{
+    if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
+        return false;
+    const std::string info = RunProgram({"xwininfo", "-id", std::to_string(WindowOf(window))}).second;
+    return info.find("Map State: IsViewable") != std::string::npos;
+}
+
 } // namespace x
 } // namespace e3test
