@@ -14,6 +14,7 @@
 #include "client/road/PropertyPath.h"
 #include "framework/Component.h"
 #include "framework/Form.h"
+#include "framework/Graphics.h"
 #include "framework/Rtti.h"
 #include "u3/Files.h"
 
@@ -193,6 +194,13 @@ inline void FreeAll(std::vector<fw::Guard<fw::TComponent>>& roots)
     fw::TComponent::DeleteReleased();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents();
+    // The offscreen windows report being shown, exposed and activated through
+    // the window system's queue, which only an event loop empties; without
+    // this every input that shows a form leaves its reports queued for good.
+    QCoreApplication::processEvents();
+    // The font conversion keeps the last font it made; the default font left
+    // there makes every input start from the same one.
+    fw::TFont().ToQFont();
     // The name look-up drops the caches of freed trees when it first meets a
     // new tree; a search of a throwaway component (a new address each time)
     // drops them now. libFuzzer runs the input again, or a whole leak scan,
