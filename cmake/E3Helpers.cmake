@@ -248,16 +248,22 @@ endfunction()
 # fuzz-smoke); with E3_FUZZ the real fuzzer is built as well and gets a short
 # run: a fixed seed and a fixed number of inputs from an emptied work folder, so
 # that its verdict is the same on a fast machine and a slow one. RUNS sets the
-# number of inputs for a target much slower or faster than most.
+# number of inputs for a target much slower or faster than most. BALANCED makes
+# the seed run also check that each input, run a second time, gives back every
+# heap block it takes (see fuzz/smoke_main.cpp).
 function(e3_fuzz_target name)
-  cmake_parse_arguments(ARG "" "RUNS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BALANCED" "RUNS" "LIBS" ${ARGN})
   if(NOT ARG_RUNS)
     set(ARG_RUNS 20000)
   endif()
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   add_executable(${name}_smoke ${dir}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/smoke_main.cpp)
   target_link_libraries(${name}_smoke PRIVATE ${ARG_LIBS})
-  add_test(NAME fuzz.${name}.smoke COMMAND ${name}_smoke ${dir}/corpus ${dir}/crashes)
+  set(balanced)
+  if(ARG_BALANCED)
+    set(balanced --balanced)
+  endif()
+  add_test(NAME fuzz.${name}.smoke COMMAND ${name}_smoke ${balanced} ${dir}/corpus ${dir}/crashes)
   set_tests_properties(fuzz.${name}.smoke PROPERTIES LABELS fuzz-smoke ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(E3_FUZZ)
     add_executable(${name}_fuzzer ${dir}/${name}.cpp)

@@ -5,7 +5,9 @@
 // calls it receives. Texts that would make the client object run a command
 // other than the harmless _SetVariable and _Title are refused before they run,
 // so that commands with effects outside the process (files, programs, settings)
-// can never be reached from a fuzz input.
+// can never be reached from a fuzz input. So are texts that show a form modally
+// (a _ShowModal step on any object): its loop waits for a user, and would hold
+// the fuzzer for good.
 #include "client/commands/Client.h"
 #include "client/forms/ClientForm.h"
 #include "client/road/EventList.h"
@@ -14,6 +16,7 @@
 #include "client/road/PropertyPath.h"
 #include "framework/Component.h"
 #include "framework/Form.h"
+#include "framework/Graphics.h"
 #include "framework/Rtti.h"
 #include "u3/Files.h"
 
@@ -128,17 +131,18 @@ inline bool IsSpace(char c)
 
 // Whether a text may run: no line names the client object ("Client" as any
 // step of a path, in any case, blanks around it ignored, as the name lookup
-// reads it) together with a "_" step other than _SetVariable and _Title. Every
-// line is checked, since which line the applier takes for a name depends on
+// reads it) together with a "_" step other than _SetVariable and _Title, and
+// no line has a _ShowModal step. Every line is checked, since which line the applier takes for a name depends on
 // what it found before.
 inline bool Allowed(std::string_view text)
 {
     std::vector<std::string> steps;
     bool namesClient = false;
     bool otherCommand = false;
+    bool modal = false;
     auto endLine = [&] {
-        bool refuse = namesClient && otherCommand;
-        namesClient = otherCommand = false;
+        bool refuse = (namesClient && otherCommand) || modal;
+        namesClient = otherCommand = modal = false;
         return !refuse;
     };
     std::string step;
@@ -149,6 +153,8 @@ inline bool Allowed(std::string_view text)
         while (e > b && IsSpace(step[e - 1]))
             --e;
         const std::string upper = fw::UpperCase(step.substr(b, e - b));
+        if (upper == "_SHOWMODAL")
+            modal = true;
         if (upper == "CLIENT")
             namesClient = true;
         else if (!upper.empty() && upper[0] == '_' && upper != "_SETVARIABLE" && upper != "_TITLE")
@@ -193,6 +199,13 @@ inline void FreeAll(std::vector<fw::Guard<fw::TComponent>>& roots)
     fw::TComponent::DeleteReleased();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents();
+    // The offscreen windows report being shown, exposed and activated through
+    // the window system's queue, which only an event loop empties; without
+    // this every input that shows a form leaves its reports queued for good.
+    QCoreApplication::processEvents();
+    // The font conversion keeps the last font it made; the default font left
+    // there makes every input start from the same one.
+    fw::TFont().ToQFont();
     // The name look-up drops the caches of freed trees when it first meets a
     // new tree; a search of a throwaway component (a new address each time)
     // drops them now. libFuzzer runs the input again, or a whole leak scan,

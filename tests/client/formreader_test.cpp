@@ -323,6 +323,11 @@ TEST_F(FormReaderTest, ARootThatIsNoWholeFormOrFrameIsFreed)
          "desc | [ | 0 | Te3_ClientFrame | Parent | NIL | NAME | Cut | TOP"},
         {"a form whose section breaks off",
          "desc | [ | 0 | Te3_ClientForm | Parent | NIL | NAME | CutForm | CAPTION"},
+        {"no root at all (a page without its book), then edits nobody owns",
+         Description("[ | 0 | TPage | Parent | Book | x | Page1 | ] | "
+                     "[ | 1 | Te3_Edit | Parent | Ghost | NAME | Stray | ] | "
+                     "[ | 2 | Te3_Edit | Parent | Stray | NAME | Inner | ] | "
+                     "[ | 3 | Te3_Edit | NAME | NoParent | ]")},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 namespace client {
 
@@ -241,6 +242,9 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
     Guard<TComponent> previousLoadingRoot(LoadingRoot().get());
     LoadState state;
     Guard<TComponent> root;
+    // What the sections after the first made while there was no root: they
+    // belong to nobody, and go at the end like a root that nobody took.
+    std::vector<Guard<TComponent>> sections;
     bool engineRoot = false;
     std::string refused;
     {
@@ -270,7 +274,7 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
             if (designing && made)
                 made->SetDesigning(true);
             while (stream.IsToken("["))
-                ReadComponentSection(stream, state, root.get());
+                ReadComponentSection(stream, state, root.get(), root ? nullptr : &sections.emplace_back());
             stream.ReadEnd();
             stream.ReadString();
             stream.ReadBegin();
@@ -315,9 +319,14 @@ TComponent* LoadFormDescription(TMemoryTextStream& stream, bool designing)
         // or one whose section broke off, that nobody took (no owner, no parent)
         // would otherwise stay behind as a hidden top-level window, with all
         // that was built under it, for as long as the program runs.
-        if (fw::TControl* control = root ? root->AsControl() : nullptr;
-            control && !control->Owner() && !control->Parent())
-            delete control;
+        auto deleteIfUntaken = [](TComponent* c) {
+            if (fw::TControl* control = c ? c->AsControl() : nullptr;
+                control && !control->Owner() && !control->Parent())
+                delete control;
+        };
+        deleteIfUntaken(root.get());
+        for (auto& made : sections)
+            deleteIfUntaken(made.get());
         return nullptr;
     }
     if (auto* win = dynamic_cast<fw::TWinControl*>(root.get()))
