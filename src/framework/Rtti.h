@@ -65,11 +65,13 @@ struct TPropInfo {
     // Empty getter: write-only; empty setter: read-only.
     std::function<PropValue(TObject&)> get;
     std::function<void(TObject&, const PropValue&)> set;
+    // An action or command: every write runs it, and what it reads back (a
+    // constant) says nothing about whether it ran. Its name begins with "_".
+    bool action = false;
 
     bool IsReadable() const { return static_cast<bool>(get); }
     bool IsWritable() const { return static_cast<bool>(set); }
-    // Action properties run on write; their names begin with "_".
-    bool IsAction() const { return !name.empty() && name[0] == '_'; }
+    bool IsAction() const { return action; }
 };
 
 using ComponentFactory = TComponent* (*)(TComponent* owner);
@@ -272,6 +274,7 @@ TRow<C> BoolAction(std::string name, void (C::*action)())
     TPropInfo p;
     p.name = std::move(name);
     p.kind = TypeKind::Boolean;
+    p.action = true;
     p.get = [](TObject&) -> PropValue { return int64_t {0}; };
     p.set = [action](TObject& o, const PropValue&) { (static_cast<C&>(o).*action)(); };
     return TRow<C>(std::move(p));
@@ -284,6 +287,7 @@ TRow<C> StringAction(std::string name, void (C::*action)(const std::string&))
     TPropInfo p;
     p.name = std::move(name);
     p.kind = TypeKind::String;
+    p.action = true;
     p.get = [](TObject&) -> PropValue { return std::string(); };
     p.set = [action](TObject& o, const PropValue& v) { (static_cast<C&>(o).*action)(std::get<std::string>(v)); };
     return TRow<C>(std::move(p));

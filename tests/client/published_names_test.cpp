@@ -58,6 +58,9 @@ std::string Describe(const fw::TPropInfo& p)
         line += " " + p.eventType->name;
     line += p.IsReadable() ? " r" : " -";
     line += p.IsWritable() ? "w" : "-";
+    // An action runs on every write; a form description applies it once.
+    if (p.IsAction())
+        line += " action";
     return line;
 }
 

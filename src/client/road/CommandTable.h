@@ -33,6 +33,7 @@ fw::TRows<C> CommandRows(const std::vector<TCommand<C>>& table)
     for (const TCommand<C>& command : table) {
         fw::TPropInfo p;
         p.name = command.name;
+        p.action = true;
         const auto run = command.run;
         if (command.argument == CommandArgument::Text) {
             p.kind = fw::TypeKind::String;

@@ -814,8 +814,15 @@ void ReadAndSetProperty(const std::string& className, const std::string& path, T
                 tabOrders->emplace_back(value, Guard<TComponent>(c));
         } else if (deferred && !EndsInFree(upper)) {
             // A freed component must not be freed again at the end: by then
-            // its name may stand for a component built after it.
-            const std::string now = end ? TextAtEnd(*end) : GetPropertyText(className, path, object);
+            // its name may stand for a component built after it. Nor does an
+            // action run again, or a property be written again that cannot be
+            // read: what they read back tells nothing of whether the write
+            // held, and a second run would repeat its work (a node added
+            // twice, a list cleared after the items that followed).
+            const WalkEnd at = end ? *end : Walk(object, path, WalkPurpose::Get);
+            if (at.prop && (at.prop->IsAction() || !at.prop->IsReadable()))
+                return;
+            const std::string now = TextAtEnd(at);
             if (now != value || std::string_view(" PAGEINDEX ").find(upper) != std::string_view::npos)
                 deferred->emplace_back(path + "=" + value, Guard<TObject>(object));
         }

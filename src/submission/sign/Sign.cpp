@@ -68,6 +68,7 @@ fw::TRow<TCustomSign> Action(std::string name, void (TCustomSign::*action)())
     fw::TPropInfo p;
     p.name = std::move(name);
     p.kind = fw::TypeKind::String;
+    p.action = true;
     p.get = [](fw::TObject&) -> fw::PropValue { return std::string(); };
     p.set = [action](fw::TObject& o, const fw::PropValue&) { (static_cast<TCustomSign&>(o).*action)(); };
     return fw::TRow<TCustomSign>(std::move(p));

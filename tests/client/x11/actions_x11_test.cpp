@@ -323,7 +323,12 @@ TEST_F(ActionsX11, EachActionOnEachFamilySendsItsEventsOnceInOrder)
          {{Act::Click, row(0), {}, {Down(0, 8), "Change ID=1", "Click", Up(0, 0)}},
           {Act::Double, row(1), {}, Sent {Down(0, 8), "Change ID=2", "Click", Up(0, 0)} + kSecondPress},
           {Act::Right, row(0), {}, kRight},
-          {Act::Key, {}, "Up", {KeyDown(38), "Change ID=1", KeyUp(38)}}}},
+          {Act::Key, {}, "Up", {KeyDown(38), "Change ID=1", KeyUp(38)}},
+          // The description added two nodes, each once: End goes to the
+          // second, and the rows below it are empty.
+          {Act::Key, {}, "End", {KeyDown(35), "Change ID=2", KeyUp(35)}},
+          {Act::Click, row(2), {}, {Down(0, 8), "Click", Up(0, 0)}},
+          {Act::Click, row(3), {}, {Down(0, 8), "Click", Up(0, 0)}}}},
         // A masked edit: the mask takes the keys, a key that does not fit
         // changes nothing, Escape puts back the text it had when entered.
         {"Te3_Edit",

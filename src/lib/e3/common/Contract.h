@@ -79,6 +79,7 @@ fw::TRow<C> SetFocusAction(void (C::*setFocus)())
     fw::TPropInfo p;
     p.name = "_SetFocus";
     p.kind = fw::TypeKind::Boolean;
+    p.action = true;
     p.get = [](fw::TObject&) -> fw::PropValue { return int64_t {0}; };
     p.set = [setFocus](fw::TObject& o, const fw::PropValue&) {
         C& control = static_cast<C&>(o);

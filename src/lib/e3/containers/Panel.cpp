@@ -509,6 +509,7 @@ fw::TRow<Te3_Panel> SizeGripAction()
 {
     fw::TRow<Te3_Panel> row = fw::prop::Boolean<Te3_Panel>("_SizeGrip", nullptr, &Te3_Panel::SetSizeGrip);
     row.info.get = [](fw::TObject&) -> fw::PropValue { return int64_t {0}; };
+    row.info.action = true;
     return row;
 }
 } // namespace
