@@ -170,7 +170,9 @@ TEST_F(DialogsX11, ADialogOpenedWhileNoFormIsActiveStandsOverTheFormActiveLast)
 {
     ShowForms();
     ASSERT_FALSE(HasFatalFailure());
-    QWidget other;
+    // It stays on top, so that the click meant for it never lands on a form
+    // the window manager raised when a dialog closed.
+    QWidget other(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     other.setWindowTitle("Another window");
     other.setGeometry(600, 500, 200, 100);
     other.show();
