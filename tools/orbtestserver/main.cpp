@@ -86,9 +86,11 @@ public:
     }
     char* SetFile(const char* fileName, const char* fileType, const char* path) override
     {
-        const std::string call = Join({"SetFile", std::to_string(std::strlen(fileName)), fileType, path});
-        Enter("SetFile", call);
-        return CORBA::string_dup(Join({"OK", std::to_string(std::strlen(fileName)), fileType, path}).c_str());
+        // One pass over the data: a second one costs the benchmark as much
+        // again per MB once the file no longer fits the caches.
+        const std::string length = std::to_string(std::strlen(fileName));
+        Enter("SetFile", Join({"SetFile", length, fileType, path}));
+        return CORBA::string_dup(Join({"OK", length, fileType, path}).c_str());
     }
     char* OnMessage(const char* messageType, const char* paramString) override
     {
