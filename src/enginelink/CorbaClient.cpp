@@ -8,10 +8,17 @@
 #include "u3/ProgramEnd.h"
 #include "u3/StrLib.h"
 
+#include <omniORB4/IOP_C.h>
+#include <omniORB4/callDescriptor.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace enginelink {
@@ -54,6 +61,110 @@ std::string Describe(const CORBA::Exception& e)
     return text;
 }
 
+// A file call: three text arguments and a text result, the file itself up to
+// 50 MB of Base64 either way. The generated stub passes over such a string
+// more often than the call needs: it measures each argument again, and a
+// result is read into a string of its own, measured, checked and copied. Once
+// the file no longer fits the caches, every pass costs memory bandwidth, so
+// here an argument goes out with the length it has, and the result is read
+// straight into the client's string and checked piece by piece while the
+// piece is still in the cache.
+//
+// Bytes travel as they are only where the connection's code set for text is
+// ISO-8859-1, which is also the ORB's own (see TheOrb): there the generated
+// code converts nothing either. Any other code set takes the ORB's path.
+class FileCall final : public omniCallDescriptor {
+public:
+    using Operation = char* (GUIServer::_impl_GUIEngine::*)(const char*, const char*, const char*);
+
+    // Each argument is in the wire's code page and ends in NUL, like c_str().
+    template <Operation operation>
+    static std::string Invoke(GUIServer::GUIEngine_ptr engine, const char* name, std::string_view first,
+                              std::string_view second, std::string_view third)
+    {
+        FileCall call(&CallServant<operation>, name, {first, second, third});
+        engine->_invoke(call);
+        return std::move(call.result_);
+    }
+
+    void marshalArguments(cdrStream& stream) override
+    {
+        for (const std::string_view text : args_) {
+            if (!BytesTravelAsTheyAre(stream)) {
+                stream.marshalString(text.data());
+                continue;
+            }
+            // A message never holds that much; the ORB's own limit is lower.
+            if (text.size() >= 0x7fffffff)
+                throw CORBA::MARSHAL(omni::MARSHAL_MessageSizeExceedLimitOnClient, CORBA::COMPLETED_NO);
+            const auto length = static_cast<CORBA::ULong>(text.size() + 1);
+            length >>= stream;
+            stream.put_octet_array(reinterpret_cast<const CORBA::Octet*>(text.data()), static_cast<int>(length));
+        }
+    }
+
+    void unmarshalReturnedValues(cdrStream& stream) override
+    {
+        result_.clear();
+        if (!BytesTravelAsTheyAre(stream)) {
+            CORBA::String_var text = stream.unmarshalString();
+            result_ = WireToUtf8(text.in());
+            return;
+        }
+        const auto completion = static_cast<CORBA::CompletionStatus>(stream.completion());
+        CORBA::ULong length = 0;
+        length <<= stream;
+        if (length == 0)
+            throw CORBA::MARSHAL(omni::MARSHAL_StringNotEndWithNull, completion);
+        if (!stream.checkInputOverrun(1, length))
+            throw CORBA::MARSHAL(omni::MARSHAL_PassEndOfMessage, completion);
+        result_.resize(length);
+        const std::size_t textSize = length - 1; // without its NUL
+        bool plain = true;
+        constexpr std::size_t kPiece = 256 * 1024; // well inside the cache of a core
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t piece = std::min<std::size_t>(kPiece, length - done);
+            stream.get_octet_array(reinterpret_cast<CORBA::Octet*>(result_.data() + done), static_cast<int>(piece));
+            if (plain && done < textSize)
+                plain = IsPlainAscii(std::string_view(result_).substr(done, std::min(piece, textSize - done)));
+            done += piece;
+        }
+        if (result_.back() != '\0')
+            throw CORBA::MARSHAL(omni::MARSHAL_StringNotEndWithNull, completion);
+        result_.pop_back();
+        if (!plain) // a NUL inside ends the text, as it does for a C string
+            result_ = WireToUtf8(std::string_view(result_.c_str()));
+    }
+
+private:
+    FileCall(LocalCallFn local, const char* name, std::array<std::string_view, 3> args)
+        : omniCallDescriptor(local, name, std::strlen(name) + 1, false, kNoUserExceptions, 0, false)
+        , args_(args)
+    {
+    }
+
+    static bool BytesTravelAsTheyAre(cdrStream& stream)
+    {
+        const auto* codeSet = stream.TCS_C();
+        return codeSet && codeSet->id() == omni::omniCodeSet::ID_8859_1;
+    }
+
+    // The engine's servant in this process, called without the wire.
+    template <Operation operation>
+    static void CallServant(omniCallDescriptor* descriptor, omniServant* servant)
+    {
+        auto& call = *static_cast<FileCall*>(descriptor);
+        auto* engine =
+            static_cast<GUIServer::_impl_GUIEngine*>(servant->_ptrToInterface(GUIServer::GUIEngine::_PD_repoId));
+        CORBA::String_var text = (engine->*operation)(call.args_[0].data(), call.args_[1].data(), call.args_[2].data());
+        call.result_ = WireToUtf8(text.in());
+    }
+
+    static constexpr const char* kNoUserExceptions[] = {nullptr};
+    std::array<std::string_view, 3> args_;
+    std::string result_; // UTF-8
+};
+
 } // namespace
 
 struct TmtdORBClient::OrbState {
@@ -69,12 +180,14 @@ struct TmtdORBClient::WireArgs {
     bool lost = false;
     std::deque<std::string> converted;
 
-    const char* Out(const std::string& utf8)
+    const char* Out(const std::string& utf8) { return OutText(utf8).data(); }
+    // The same, with its length; the NUL after it is there.
+    std::string_view OutText(const std::string& utf8)
     {
         if (IsPlainAscii(utf8))
-            return utf8.c_str();
+            return utf8;
         converted.push_back(Utf8ToWire(utf8, lost));
-        return converted.back().c_str();
+        return converted.back();
     }
 };
 
@@ -196,16 +309,16 @@ std::string TmtdORBClient::ExecuteEvent(const std::string& senderClass, const st
 std::string TmtdORBClient::GetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     return Invoke("GetFile", [&](WireArgs& a) {
-        CORBA::String_var r = orb_->engine->GetFile(a.Out(fileName), a.Out(fileType), a.Out(path));
-        return WireToUtf8(r.in());
+        return FileCall::Invoke<&GUIServer::_impl_GUIEngine::GetFile>(orb_->engine, "GetFile", a.OutText(fileName),
+                                                                      a.OutText(fileType), a.OutText(path));
     });
 }
 
 std::string TmtdORBClient::SetFile(const std::string& fileName, const std::string& fileType, const std::string& path)
 {
     return Invoke("SetFile", [&](WireArgs& a) {
-        CORBA::String_var r = orb_->engine->SetFile(a.Out(fileName), a.Out(fileType), a.Out(path));
-        return WireToUtf8(r.in());
+        return FileCall::Invoke<&GUIServer::_impl_GUIEngine::SetFile>(orb_->engine, "SetFile", a.OutText(fileName),
+                                                                      a.OutText(fileType), a.OutText(path));
     });
 }
 

@@ -322,6 +322,37 @@ TEST(CorbaClient, TextTravelsInWindows1252AndLossesAreReportedOnce)
               (std::vector<std::string> {"L1 " + report + "ExecuteEvent", "L1 " + report + "OnMessage"}));
 }
 
+// Files travel in one string each way. Lengths around the size in which a
+// reply is read and checked, and text the engine's code page has to carry in
+// the first, a middle and the last byte of such a piece.
+TEST(CorbaClient, FilesTravelWholeAndConvertedAtEveryLength)
+{
+    TestServer server;
+    TmtdORBClient client("GUIEngine", server.Address(), false);
+    ASSERT_TRUE(client.Connect());
+
+    constexpr std::size_t kPiece = 256 * 1024;
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), kPiece - 2, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 7}) {
+        const std::string reply = client.GetFile(std::to_string(size), "Size", "");
+        EXPECT_EQ(reply.size(), size);
+        EXPECT_EQ(reply.find_first_not_of('Q'), std::string::npos) << size;
+        EXPECT_EQ(client.SetFile(std::string(size, 'Q'), "File", "to/here"),
+                  "OK|" + std::to_string(size) + "|File|to/here");
+    }
+
+    // The echo is "GetFile|" name "|Form|" path: 2 * kPiece bytes here, the
+    // name's umlaut at 8 + before, the path's in the last byte of the second
+    // piece, and the NUL alone in a third.
+    const std::string umlaut = "\xc3\xa4"; // one byte on the wire
+    for (const std::size_t before : {std::size_t(0), kPiece - 9, kPiece - 8, 2 * kPiece - 16}) {
+        const std::string name = std::string(before, 'Q') + umlaut + std::string(2 * kPiece - 16 - before, 'Q');
+        EXPECT_EQ(client.GetFile(name, "Form", umlaut), "GetFile|" + name + "|Form|" + umlaut) << before;
+        EXPECT_EQ(client.SetFile(name, "File", umlaut), "OK|" + std::to_string(2 * kPiece - 15) + "|File|" + umlaut)
+            << before;
+    }
+}
+
 TEST(BindResponder, AnswersEveryRequestOnEveryConnection)
 {
     TestServer server;
