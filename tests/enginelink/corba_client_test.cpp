@@ -2,6 +2,8 @@
 #include "enginelink/CorbaClient.h"
 #include "enginelink/OrbBind.h"
 #include "enginelink/WireText.h"
+#include "idl/GUIServer.hh"
+#include "orbbind/BindResponder.h"
 
 #include "support/KeepAliveProbe.h"
 #include "support/ChildProcess.h"
@@ -351,6 +353,67 @@ TEST(CorbaClient, FilesTravelWholeAndConvertedAtEveryLength)
         EXPECT_EQ(client.SetFile(name, "File", umlaut), "OK|" + std::to_string(2 * kPiece - 15) + "|File|" + umlaut)
             << before;
     }
+}
+
+// An engine servant in the client's own process, which the ORB calls without
+// the wire: the file calls echo what they get.
+class LocalEngine final : public POA_GUIServer::GUIEngine {
+public:
+    char* ExecuteEvent(const char*, const char*, const char*, const char*, const char*) override { return Echo({}); }
+    char* GetFile(const char* a, const char* b, const char* c) override { return Echo({"GetFile", a, b, c}); }
+    char* SetFile(const char* a, const char* b, const char* c) override { return Echo({"SetFile", a, b, c}); }
+    char* OnMessage(const char*, const char*) override { return Echo({}); }
+    char* GetGUIEngine(const char*, const char*, char*&, GUIServer::GUIEngine_ptr&) override { return Echo({}); }
+    char* SetGUIEngine(const char*, const char*, const char*, GUIServer::GUIEngine_ptr) override { return Echo({}); }
+    char* CommandGUIEngine(const char*, const char*, const char*, const char*) override { return Echo({}); }
+
+private:
+    static char* Echo(std::initializer_list<std::string> parts)
+    {
+        std::string text;
+        for (const auto& p : parts)
+            text += p + "|";
+        return CORBA::string_dup(text.c_str());
+    }
+};
+
+class LocalFactory final : public POA_GUIServer::FGUIEngineFactory {
+public:
+    explicit LocalFactory(GUIServer::GUIEngine_ptr engine) : engine_(GUIServer::GUIEngine::_duplicate(engine)) {}
+    GUIServer::GUIEngine_ptr CreateInstance(const char*) override { return GUIServer::GUIEngine::_duplicate(engine_); }
+    char* GetServerUsersInfo() override { return CORBA::string_dup(""); }
+    char* GetUserLog(const char*) override { return CORBA::string_dup(""); }
+    char* TerminateUser(const char*) override { return CORBA::string_dup(""); }
+
+private:
+    GUIServer::GUIEngine_var engine_;
+};
+
+TEST(CorbaClient, FileCallsReachAnEngineInTheSameProcess)
+{
+    int argc = 0;
+    CORBA::ORB_var orb = CORBA::ORB_init(argc, nullptr);
+    PortableServer::POA_var poa = PortableServer::POA::_narrow(orb->resolve_initial_references("RootPOA"));
+    LocalEngine engine;
+    PortableServer::ObjectId_var engineId = poa->activate_object(&engine);
+    CORBA::Object_var engineObject = poa->id_to_reference(engineId);
+    GUIServer::GUIEngine_var engineRef = GUIServer::GUIEngine::_narrow(engineObject);
+    LocalFactory factory(engineRef);
+    PortableServer::ObjectId_var factoryId = poa->activate_object(&factory);
+    CORBA::Object_var factoryObject = poa->id_to_reference(factoryId);
+    poa->the_POAManager()->activate();
+    CORBA::String_var factoryText = orb->object_to_string(factoryObject);
+    orbbind::BindResponder responder("127.0.0.1", 0, {{"IDL:FFMGUIEngineFactory:3.0", factoryText.in()}});
+
+    {
+        TmtdORBClient client("GUIEngine", "inet:127.0.0.1:" + std::to_string(responder.Port()), false);
+        ASSERT_TRUE(client.Connect());
+        const std::string umlaut = "\xc3\xa4";
+        EXPECT_EQ(client.GetFile("a" + umlaut, "Form", "dir"), "GetFile|a" + umlaut + "|Form|dir|");
+        EXPECT_EQ(client.SetFile("QUJD", "File", umlaut), "SetFile|QUJD|File|" + umlaut + "|");
+    }
+    poa->deactivate_object(factoryId);
+    poa->deactivate_object(engineId);
 }
 
 TEST(BindResponder, AnswersEveryRequestOnEveryConnection)
