@@ -15,8 +15,8 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <exception>
+#include <forward_list>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -175,10 +175,12 @@ struct TmtdORBClient::OrbState {
 };
 
 // Holds converted arguments for the length of one call. Plain ASCII, the
-// common case and the case of every Base64 file, goes out without a copy.
+// common case and the case of every Base64 file, goes out without a copy, and
+// a call without a converted argument allocates nothing here. A converted
+// text keeps its place while the call goes on.
 struct TmtdORBClient::WireArgs {
     bool lost = false;
-    std::deque<std::string> converted;
+    std::forward_list<std::string> converted;
 
     const char* Out(const std::string& utf8) { return OutText(utf8).data(); }
     // The same, with its length; the NUL after it is there.
@@ -186,8 +188,7 @@ struct TmtdORBClient::WireArgs {
     {
         if (IsPlainAscii(utf8))
             return utf8;
-        converted.push_back(Utf8ToWire(utf8, lost));
-        return converted.back();
+        return converted.emplace_front(Utf8ToWire(utf8, lost));
     }
 };
 
@@ -252,7 +253,8 @@ bool TmtdORBClient::Connect()
     return false;
 }
 
-std::string TmtdORBClient::Invoke(const char* operation, const std::function<std::string(WireArgs&)>& call)
+template <typename Call>
+std::string TmtdORBClient::Invoke(const char* operation, const Call& call)
 {
     if (disconnected_)
         return {};

@@ -5,7 +5,6 @@
 // failure of a later engine call ends the program after the connection-lost text.
 #include "engineapi/GUIEngine.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,9 +38,10 @@ public:
 private:
     struct WireArgs; // the call's arguments in the wire's code page
 
-    // Runs call unless the link is down; any exception from it is a lost link.
-    // Characters the wire could not carry are reported after the call.
-    std::string Invoke(const char* operation, const std::function<std::string(WireArgs&)>& call);
+    // Runs call(WireArgs&) unless the link is down; any exception from it is a
+    // lost link. Characters the wire could not carry are reported after the call.
+    template <typename Call>
+    std::string Invoke(const char* operation, const Call& call);
     [[noreturn]] void ConnectionLost(const std::string& operation, const std::string& reason);
     void ReportLostCharacters(const std::string& operation);
 
