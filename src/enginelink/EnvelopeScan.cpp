@@ -46,6 +46,11 @@ bool AllBlank(std::string_view text)
     return true;
 }
 
+bool Holds(std::string_view text, char c)
+{
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
 std::string_view LocalPart(std::string_view qualifiedName)
 {
     const std::size_t colon = qualifiedName.find(':');
@@ -116,15 +121,14 @@ int EnvelopeScan::ReadStartTag(bool declaration, int element)
         // A value across lines is joined, one with a double quote re-escaped,
         // and a doubled quote does not end it: such values are not taken.
         const char quote = text_[pos_];
-        std::size_t close = pos_ + 1;
-        for (; close < text_.size() && text_[close] != quote; ++close) {
-            const char c = text_[close];
-            if (c == '\r' || c == '\n' || c == '"')
-                return -1;
-        }
-        if (close >= text_.size() || (close + 1 < text_.size() && text_[close + 1] == quote))
+        const std::string_view rest = text_.substr(pos_ + 1);
+        const std::size_t length = rest.find(quote);
+        if (length == std::string_view::npos || (length + 1 < rest.size() && rest[length + 1] == quote))
             return -1;
-        const std::string_view value = text_.substr(pos_ + 1, close - pos_ - 1);
+        const std::string_view value = rest.substr(0, length);
+        if (Holds(value, '\r') || Holds(value, '\n') || (quote != '"' && Holds(value, '"')))
+            return -1;
+        const std::size_t close = pos_ + 1 + length;
         pos_ = close + 1;
         const std::string_view local = LocalPart(name);
         const int count = static_cast<int>(attributes_.size()) - first;
@@ -172,8 +176,8 @@ bool EnvelopeScan::Read(std::string_view text)
         return false;
     ++pos_;
     // Elements in document order; open holds those whose end is to come.
-    std::vector<int> open;
-    open.reserve(8);
+    std::vector<int>& open = open_;
+    open.clear();
     for (int parent = kNone;;) {
         const int element = static_cast<int>(elements_.size());
         elements_.emplace_back();
@@ -217,7 +221,7 @@ bool EnvelopeScan::Read(std::string_view text)
             if (pos_ >= text_.size() || text_[pos_] != '/')
                 break;
             ++pos_;
-            if (!ReadName(name) || !u3::SameText(name, current.qualifiedName))
+            if (!ReadName(name) || (name != current.qualifiedName && !u3::SameText(name, current.qualifiedName)))
                 return false;
             SkipBlanks();
             if (pos_ >= text_.size() || text_[pos_] != '>')

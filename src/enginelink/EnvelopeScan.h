@@ -62,6 +62,7 @@ private:
     std::size_t pos_ = 0;
     std::vector<Element> elements_;
     std::vector<Attribute> attributes_;
+    std::vector<int> open_;
 };
 
 } // namespace enginelink
