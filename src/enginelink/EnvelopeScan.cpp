@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace enginelink {
 namespace {
@@ -51,12 +54,6 @@ bool Holds(std::string_view text, char c)
     return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
 
-std::string_view LocalPart(std::string_view qualifiedName)
-{
-    const std::size_t colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-}
-
 // Past this many attributes on one element the XML reader's own duplicate
 // check, with its index, is left to do the work.
 constexpr int kMaxAttributes = 16;
@@ -69,12 +66,42 @@ void EnvelopeScan::SkipBlanks()
         ++pos_;
 }
 
-bool EnvelopeScan::ReadName(std::string_view& name)
+bool EnvelopeScan::ReadName(std::string_view& name, std::string_view& local)
 {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && IsNameChar(text_[pos_]))
-        ++pos_;
+    std::size_t colon = std::string_view::npos;
+#if defined(__SSE2__)
+    // Sixteen characters a step while that many are left: letters (either
+    // case folded onto the lower), digits and ':', '-' and '.', and '_'.
+    const auto between = [](__m128i v, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    while (text_.size() - pos_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_));
+        __m128i name = between(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        name = _mm_or_si128(name, between(v, '0', ':'));
+        name = _mm_or_si128(name, between(v, '-', '.'));
+        name = _mm_or_si128(name, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const unsigned inName = static_cast<unsigned>(_mm_movemask_epi8(name));
+        const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+        const unsigned length = inName == 0xFFFF ? 16 : static_cast<unsigned>(__builtin_ctz(~inName));
+        const unsigned colonsIn = colons & ((1u << length) - 1);
+        if (colon == std::string_view::npos && colonsIn != 0)
+            colon = pos_ + static_cast<unsigned>(__builtin_ctz(colonsIn)) - start;
+        pos_ += length;
+        if (length < 16)
+            break;
+    }
+    if (text_.size() - pos_ < 16)
+#endif
+        while (pos_ < text_.size() && IsNameChar(text_[pos_])) {
+            if (text_[pos_] == ':' && colon == std::string_view::npos)
+                colon = pos_ - start;
+            ++pos_;
+        }
     name = text_.substr(start, pos_ - start);
+    local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     // An empty prefix is refused by the XML reader.
     return !name.empty() && name.front() != ':';
 }
@@ -108,8 +135,8 @@ int EnvelopeScan::ReadStartTag(bool declaration, int element)
             }
             return state;
         }
-        std::string_view name;
-        if (!ReadName(name))
+        std::string_view name, local;
+        if (!ReadName(name, local))
             return -1;
         SkipBlanks();
         if (pos_ >= text_.size() || text_[pos_] != '=')
@@ -130,7 +157,6 @@ int EnvelopeScan::ReadStartTag(bool declaration, int element)
             return -1;
         const std::size_t close = pos_ + 1 + length;
         pos_ = close + 1;
-        const std::string_view local = LocalPart(name);
         const int count = static_cast<int>(attributes_.size()) - first;
         if (count >= kMaxAttributes)
             return -1;
@@ -189,11 +215,11 @@ bool EnvelopeScan::Read(std::string_view text)
                 elements_[static_cast<std::size_t>(p.lastChild)].nextSibling = element;
             p.lastChild = element;
         }
-        std::string_view name;
-        if (!ReadName(name))
+        std::string_view name, local;
+        if (!ReadName(name, local))
             return false;
         elements_.back().qualifiedName = name;
-        elements_.back().name = LocalPart(name);
+        elements_.back().name = local;
         const int state = ReadStartTag(false, element);
         if (state < 0)
             return false;
@@ -221,7 +247,7 @@ bool EnvelopeScan::Read(std::string_view text)
             if (pos_ >= text_.size() || text_[pos_] != '/')
                 break;
             ++pos_;
-            if (!ReadName(name) || (name != current.qualifiedName && !u3::SameText(name, current.qualifiedName)))
+            if (!ReadName(name, local) || (name != current.qualifiedName && !u3::SameText(name, current.qualifiedName)))
                 return false;
             SkipBlanks();
             if (pos_ >= text_.size() || text_[pos_] != '>')

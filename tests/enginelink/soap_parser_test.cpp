@@ -974,7 +974,10 @@ TEST(EnvelopeScanTest, WhatItReadsIsWhatTheXMLReaderReads)
     // Every text one edit away from each envelope: where the one-pass reader
     // takes it, the XML reader must take it too and hold the same elements,
     // values and attributes.
-    const std::string edits {'<', '>', '/', '"', '\'', '=', '&', ';', '#', '\r', '\n', ' ', '\0', ':', '?', '!', 'x'};
+    // With the characters on either side of each range of name characters.
+    const std::string edits {'<',  '>', '/', '"', '\'', '=', '&', ';', '#',    '\r',   '\n',   ' ',
+                             '\0', ':', '?', '!', 'x',  '@', '[', '`', '{',    ',',    '-',    '.',
+                             '_',  '9', 'Z', 'a', 'z',  'A', '0', '~', '\x7F', '\x80', '\xC3', '\xFF'};
     for (const std::string& envelope : kScannedEnvelopes) {
         enginelink::EnvelopeScan scan;
         ASSERT_TRUE(scan.Read(envelope)) << envelope;
