@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace enginelink {
 namespace {
@@ -46,10 +49,9 @@ bool AllBlank(std::string_view text)
     return true;
 }
 
-std::string_view LocalPart(std::string_view qualifiedName)
+bool Holds(std::string_view text, char c)
 {
-    const std::size_t colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
 
 // Past this many attributes on one element the XML reader's own duplicate
@@ -64,12 +66,42 @@ void EnvelopeScan::SkipBlanks()
         ++pos_;
 }
 
-bool EnvelopeScan::ReadName(std::string_view& name)
+bool EnvelopeScan::ReadName(std::string_view& name, std::string_view& local)
 {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && IsNameChar(text_[pos_]))
-        ++pos_;
+    std::size_t colon = std::string_view::npos;
+#if defined(__SSE2__)
+    // Sixteen characters a step while that many are left: letters (either
+    // case folded onto the lower), digits and ':', '-' and '.', and '_'.
+    const auto between = [](__m128i v, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    while (text_.size() - pos_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + pos_));
+        __m128i name = between(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        name = _mm_or_si128(name, between(v, '0', ':'));
+        name = _mm_or_si128(name, between(v, '-', '.'));
+        name = _mm_or_si128(name, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const unsigned inName = static_cast<unsigned>(_mm_movemask_epi8(name));
+        const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+        const unsigned length = inName == 0xFFFF ? 16 : static_cast<unsigned>(__builtin_ctz(~inName));
+        const unsigned colonsIn = colons & ((1u << length) - 1);
+        if (colon == std::string_view::npos && colonsIn != 0)
+            colon = pos_ + static_cast<unsigned>(__builtin_ctz(colonsIn)) - start;
+        pos_ += length;
+        if (length < 16)
+            break;
+    }
+    if (text_.size() - pos_ < 16)
+#endif
+        while (pos_ < text_.size() && IsNameChar(text_[pos_])) {
+            if (text_[pos_] == ':' && colon == std::string_view::npos)
+                colon = pos_ - start;
+            ++pos_;
+        }
     name = text_.substr(start, pos_ - start);
+    local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     // An empty prefix is refused by the XML reader.
     return !name.empty() && name.front() != ':';
 }
@@ -103,8 +135,8 @@ int EnvelopeScan::ReadStartTag(bool declaration, int element)
             }
             return state;
         }
-        std::string_view name;
-        if (!ReadName(name))
+        std::string_view name, local;
+        if (!ReadName(name, local))
             return -1;
         SkipBlanks();
         if (pos_ >= text_.size() || text_[pos_] != '=')
@@ -116,17 +148,15 @@ int EnvelopeScan::ReadStartTag(bool declaration, int element)
         // A value across lines is joined, one with a double quote re-escaped,
         // and a doubled quote does not end it: such values are not taken.
         const char quote = text_[pos_];
-        std::size_t close = pos_ + 1;
-        for (; close < text_.size() && text_[close] != quote; ++close) {
-            const char c = text_[close];
-            if (c == '\r' || c == '\n' || c == '"')
-                return -1;
-        }
-        if (close >= text_.size() || (close + 1 < text_.size() && text_[close + 1] == quote))
+        const std::string_view rest = text_.substr(pos_ + 1);
+        const std::size_t length = rest.find(quote);
+        if (length == std::string_view::npos || (length + 1 < rest.size() && rest[length + 1] == quote))
             return -1;
-        const std::string_view value = text_.substr(pos_ + 1, close - pos_ - 1);
+        const std::string_view value = rest.substr(0, length);
+        if (Holds(value, '\r') || Holds(value, '\n') || (quote != '"' && Holds(value, '"')))
+            return -1;
+        const std::size_t close = pos_ + 1 + length;
         pos_ = close + 1;
-        const std::string_view local = LocalPart(name);
         const int count = static_cast<int>(attributes_.size()) - first;
         if (count >= kMaxAttributes)
             return -1;
@@ -172,8 +202,8 @@ bool EnvelopeScan::Read(std::string_view text)
         return false;
     ++pos_;
     // Elements in document order; open holds those whose end is to come.
-    std::vector<int> open;
-    open.reserve(8);
+    std::vector<int>& open = open_;
+    open.clear();
     for (int parent = kNone;;) {
         const int element = static_cast<int>(elements_.size());
         elements_.emplace_back();
@@ -185,11 +215,11 @@ bool EnvelopeScan::Read(std::string_view text)
                 elements_[static_cast<std::size_t>(p.lastChild)].nextSibling = element;
             p.lastChild = element;
         }
-        std::string_view name;
-        if (!ReadName(name))
+        std::string_view name, local;
+        if (!ReadName(name, local))
             return false;
         elements_.back().qualifiedName = name;
-        elements_.back().name = LocalPart(name);
+        elements_.back().name = local;
         const int state = ReadStartTag(false, element);
         if (state < 0)
             return false;
@@ -217,7 +247,7 @@ bool EnvelopeScan::Read(std::string_view text)
             if (pos_ >= text_.size() || text_[pos_] != '/')
                 break;
             ++pos_;
-            if (!ReadName(name) || !u3::SameText(name, current.qualifiedName))
+            if (!ReadName(name, local) || (name != current.qualifiedName && !u3::SameText(name, current.qualifiedName)))
                 return false;
             SkipBlanks();
             if (pos_ >= text_.size() || text_[pos_] != '>')

@@ -55,13 +55,15 @@ public:
 
 private:
     int ReadStartTag(bool declaration, int element);
-    bool ReadName(std::string_view& name);
+    // A name at pos_; local is its part after the first colon (all of it without one).
+    bool ReadName(std::string_view& name, std::string_view& local);
     void SkipBlanks();
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::vector<Element> elements_;
     std::vector<Attribute> attributes_;
+    std::vector<int> open_;
 };
 
 } // namespace enginelink

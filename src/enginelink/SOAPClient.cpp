@@ -133,11 +133,15 @@ void TBaseSOAPClient::PostRequest()
     }
     pieces = envelope_.pieces;
 
+    // Written into the same storage call after call.
+    url_.clear();
+    if (!port_.empty())
+        url_.append("http://").append(host_).append(":").append(port_).append(GetPath());
     for (int attempt = 1; attempt <= retries_; ++attempt) {
         if (attempt > 1)
             std::this_thread::sleep_for(kRetryPause);
         try {
-            HttpReply reply = http_->Post(Url(), host_, contentType, pieces);
+            HttpReply reply = http_->Post(url_, host_, contentType, pieces);
             // A server that answers a call with a SOAP fault has run it:
             // posting it again would repeat it, and the fault names the cause.
             if (reply.status >= 400 && !IsSoapFault(reply.body, reply.contentType))

@@ -72,6 +72,7 @@ private:
     bool IsSoapFault(const std::string& body, const std::string& contentType) const;
 
     std::unique_ptr<SOAPHttpLink> http_;
+    std::string url_; // where the request being posted goes, as Url() gives it
     // The storage of the request being written, kept from call to call.
     Te3SOAPParser::EnvelopePieces envelope_;
     long replyStatus_ = 0;

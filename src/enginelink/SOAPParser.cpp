@@ -28,10 +28,15 @@ const char* const PMSEnvelopeContentID = "<http://pms.e3filing.local/pms/respons
 
 namespace {
 
-constexpr const char* kEnvelopeNS = "http://schemas.xmlsoap.org/soap/envelope/";
-constexpr const char* kSchemaNS = "http://www.w3.org/2001/XMLSchema";
-constexpr const char* kSchemaInstanceNS = "http://www.w3.org/2001/XMLSchema-instance";
-constexpr const char* kEncodingNS = "http://schemas.xmlsoap.org/soap/encoding/";
+// The start of every envelope, up to where the PMS gateway's namespace goes;
+// none of the namespaces holds a character to escape.
+constexpr std::string_view kEnvelopeStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope"
+                                            " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                                            " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                                            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                                            " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"";
+// The type attribute of a typed element, and the end of its start tag.
+constexpr std::string_view kTypedStringEnd = " xsi:type=\"xsd:string\">";
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // The file's name without folder ("/" or "\") and without extension.
@@ -160,10 +165,13 @@ public:
     explicit EnvelopeEmitter(Sink& sink) : sink_(sink) {}
 
     void Put(std::string_view text) { sink_.Put(text); }
-    void Indent(int depth)
+    // A new line with the indent of depth (at most 3), and "<" or, for an end tag, "</".
+    void NewLine(int depth, bool endTag)
     {
-        static constexpr std::string_view kIndent = "\r\n            ";
-        sink_.Put(kIndent.substr(0, 2 + static_cast<std::size_t>(depth) * 4));
+        static constexpr std::string_view kStart[2][4] = {
+            {"\r\n<", "\r\n    <", "\r\n        <", "\r\n            <"},
+            {"\r\n</", "\r\n    </", "\r\n        </", "\r\n            </"}};
+        sink_.Put(kStart[endTag][static_cast<std::size_t>(depth)]);
     }
     void Attribute(std::string_view name, std::string_view value)
     {
@@ -176,8 +184,7 @@ public:
     // "<name" at the start of its line; attributes and ">" follow.
     void OpenStart(int depth, std::string_view prefix, std::string_view name, std::string_view suffix = {})
     {
-        Indent(depth);
-        sink_.Put("<");
+        NewLine(depth, false);
         Name(prefix, name, suffix);
     }
     void EndTag(std::string_view prefix, std::string_view name, std::string_view suffix = {})
@@ -188,21 +195,24 @@ public:
     }
     void Close(int depth, std::string_view prefix, std::string_view name, std::string_view suffix = {})
     {
-        Indent(depth);
-        EndTag(prefix, name, suffix);
+        NewLine(depth, true);
+        Name(prefix, name, suffix);
+        sink_.Put(">");
     }
     // A childless element: its attributes, then the value on the same line.
     void Leaf(int depth, std::string_view prefix, std::string_view name, std::string_view value, bool typed,
               const Attributes* attributes = nullptr, bool plain = false)
     {
         OpenStart(depth, prefix, name);
-        if (typed)
-            Attribute("xsi:type", "xsd:string");
-        if (attributes) {
+        if (!attributes || attributes->empty()) {
+            sink_.Put(typed ? kTypedStringEnd : ">");
+        } else {
+            if (typed)
+                sink_.Put(kTypedStringEnd.substr(0, kTypedStringEnd.size() - 1));
             for (const auto& [attribute, text] : *attributes)
                 Attribute(attribute, text);
+            sink_.Put(">");
         }
-        sink_.Put(">");
         if (plain)
             sink_.PutPlain(value);
         else
@@ -220,7 +230,8 @@ private:
             sink_.Put(prefix);
             sink_.Put(name);
         }
-        sink_.Put(suffix);
+        if (!suffix.empty())
+            sink_.Put(suffix);
     }
 
     Sink& sink_;
@@ -244,16 +255,10 @@ template <class Sink>
 void EmitEnvelope(Sink& sink, const EnvelopeParts& parts)
 {
     EnvelopeEmitter<Sink> e(sink);
-    e.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope");
-    e.Attribute("xmlns:SOAP-ENV", kEnvelopeNS);
-    e.Attribute("xmlns:xsd", kSchemaNS);
-    e.Attribute("xmlns:xsi", kSchemaInstanceNS);
-    e.Attribute("xmlns:SOAP-ENC", kEncodingNS);
+    e.Put(kEnvelopeStart);
     if (parts.pms)
         e.Attribute("xmlns:p", parts.pmsTypesNamespace);
-    e.Put(">");
-    e.OpenStart(1, {}, "SOAP-ENV:Body");
-    e.Put(">");
+    e.Put(">\r\n    <SOAP-ENV:Body>");
     if (!parts.faultString.empty()) {
         e.OpenStart(2, {}, "SOAP-ENV:Fault");
         e.Put(">");
@@ -358,8 +363,28 @@ void SetOrRemoveText(OrderedNames<std::string>& names, std::string_view name, co
 
 std::size_t Te3SOAPParamList::Find(std::string_view name) const
 {
+    if (entries_.size() <= kIndexedParams) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (u3::SameText(entries_[i].name, name))
+                return i;
+        return npos;
+    }
     const auto it = index_.find(u3::LowerCase(name));
     return it == index_.end() ? npos : it->second;
+}
+
+std::size_t Te3SOAPParamList::Add(const std::string& name, const std::string& value)
+{
+    const std::size_t at = entries_.size();
+    entries_.push_back(Entry {name, value, {}});
+    attrIndex_.emplace_back();
+    if (entries_.size() == kIndexedParams + 1) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            index_.emplace(u3::LowerCase(entries_[i].name), i);
+    } else if (entries_.size() > kIndexedParams) {
+        index_.emplace(u3::LowerCase(name), at);
+    }
+    return at;
 }
 
 void Te3SOAPParamList::Reindex()
@@ -367,7 +392,8 @@ void Te3SOAPParamList::Reindex()
     index_.clear();
     attrIndex_.assign(entries_.size(), {});
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        index_.emplace(u3::LowerCase(entries_[i].name), i);
+        if (entries_.size() > kIndexedParams)
+            index_.emplace(u3::LowerCase(entries_[i].name), i);
         const auto& attributes = entries_[i].attributes;
         for (std::size_t j = 0; j < attributes.size(); ++j)
             attrIndex_[i].emplace(u3::LowerCase(attributes[j].first), j);
@@ -394,9 +420,7 @@ void Te3SOAPParamList::SetParam(const std::string& name, const std::string& valu
 {
     const std::size_t at = Find(name);
     if (at == npos) {
-        index_.emplace(u3::LowerCase(name), entries_.size());
-        entries_.push_back(Entry {name, value, {}});
-        attrIndex_.emplace_back();
+        Add(name, value);
     } else if (value.empty()) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
         Reindex();
@@ -411,12 +435,8 @@ bool Te3SOAPParamList::SetParamBorrowed(const std::string& name, const std::stri
     if (value.size() < kReferredValueSize || !u3::IsPlainXMLText(value))
         return false;
     std::size_t at = Find(name);
-    if (at == npos) {
-        at = entries_.size();
-        index_.emplace(u3::LowerCase(name), at);
-        entries_.push_back(Entry {name, {}, {}});
-        attrIndex_.emplace_back();
-    }
+    if (at == npos)
+        at = Add(name, {});
     entries_[at].value.clear();
     entries_[at].borrowed = &value;
     return true;
@@ -425,12 +445,8 @@ bool Te3SOAPParamList::SetParamBorrowed(const std::string& name, const std::stri
 void Te3SOAPParamList::SetParamAttribute(const std::string& param, const std::string& attr, const std::string& value)
 {
     std::size_t at = Find(param);
-    if (at == npos) {
-        at = entries_.size();
-        index_.emplace(u3::LowerCase(param), at);
-        entries_.push_back(Entry {param, {}, {}});
-        attrIndex_.emplace_back();
-    }
+    if (at == npos)
+        at = Add(param, {});
     auto& attributes = entries_[at].attributes;
     auto& index = attrIndex_[at];
     const auto it = index.find(u3::LowerCase(attr));
@@ -794,7 +810,19 @@ void Te3SOAPParser::ReadEnvelope(const std::string& text)
     // The plain envelope a server sends is read in one pass, without a
     // document; any other text goes to the XML reader.
     {
-        EnvelopeScan scan;
+        // Kept from reply to reply, so that its storage is made once; not
+        // after a reply of many elements.
+        if (!scan_)
+            scan_ = std::make_unique<EnvelopeScan>();
+        struct Trim {
+            std::unique_ptr<EnvelopeScan>& scan;
+            ~Trim()
+            {
+                if (scan->Elements().capacity() > 256 || scan->Attributes().capacity() > 256)
+                    scan.reset();
+            }
+        } trim {scan_};
+        EnvelopeScan& scan = *scan_;
         if (named && scan.Read(text) && scan.Elements().front().name == "Envelope") {
             ScanTree tree {scan};
             const int body = tree.FindChild(0, "Body");

@@ -13,6 +13,8 @@
 
 namespace enginelink {
 
+class EnvelopeScan;
+
 inline constexpr const char* kGUIEngineURN = "urn:SOAPServer_Intf-IIZerk3Service";
 inline constexpr const char* kPMSGatewayURN = "urn:SOAPServer_Intf-IIPMSGateway";
 inline constexpr const char* kDefaultBoundary = "Mime_boundary__";
@@ -51,13 +53,20 @@ public:
     void Clear();
 
 private:
+    // Up to this many parameters, a name is looked for along the list: a
+    // call's few parameters are set without an index to build.
+    static constexpr std::size_t kIndexedParams = 16;
+
     // Position of the parameter, or npos.
     std::size_t Find(std::string_view name) const;
+    // Appends a parameter not yet present; its position.
+    std::size_t Add(const std::string& name, const std::string& value);
     void Reindex();
 
     std::vector<Entry> entries_;
-    // Lower-case names to positions, so that a reply with many parameters or
-    // attributes is read in linear time; attrIndex_ runs parallel to entries_.
+    // Lower-case names to positions (only beyond kIndexedParams parameters),
+    // so that a reply with many parameters or attributes is read in linear
+    // time; attrIndex_ runs parallel to entries_.
     std::unordered_map<std::string, std::size_t> index_;
     std::vector<std::unordered_map<std::string, std::size_t>> attrIndex_;
 };
@@ -180,6 +189,8 @@ private:
     bool attachmentDirMade_ = false;
     std::string attachmentFileName_;
     std::vector<std::string> receivedFiles_;
+    // The one-pass reader of plain replies, made on first use.
+    std::unique_ptr<EnvelopeScan> scan_;
 };
 
 } // namespace enginelink

@@ -478,6 +478,59 @@ TEST(Te3SOAPParserTest, ReadsRepliesOfEveryForm)
     EXPECT_THROW(parser.ReadEnvelope(""), u3::Exception);
 }
 
+// A parser reads reply after reply, as a client's does, each as a new parser
+// reads it alone: nothing of a reply before, long or short, read in one pass
+// or refused, stays in the next.
+TEST(Te3SOAPParserTest, OneParserReadsReplyAfterReplyAsNewParsersDo)
+{
+    const auto envelope = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SOAP-ENV:Envelope"
+               " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n<SOAP-ENV:Body>" +
+            body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    };
+    std::string many = "<m:Many>";
+    for (int i = 0; i < 300; ++i)
+        many += "<P" + std::to_string(i) + " a=\"" + std::to_string(i) + "\" b='x'>v" + std::to_string(i) + "</P" +
+            std::to_string(i) + ">";
+    many += "</m:Many>";
+    const std::string replies[] = {
+        envelope("<NS1:GoResponse><ServerUserID>u1</ServerUserID><return>one &amp; two</return></NS1:GoResponse>"),
+        envelope(many),
+        envelope("<m:Few><A k=\"1\">x</A><B>y</B></m:Few>"),
+        envelope("<m:Open><A>x</A>"),
+        envelope("<NS1:GoResponse><return>again</return></NS1:GoResponse>"),
+        envelope("<!-- read by the XML reader --><m:Call><C>z</C></m:Call>"),
+        envelope("<SOAP-ENV:Fault><faultstring>no</faultstring></SOAP-ENV:Fault>"),
+        envelope(many),
+        envelope("<m:Few><B>y</B></m:Few>"),
+    };
+    const auto state = [](Te3SOAPParser& parser, const std::string& reply) {
+        std::string seen;
+        try {
+            parser.ReadEnvelope(reply);
+        } catch (const std::exception& e) {
+            seen = std::string("refused: ") + e.what() + "\n";
+        }
+        seen += parser.Operation() + "|" + parser.ReturnValue() + "|" + parser.FaultString() + "|" +
+            parser.ServerUserID() + "|" + std::to_string(parser.ResponseMode()) + "\n";
+        for (int i = 0; i < parser.ParamCount(); ++i) {
+            seen += parser.Params().At(i).name + "=" + parser.Params().At(i).value;
+            for (const auto& [name, value] : parser.Params().At(i).attributes)
+                seen += " " + name + "=" + value;
+            seen += "\n";
+        }
+        return seen;
+    };
+    Te3SOAPParser reused;
+    for (const std::string& reply : replies) {
+        SCOPED_TRACE(reply.substr(0, 160));
+        Te3SOAPParser fresh;
+        const std::string expected = state(fresh, reply);
+        reused.Clear(true);
+        EXPECT_EQ(state(reused, reply), expected);
+    }
+}
+
 TEST(Te3SOAPParserTest, ParametersFollowTheListRules)
 {
     Te3SOAPParser parser;
@@ -512,6 +565,50 @@ TEST(Te3SOAPParserTest, ParametersFollowTheListRules)
     EXPECT_EQ(parser.Params().At(1).name, "y");
     EXPECT_EQ(parser.GetParam("y"), "again");
     EXPECT_EQ(parser.ServerUserID(), "s");
+}
+
+// The same rules while the list grows past a few entries and shrinks again:
+// a run of sets, replacements and removals in other spellings, and then the
+// removal of every entry, checked after each step against a plain list
+// searched from the front.
+TEST(Te3SOAPParserTest, ParametersFollowTheListRulesHoweverManyThereAre)
+{
+    Te3SOAPParser parser;
+    std::vector<std::pair<std::string, std::string>> model;
+    const auto set = [&](const std::string& name, const std::string& value) {
+        parser.SetParam(name, value);
+        const auto it = std::find_if(model.begin(), model.end(),
+                                     [&](const auto& entry) { return u3::SameText(entry.first, name); });
+        if (it == model.end())
+            model.emplace_back(name, value); // a new name is added even when empty
+        else if (value.empty())
+            model.erase(it);
+        else
+            it->second = value;
+        ASSERT_EQ(parser.ParamCount(), int(model.size()));
+        for (int i = 0; i < parser.ParamCount(); ++i) {
+            EXPECT_EQ(parser.Params().At(i).name, model[std::size_t(i)].first);
+            EXPECT_EQ(parser.GetParam(u3::LowerCase(model[std::size_t(i)].first)), model[std::size_t(i)].second);
+        }
+        EXPECT_EQ(parser.GetParam("Param40"), "");
+    };
+    unsigned state = 7;
+    const auto next = [&state](unsigned below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        std::string name = "Param" + std::to_string(next(40));
+        if (step % 2)
+            name = u3::UpperCase(name);
+        set(name, next(4) == 0 ? std::string() : "v" + std::to_string(step));
+    }
+    ASSERT_GT(model.size(), 30u);
+    while (!model.empty()) {
+        SCOPED_TRACE(model.size());
+        set(u3::UpperCase(model[next(unsigned(model.size()))].first), "");
+    }
 }
 
 TEST(Te3SOAPParserTest, ClearKeepsWhatLastsBetweenCalls)
@@ -877,7 +974,10 @@ TEST(EnvelopeScanTest, WhatItReadsIsWhatTheXMLReaderReads)
     // Every text one edit away from each envelope: where the one-pass reader
     // takes it, the XML reader must take it too and hold the same elements,
     // values and attributes.
-    const std::string edits {'<', '>', '/', '"', '\'', '=', '&', ';', '#', '\r', '\n', ' ', '\0', ':', '?', '!', 'x'};
+    // With the characters on either side of each range of name characters.
+    const std::string edits {'<',  '>', '/', '"', '\'', '=', '&', ';', '#',    '\r',   '\n',   ' ',
+                             '\0', ':', '?', '!', 'x',  '@', '[', '`', '{',    ',',    '-',    '.',
+                             '_',  '9', 'Z', 'a', 'z',  'A', '0', '~', '\x7F', '\x80', '\xC3', '\xFF'};
     for (const std::string& envelope : kScannedEnvelopes) {
         enginelink::EnvelopeScan scan;
         ASSERT_TRUE(scan.Read(envelope)) << envelope;

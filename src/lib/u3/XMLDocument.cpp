@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace u3 {
 
@@ -200,9 +203,52 @@ std::size_t UnescapeInto(char* out, std::string_view text)
 
 } // namespace
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define U3_XML_HAVE_AVX2 1
+
+// Thirty-two bytes of IsPlainXMLText's test: each byte's class comes from two
+// table lookups, one by its low and one by its high four bits, and the byte
+// is marked when the two have a bit in common. Bit 0: '"', '&' or '\'' (high
+// half 2); bit 1: LF or CR (high half 0); bit 2: '<' or '>' (high half 3);
+// bit 3: any byte outside ASCII (high half 8 to 15).
+__attribute__((target("avx2"))) inline __m256i NotPlainMarks(const char* at)
+{
+    const __m256i byLow = _mm256_setr_epi8(8, 8, 9, 8, 8, 8, 9, 9, 8, 8, 10, 8, 12, 10, 12, 8, //
+                                           8, 8, 9, 8, 8, 8, 9, 9, 8, 8, 10, 8, 12, 10, 12, 8);
+    const __m256i byHigh = _mm256_setr_epi8(2, 0, 1, 4, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, //
+                                            2, 0, 1, 4, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(block, nibble));
+    const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));
+    return _mm256_and_si256(low, high);
+}
+
+__attribute__((target("avx2"))) bool IsPlainXMLTextAvx2(const char* p, const char* end)
+{
+    for (; end - p >= 64; p += 64) {
+        const __m256i hit = _mm256_or_si256(NotPlainMarks(p), NotPlainMarks(p + 32));
+        if (!_mm256_testz_si256(hit, hit))
+            return false;
+    }
+    return FindMarked<true>(p, end) == end;
+}
+#endif
+
+} // namespace
+
 bool IsPlainXMLText(std::string_view text)
 {
     const char* const end = text.data() + text.size();
+#if defined(U3_XML_HAVE_AVX2)
+    // A file's Base64 text is checked whole before it goes out, so this runs
+    // at the pace of memory where the processor allows.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return IsPlainXMLTextAvx2(text.data(), end);
+#endif
     return FindMarked<true>(text.data(), end) == end;
 }
 

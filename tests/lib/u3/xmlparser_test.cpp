@@ -357,6 +357,34 @@ TEST(XMLValues, EscapesEveryReservedCharacterWhereverItStandsInALongRun)
     EXPECT_EQ(u3::EscapedXMLTextSize(plain), plain.size());
 }
 
+// Plain text is ASCII with nothing to escape, whichever byte breaks it and
+// wherever that byte stands: at the start, the end or inside a long block of
+// the scanner, or in the short rest after its last block.
+TEST(XMLValues, PlainTextIsAsciiWithNothingToEscapeWhereverTheOtherByteStands)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\t ";
+    for (const std::size_t length : {1, 31, 64, 65, 100, 4099}) {
+        std::string plain(length, ' ');
+        for (std::size_t i = 0; i < length; ++i)
+            plain[i] = alphabet[(i * 7) % alphabet.size()];
+        ASSERT_TRUE(u3::IsPlainXMLText(plain)) << length;
+        for (const std::size_t at : {std::size_t(0), std::size_t(15), std::size_t(31), std::size_t(32), std::size_t(63),
+                                     std::size_t(64), length / 2, length - 1}) {
+            if (at >= length)
+                continue;
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = plain;
+                text[at] = static_cast<char>(byte);
+                const bool reserved =
+                    std::any_of(std::begin(u3::XMLReservedSymbols), std::end(u3::XMLReservedSymbols),
+                                [&](const auto& row) { return static_cast<unsigned char>(row.Character) == byte; });
+                EXPECT_EQ(u3::IsPlainXMLText(text), !reserved && byte < 0x80)
+                    << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(XMLValues, DecodingInPlaceMatchesDecodingIntoACopy)
 {
     // Runs between references of every length decode alike whether the text
