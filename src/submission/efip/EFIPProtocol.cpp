@@ -22,6 +22,7 @@
 #include <QApplication>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -58,6 +59,23 @@ mode_t CurrentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// Exactly length bytes of the file at offset; false when it has fewer there
+// or cannot be read.
+bool ReadAt(int fd, int64_t offset, char* into, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool Blank(const std::string& s)
@@ -634,14 +652,13 @@ bool TCustomEFIPProtocol::SecondsPassed(Clock::time_point since, int32_t seconds
 
 // --- sending -----------------------------------------------------------------
 
-void TCustomEFIPProtocol::Post(const std::string& data)
+void TCustomEFIPProtocol::Post(std::string body)
 {
     if (!connection_)
         throw EHttpException("No HTTP client");
-    std::string body;
-    body.reserve(kHeaderSize + data.size());
-    body.append(request_.Bytes());
-    body.append(data);
+    if (body.size() < kHeaderSize)
+        body.resize(kHeaderSize);
+    request_.Bytes().copy(body.data(), kHeaderSize);
     requestPending_ = true;
     activity_ = true;
     u3::ScopeFail failed {[this] { requestPending_ = false; }};
@@ -679,20 +696,20 @@ void TCustomEFIPProtocol::SendPart(const char* type)
     Debug("\r\nSend command:  " + std::string(StepOf(state_)->logName) + "  " + std::to_string(fileSize_) + "  " +
           std::to_string(offset_) + "  " + std::to_string(divisionLength_));
     Debug("\r\ninicio sendpart");
-    std::string data(static_cast<size_t>(divisionLength_), '\0');
-    if (fseeko(file_, static_cast<off_t>(offset_), SEEK_SET) != 0 ||
-        std::fread(data.data(), 1, data.size(), file_) != data.size()) {
+    // The division is read straight into its place behind the header.
+    std::string body(kHeaderSize + static_cast<size_t>(divisionLength_), '\0');
+    if (!ReadAt(fileno(file_), offset_, body.data() + kHeaderSize, static_cast<size_t>(divisionLength_))) {
         SetFatal(-30004, MessageText(24, "Can't write data into connection output stream"));
         return;
     }
     request_.Set(field::transaction_type, type);
     request_.SetNumber(field::division_length, divisionLength_);
     request_.SetNumber(field::division_offset, offset_);
-    request_.Seal(data);
+    request_.Seal(std::string_view(body).substr(kHeaderSize));
     if (retryCounter_ == 0)
         ++blockCounter_;
     Debug(DumpHeader(request_));
-    Post(data);
+    Post(std::move(body));
     Debug("\r\nfinal sendpart");
     if (header)
         Debug("\r\nfinal send package header");

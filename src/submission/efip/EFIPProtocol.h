@@ -164,7 +164,9 @@ private:
     void SendPart(const char* type);
     void SendReceiptRequest();
     void SendEnd();
-    void Post(const std::string& data = {});
+    // Sends body, whose first kHeaderSize bytes are room for the request
+    // header (put there now), and the data after them.
+    void Post(std::string body = {});
     bool OpenFile(const std::string& name);
     bool CreateReceipt();
     void DiscardReceipt();
