@@ -258,6 +258,7 @@ void TCustomEFIPProtocol::Reset()
     blockCounter_ = 0;
     state_ = epNot;
     requestPending_ = false;
+    next_ = {};
     ShowProgress(0);
 }
 
@@ -390,6 +391,8 @@ void TCustomEFIPProtocol::Run()
                     if (goodBye_ != 0)
                         SetFatal(goodBye_, goodByeText_);
                 }
+                if (requestPending_)
+                    PrepareNextDivision();
                 // Waits for the socket instead of sleeping blindly, so a reply
                 // is handled as soon as it is in.
                 ProcessMessages(activity_ ? 0ms : 10ms);
@@ -538,6 +541,7 @@ void TCustomEFIPProtocol::CloseStreams()
         std::fclose(file_);
         file_ = nullptr;
     }
+    next_ = {};
     DiscardReceipt();
     if (!settings_.keepAlive && connection_) {
         closingStreams_ = true;
@@ -696,16 +700,13 @@ void TCustomEFIPProtocol::SendPart(const char* type)
     Debug("\r\nSend command:  " + std::string(StepOf(state_)->logName) + "  " + std::to_string(fileSize_) + "  " +
           std::to_string(offset_) + "  " + std::to_string(divisionLength_));
     Debug("\r\ninicio sendpart");
-    // The division is read straight into its place behind the header.
-    std::string body(kHeaderSize + static_cast<size_t>(divisionLength_), '\0');
-    if (!ReadAt(fileno(file_), offset_, body.data() + kHeaderSize, static_cast<size_t>(divisionLength_))) {
+    EFIPHeader made;
+    std::string body;
+    if (!MakeDivision(type, made, body)) {
         SetFatal(-30004, MessageText(24, "Can't write data into connection output stream"));
         return;
     }
-    request_.Set(field::transaction_type, type);
-    request_.SetNumber(field::division_length, divisionLength_);
-    request_.SetNumber(field::division_offset, offset_);
-    request_.Seal(std::string_view(body).substr(kHeaderSize));
+    request_ = made;
     if (retryCounter_ == 0)
         ++blockCounter_;
     Debug(DumpHeader(request_));
@@ -713,6 +714,49 @@ void TCustomEFIPProtocol::SendPart(const char* type)
     Debug("\r\nfinal sendpart");
     if (header)
         Debug("\r\nfinal send package header");
+}
+
+bool TCustomEFIPProtocol::MakeDivision(const char* type, EFIPHeader& header, std::string& body)
+{
+    const int64_t length = DivisionLength(blockSize_, fileSize_, offset_);
+    header = request_;
+    header.Set(field::transaction_type, type);
+    header.SetNumber(field::division_length, length);
+    header.SetNumber(field::division_offset, offset_);
+    const size_t size = kHeaderSize + static_cast<size_t>(length);
+    if (next_.state == state_ && next_.offset == offset_ && next_.body.size() == size &&
+        next_.header.Bytes().substr(kHashedFrom) == header.Bytes().substr(kHashedFrom)) {
+        header = next_.header;
+        body = std::move(next_.body);
+        next_ = {};
+        return true;
+    }
+    // The division is read straight into its place behind the header.
+    body.assign(size, '\0');
+    if (!ReadAt(fileno(file_), offset_, body.data() + kHeaderSize, static_cast<size_t>(length)))
+        return false;
+    header.Seal(std::string_view(body).substr(kHeaderSize));
+    return true;
+}
+
+void TCustomEFIPProtocol::PrepareNextDivision()
+{
+    if (!file_ || (state_ != epSend_package_header && state_ != epSend_WASP) || !connection_ ||
+        !connection_->RequestSent())
+        return;
+    const int64_t offset = offset_ + divisionLength_;
+    if (offset >= fileSize_ || (next_.state == state_ && next_.offset == offset))
+        return;
+    // Made as SendPart will make it once the reply has moved offset_ on.
+    const int64_t current = offset_;
+    offset_ = offset;
+    NextDivision next;
+    if (MakeDivision(StepOf(state_)->transactionType, next.header, next.body)) {
+        next.state = state_;
+        next.offset = offset;
+        next_ = std::move(next);
+    }
+    offset_ = current;
 }
 
 void TCustomEFIPProtocol::SendReceiptRequest()
@@ -751,6 +795,7 @@ void TCustomEFIPProtocol::SendEnd()
 
 bool TCustomEFIPProtocol::OpenFile(const std::string& name)
 {
+    next_ = {};
     if (file_)
         std::fclose(file_);
     file_ = std::fopen(name.c_str(), "rbe");
