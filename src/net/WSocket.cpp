@@ -317,9 +317,11 @@ int TCustomWSocket::SendStr(std::string_view head, std::string&& body)
     }
     const size_t length = head.size() + body.size();
     if (BufferedOutput() > 0) {
-        if (Send(head.data(), head.size()) < 0)
-            return -1;
-        return Send(body.data(), body.size()) < 0 ? -1 : static_cast<int>(length);
+        std::string& last = tailAt_ < outTail_.size() ? outTail_ : out_;
+        last.append(head);
+        last.append(body);
+        Flush();
+        return static_cast<int>(length);
     }
     // The head goes out with the start of the body, in one write of at least
     // kJoinedWrite bytes where the body has them, instead of on its own.
