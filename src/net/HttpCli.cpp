@@ -289,10 +289,11 @@ void THttpCli::SendRequest()
             return;
     }
     state_ = httpWaitingHeader;
-    std::string request = std::move(head);
+    // The body goes to the socket as it is, without a copy.
+    std::string body;
     if (request_ == httpPOST)
-        request += SendStream;
-    if (socket_->SendStr(request) < 0 && busy_)
+        body.swap(SendStream);
+    if (socket_->SendStr(head, std::move(body)) < 0 && busy_)
         Finish(socket_->LastError ? socket_->LastError : httperrNoData);
 }
 

@@ -62,7 +62,8 @@ public:
     // the name. A name that does not resolve fails as a connect would.
     bool ProxyResolveHost = false;
 
-    // The request body and the reply body.
+    // The request body (handed over to the connection, and so empty, once
+    // the request has gone out) and the reply body.
     std::string SendStream;
     std::string RcvdStream;
     // Reply: status, reason phrase, header lines (without line ends), length.

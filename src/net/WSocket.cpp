@@ -131,7 +131,7 @@ TCustomWSocket::~TCustomWSocket()
 void TCustomWSocket::AssignDefaultValue()
 {
     LastError = 0;
-    out_.clear();
+    ClearOutput();
     pushedBack_.clear();
     eof_ = false;
     readError_ = 0;
@@ -148,7 +148,7 @@ void TCustomWSocket::ConnectTo(const std::string& host, const std::string& port)
     if (fd_ >= 0)
         throw ESocketException("connect: socket already in use");
     LastError = 0;
-    out_.clear();
+    ClearOutput();
     pushedBack_.clear();
     eof_ = false;
     if (host.empty())
@@ -189,7 +189,7 @@ void TCustomWSocket::CloseSilently()
     }
     fd_ = -1;
     state_ = wsClosed;
-    out_.clear();
+    ClearOutput();
     pushedBack_.clear();
 }
 
@@ -300,27 +300,82 @@ int TCustomWSocket::Send(const void* data, size_t length)
         LastError = WSAECONNABORTED;
         return -1;
     }
-    out_.append(static_cast<const char*>(data), length);
+    const char* bytes = static_cast<const char*>(data);
+    if (tailAt_ < outTail_.size())
+        outTail_.append(bytes, length);
+    else
+        out_.append(bytes, length);
     Flush();
     return static_cast<int>(length);
 }
 
+int TCustomWSocket::SendStr(std::string_view head, std::string&& body)
+{
+    if (state_ != wsConnected || fd_ < 0) {
+        LastError = WSAECONNABORTED;
+        return -1;
+    }
+    const size_t length = head.size() + body.size();
+    if (BufferedOutput() > 0) {
+        std::string& last = tailAt_ < outTail_.size() ? outTail_ : out_;
+        last.append(head);
+        last.append(body);
+        Flush();
+        return static_cast<int>(length);
+    }
+    // The head goes out with the start of the body, in one write of at least
+    // kJoinedWrite bytes where the body has them, instead of on its own.
+    constexpr size_t kJoinedWrite = 16384;
+    const size_t joined = head.size() < kJoinedWrite ? std::min(body.size(), kJoinedWrite - head.size()) : 0;
+    ClearOutput();
+    out_.reserve(head.size() + joined);
+    out_.append(head);
+    out_.append(body, 0, joined);
+    outTail_ = std::move(body);
+    tailAt_ = joined;
+    Flush();
+    return static_cast<int>(length);
+}
+
+void TCustomWSocket::ClearOutput()
+{
+    out_.clear();
+    outAt_ = 0;
+    outTail_ = std::string();
+    tailAt_ = 0;
+}
+
 bool TCustomWSocket::Flush()
 {
-    size_t done = 0;
-    while (done < out_.size()) {
-        const long n = WriteSome(out_.data() + done, out_.size() - done);
+    for (;;) {
+        const bool first = outAt_ < out_.size();
+        std::string& piece = first ? out_ : outTail_;
+        size_t& at = first ? outAt_ : tailAt_;
+        if (at >= piece.size())
+            break;
+        const long n = WriteSome(piece.data() + at, piece.size() - at);
         if (n < 0) {
-            out_.clear();
+            ClearOutput();
             CloseWithError(LastError);
             return false;
         }
         if (n == 0)
             break;
-        done += static_cast<size_t>(n);
+        at += static_cast<size_t>(n);
     }
-    out_.erase(0, done);
-    return out_.empty();
+    if (BufferedOutput() == 0) {
+        ClearOutput();
+        return true;
+    }
+    // Bytes that have gone out are dropped once they are at least as many as
+    // those still waiting: each byte is moved once at most, on average.
+    for (auto [piece, at] : {std::pair {&out_, &outAt_}, std::pair {&outTail_, &tailAt_}}) {
+        if (*at > 0 && *at >= piece->size() - *at) {
+            piece->erase(0, *at);
+            *at = 0;
+        }
+    }
+    return false;
 }
 
 short TCustomWSocket::PollInterest() const
@@ -330,7 +385,7 @@ short TCustomWSocket::PollInterest() const
     if (state_ == wsConnecting)
         return POLLOUT;
     short events = POLLIN;
-    if (!out_.empty() || WantsWrite())
+    if (BufferedOutput() > 0 || WantsWrite())
         events |= POLLOUT;
     return events;
 }
@@ -377,7 +432,7 @@ void TCustomWSocket::Dispatch(short revents)
         Writable();
         if (!*alive || state_ != wsConnected)
             return;
-        if (!out_.empty() && Flush()) {
+        if (BufferedOutput() > 0 && Flush()) {
             TriggerDataSent(0);
             if (!*alive || state_ != wsConnected)
                 return;

@@ -81,8 +81,11 @@ public:
     // session is not open.
     virtual int Send(const void* data, size_t length);
     int SendStr(std::string_view text) { return Send(text.data(), text.size()); }
+    // Queues head and then body, as Send would; body's buffer is taken over
+    // instead of copied when nothing else is waiting.
+    int SendStr(std::string_view head, std::string&& body);
     // Bytes waiting to go out.
-    size_t BufferedOutput() const { return out_.size(); }
+    size_t BufferedOutput() const { return (out_.size() - outAt_) + (outTail_.size() - tailAt_); }
     // Up to length bytes that have arrived: > 0 bytes read, 0 when the peer
     // closed, -1 when nothing is waiting (LastError WSAEWOULDBLOCK) or on error.
     virtual int Receive(void* buffer, size_t length);
@@ -144,9 +147,17 @@ protected:
 private:
     void Dispatch(short revents);
 
+    void ClearOutput();
+
     int fd_ = -1;
     TSocketState state_ = wsClosed;
+    // What waits to go out: out_ from outAt_, then outTail_ from tailAt_ (a
+    // large body whose buffer was taken over). What has gone out is skipped
+    // rather than moved, and dropped once it outweighs what is left.
     std::string out_;
+    size_t outAt_ = 0;
+    std::string outTail_;
+    size_t tailAt_ = 0;
     std::string pushedBack_;
     bool readCalled_ = false;
     bool eof_ = false;

@@ -65,6 +65,9 @@ public:
     // connection.
     virtual void Abort() = 0;
     virtual bool Connected() const = 0;
+    // Whether the pending request has gone out whole, so that only its reply
+    // is awaited.
+    virtual bool RequestSent() const { return true; }
     // Lets the connection make progress, waiting at most maxWait for its
     // sockets; true when anything happened.
     virtual bool Poll(std::chrono::milliseconds maxWait) = 0;

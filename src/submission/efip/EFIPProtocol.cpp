@@ -22,6 +22,7 @@
 #include <QApplication>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -58,6 +59,23 @@ mode_t CurrentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// Exactly length bytes of the file at offset; false when it has fewer there
+// or cannot be read.
+bool ReadAt(int fd, int64_t offset, char* into, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        offset += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool Blank(const std::string& s)
@@ -240,6 +258,7 @@ void TCustomEFIPProtocol::Reset()
     blockCounter_ = 0;
     state_ = epNot;
     requestPending_ = false;
+    next_ = {};
     ShowProgress(0);
 }
 
@@ -372,6 +391,8 @@ void TCustomEFIPProtocol::Run()
                     if (goodBye_ != 0)
                         SetFatal(goodBye_, goodByeText_);
                 }
+                if (requestPending_)
+                    PrepareNextDivision();
                 // Waits for the socket instead of sleeping blindly, so a reply
                 // is handled as soon as it is in.
                 ProcessMessages(activity_ ? 0ms : 10ms);
@@ -520,6 +541,7 @@ void TCustomEFIPProtocol::CloseStreams()
         std::fclose(file_);
         file_ = nullptr;
     }
+    next_ = {};
     DiscardReceipt();
     if (!settings_.keepAlive && connection_) {
         closingStreams_ = true;
@@ -634,14 +656,13 @@ bool TCustomEFIPProtocol::SecondsPassed(Clock::time_point since, int32_t seconds
 
 // --- sending -----------------------------------------------------------------
 
-void TCustomEFIPProtocol::Post(const std::string& data)
+void TCustomEFIPProtocol::Post(std::string body)
 {
     if (!connection_)
         throw EHttpException("No HTTP client");
-    std::string body;
-    body.reserve(kHeaderSize + data.size());
-    body.append(request_.Bytes());
-    body.append(data);
+    if (body.size() < kHeaderSize)
+        body.resize(kHeaderSize);
+    request_.Bytes().copy(body.data(), kHeaderSize);
     requestPending_ = true;
     activity_ = true;
     u3::ScopeFail failed {[this] { requestPending_ = false; }};
@@ -679,23 +700,63 @@ void TCustomEFIPProtocol::SendPart(const char* type)
     Debug("\r\nSend command:  " + std::string(StepOf(state_)->logName) + "  " + std::to_string(fileSize_) + "  " +
           std::to_string(offset_) + "  " + std::to_string(divisionLength_));
     Debug("\r\ninicio sendpart");
-    std::string data(static_cast<size_t>(divisionLength_), '\0');
-    if (fseeko(file_, static_cast<off_t>(offset_), SEEK_SET) != 0 ||
-        std::fread(data.data(), 1, data.size(), file_) != data.size()) {
+    EFIPHeader made;
+    std::string body;
+    if (!MakeDivision(type, made, body)) {
         SetFatal(-30004, MessageText(24, "Can't write data into connection output stream"));
         return;
     }
-    request_.Set(field::transaction_type, type);
-    request_.SetNumber(field::division_length, divisionLength_);
-    request_.SetNumber(field::division_offset, offset_);
-    request_.Seal(data);
+    request_ = made;
     if (retryCounter_ == 0)
         ++blockCounter_;
     Debug(DumpHeader(request_));
-    Post(data);
+    Post(std::move(body));
     Debug("\r\nfinal sendpart");
     if (header)
         Debug("\r\nfinal send package header");
+}
+
+bool TCustomEFIPProtocol::MakeDivision(const char* type, EFIPHeader& header, std::string& body)
+{
+    const int64_t length = DivisionLength(blockSize_, fileSize_, offset_);
+    header = request_;
+    header.Set(field::transaction_type, type);
+    header.SetNumber(field::division_length, length);
+    header.SetNumber(field::division_offset, offset_);
+    const size_t size = kHeaderSize + static_cast<size_t>(length);
+    if (next_.state == state_ && next_.offset == offset_ && next_.body.size() == size &&
+        next_.header.Bytes().substr(kHashedFrom) == header.Bytes().substr(kHashedFrom)) {
+        header = next_.header;
+        body = std::move(next_.body);
+        next_ = {};
+        return true;
+    }
+    // The division is read straight into its place behind the header.
+    body.assign(size, '\0');
+    if (!ReadAt(fileno(file_), offset_, body.data() + kHeaderSize, static_cast<size_t>(length)))
+        return false;
+    header.Seal(std::string_view(body).substr(kHeaderSize));
+    return true;
+}
+
+void TCustomEFIPProtocol::PrepareNextDivision()
+{
+    if (!file_ || (state_ != epSend_package_header && state_ != epSend_WASP) || !connection_ ||
+        !connection_->RequestSent())
+        return;
+    const int64_t offset = offset_ + divisionLength_;
+    if (offset >= fileSize_ || (next_.state == state_ && next_.offset == offset))
+        return;
+    // Made as SendPart will make it once the reply has moved offset_ on.
+    const int64_t current = offset_;
+    offset_ = offset;
+    NextDivision next;
+    if (MakeDivision(StepOf(state_)->transactionType, next.header, next.body)) {
+        next.state = state_;
+        next.offset = offset;
+        next_ = std::move(next);
+    }
+    offset_ = current;
 }
 
 void TCustomEFIPProtocol::SendReceiptRequest()
@@ -734,6 +795,7 @@ void TCustomEFIPProtocol::SendEnd()
 
 bool TCustomEFIPProtocol::OpenFile(const std::string& name)
 {
+    next_ = {};
     if (file_)
         std::fclose(file_);
     file_ = std::fopen(name.c_str(), "rbe");

@@ -164,7 +164,15 @@ private:
     void SendPart(const char* type);
     void SendReceiptRequest();
     void SendEnd();
-    void Post(const std::string& data = {});
+    // The request of the division at offset_ in the current file, with type:
+    // its data read behind room for the header, and the header sealed over
+    // them; false when the file does not hold the division.
+    bool MakeDivision(const char* type, EFIPHeader& header, std::string& body);
+    // While the server works on a division, the next one is read and sealed.
+    void PrepareNextDivision();
+    // Sends body, whose first kHeaderSize bytes are room for the request
+    // header (put there now), and the data after them.
+    void Post(std::string body = {});
     bool OpenFile(const std::string& name);
     bool CreateReceipt();
     void DiscardReceipt();
@@ -220,6 +228,15 @@ private:
     int64_t divisionLength_ = 0; // of the division in flight
     int64_t fileSize_ = 0;
     std::FILE* file_ = nullptr;
+    // The division after the one in flight, made ahead: it is sent as it is
+    // when its request turns out the same, byte for byte, as it would be made
+    // now.
+    struct NextDivision {
+        TCeFIPProtocolState state = epNot;
+        int64_t offset = -1;
+        EFIPHeader header;
+        std::string body;
+    } next_;
     // The receipt grows under a temporary name beside ReceiptFile and takes
     // that name only once it is complete.
     std::FILE* receipt_ = nullptr;

@@ -64,6 +64,11 @@ public:
 
     bool Connected() const override { return http_ && http_->Connected(); }
 
+    bool RequestSent() const override
+    {
+        return http_ && http_->State() == e3net::httpWaitingHeader && http_->CtrlSocket().BufferedOutput() == 0;
+    }
+
     bool Poll(std::chrono::milliseconds maxWait) override
     {
         return e3net::WSocketProcessMessages(static_cast<int>(maxWait.count())) > 0;

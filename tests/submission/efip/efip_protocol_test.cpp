@@ -244,6 +244,27 @@ TEST_F(EFIPRun, DivisionsFollowTheBlockSize)
     EXPECT_EQ(component->GetBlockSize(), 100000);
 }
 
+TEST_F(EFIPRun, RepeatedDivisionsGoOutWholeInOrderAndWithTheirOwnHashes)
+{
+    // The first division is refused twice while the ones behind it wait.
+    efipserver::Options o = WithReceipt(10);
+    o.faults.push_back(Fault("http500:pdat:2"));
+    Prepare(o, 1500, 450001);
+    component->Execute();
+    EXPECT_EQ(component->GetError(), 0);
+    EXPECT_EQ(session->ReceivedPackage(), package);
+    const auto sent = Requests("pdat");
+    const std::vector<std::string> expected {"length=100000 offset=0",      "length=100000 offset=0",
+                                             "length=100000 offset=0",      "length=100000 offset=100000",
+                                             "length=100000 offset=200000", "length=100000 offset=300000",
+                                             "length=50001 offset=400000"};
+    ASSERT_EQ(sent.size(), expected.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_THAT(sent[i], HasSubstr(expected[i])) << i;
+    for (const auto& line : session->Log())
+        EXPECT_THAT(line, HasSubstr("hash=ok"));
+}
+
 TEST_F(EFIPRun, ServerWithoutPackageNeedGoesStraightToTheReceipt)
 {
     efipserver::Options o = WithReceipt(10);
