@@ -1,7 +1,10 @@
 // Disabling and enabling a panel that holds many controls, against Qt's own
-// setEnabled on a parent of as many plain widgets; and whether the cascade and
-// the tab order grow linearly with the number of controls.
+// setEnabled on a parent of as many plain widgets; and whether the cascade, the
+// tab order and a Tab past many radio buttons grow linearly with the number of
+// controls.
+#include "e3/buttons/RadioButton.h"
 #include "e3/containers/Panel.h"
+#include "framework/Form.h"
 
 #include "BenchTiming.h"
 
@@ -9,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -76,6 +80,37 @@ double TabOrderTime(int count)
     return best;
 }
 
+// A Tab from the first of many radio buttons of which none is checked: that
+// first one is the group's only stop, so the walk asks every other button
+// whether it is one and finds none.
+double RadioWalkTime(int count)
+{
+    fw::TCustomForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    std::vector<e3::Te3_RadioButton*> radios;
+    for (int i = 0; i < count; ++i) {
+        radios.push_back(new e3::Te3_RadioButton(&form));
+        radios.back()->SetParent(&form);
+    }
+    form.Widget()->show();
+    QCoreApplication::sendPostedEvents();
+    if (!radios.front()->IsTabStop() || radios.back()->IsTabStop()) {
+        std::fprintf(stderr, "the first radio button should be the group's only stop\n");
+        std::exit(2);
+    }
+    double best = 1e9;
+    for (int r = 0; r < 5; ++r) {
+        const auto t0 = Clock::now();
+        const fw::TWinControl* next = form.FindNextControl(radios.front(), true);
+        best = std::min(best, Seconds(Clock::now() - t0));
+        if (next) {
+            std::fprintf(stderr, "Tab left the only stop for another\n");
+            std::exit(2);
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,5 +144,10 @@ int main(int argc, char** argv)
     const double tabLarge = TabOrderTime(large) / large, tabSmall = TabOrderTime(small) / small;
     std::printf("tab order per control: %.3f us at %d, %.3f us at %d\n", tabLarge * 1e6, large, tabSmall * 1e6, small);
     targets.AtMost("tab order growth per control", tabLarge / tabSmall, 1.5);
+
+    const double radioLarge = RadioWalkTime(large) / large, radioSmall = RadioWalkTime(small) / small;
+    std::printf("Tab past unchecked radio buttons, per button: %.3f us at %d, %.3f us at %d\n", radioLarge * 1e6, large,
+                radioSmall * 1e6, small);
+    targets.AtMost("radio Tab walk growth per button", radioLarge / radioSmall, 1.5);
     return targets.ExitStatus();
 }

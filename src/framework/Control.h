@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace fw {
 
@@ -351,6 +354,30 @@ private:
     TDragMode dragMode_ = dmManual;
     TDragKind dragKind_ = dkDrag;
     TCursor dragCursor_ = crDrag;
+};
+
+// A walk through the tab order: while one is alive, the controls and their
+// state stay as they are. A control that is a tab stop or not by what its
+// siblings are (a radio button of a group) keeps what it found out for its
+// parent until the walk ends, so that asking each control of a parent looks
+// through the parent's controls once, not once for each control. A walk that
+// begins inside another shares its answers.
+class TabWalk {
+public:
+    TabWalk();
+    ~TabWalk();
+    TabWalk(const TabWalk&) = delete;
+    TabWalk& operator=(const TabWalk&) = delete;
+
+    // The one control among parent's children that is the stop of their group
+    // (family tells which kind of group), or null: find's answer, asked once
+    // per walk and parent. Outside a walk find is asked every time.
+    static const TWinControl* GroupStop(const TWinControl& parent, const void* family,
+                                        const std::function<const TWinControl*()>& find);
+
+private:
+    TabWalk* outer_;
+    std::map<std::pair<const TWinControl*, const void*>, const TWinControl*> stops_;
 };
 
 // The tooltip shown over control: the hint of the nearest control up from it

@@ -526,6 +526,7 @@ void CollectTabOrder(const TWinControl& container, std::vector<TWinControl*>& ou
 
 TWinControl* TCustomForm::FirstTabStop(const TWinControl& container)
 {
+    const TabWalk walk;
     for (TWinControl* child : container.TabList()) {
         if (!ShowingAndEnabled(child))
             continue;
@@ -539,6 +540,7 @@ TWinControl* TCustomForm::FirstTabStop(const TWinControl& container)
 
 TWinControl* TCustomForm::FindNextControl(const TWinControl* from, bool forward) const
 {
+    const TabWalk walk;
     std::vector<TWinControl*> order;
     CollectTabOrder(*this, order);
     if (order.empty())

@@ -151,6 +151,35 @@ void TWinControl::SetTabOrder(int32_t order)
         QWidget::setTabOrder(self, next);
 }
 
+namespace {
+
+TabWalk* currentWalk = nullptr;
+
+} // namespace
+
+TabWalk::TabWalk() : outer_(currentWalk)
+{
+    if (!outer_)
+        currentWalk = this;
+}
+
+TabWalk::~TabWalk()
+{
+    if (!outer_)
+        currentWalk = nullptr;
+}
+
+const TWinControl* TabWalk::GroupStop(const TWinControl& parent, const void* family,
+                                      const std::function<const TWinControl*()>& find)
+{
+    if (!currentWalk)
+        return find();
+    const auto [at, added] = currentWalk->stops_.try_emplace({&parent, family}, nullptr);
+    if (added)
+        at->second = find();
+    return at->second;
+}
+
 void TWinControl::SetBevelEdges(TBevelEdges value)
 {
     bevel_.edges = value & AllBevelEdges;

@@ -67,6 +67,7 @@ bool Showing(const TControl* c)
 // The tab stops below container in tab order, depth first.
 void CollectTabStops(const TWinControl* container, std::vector<TWinControl*>& out)
 {
+    const TabWalk walk;
     for (TWinControl* c : container->TabList()) {
         if (c->IsTabStop() && Showing(c))
             out.push_back(c);

@@ -148,23 +148,33 @@ bool Reachable(const Te3CustomRadioButton* radio)
     return radio->IsShowing() && radio->GetEnabled() && radio->RadioButton()->isEnabled();
 }
 
+// The first showing and enabled radio button of parent in tab order while
+// none of those is checked; null while one is.
+const fw::TWinControl* FirstUncheckedStop(const fw::TWinControl& parent)
+{
+    const Te3CustomRadioButton* first = nullptr;
+    for (fw::TWinControl* c : parent.TabList())
+        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c); radio && Reachable(radio)) {
+            if (radio->GetChecked())
+                return nullptr;
+            if (!first)
+                first = radio;
+        }
+    return first;
+}
+
 } // namespace
 
 bool Te3CustomRadioButton::IsTabStop() const
 {
     if (GetTabStop())
         return true;
-    if (!Parent() || !Reachable(this))
+    if (!Parent())
         return false;
-    const Te3CustomRadioButton* first = nullptr;
-    for (fw::TWinControl* c : Parent()->TabList())
-        if (auto* radio = dynamic_cast<Te3CustomRadioButton*>(c); radio && Reachable(radio)) {
-            if (radio->checked_)
-                return false;
-            if (!first)
-                first = radio;
-        }
-    return first == this;
+    // The group's stop is showing and enabled: a button that is neither is
+    // never it.
+    const fw::TWinControl& parent = *Parent();
+    return fw::TabWalk::GroupStop(parent, &StaticClass(), [&] { return FirstUncheckedStop(parent); }) == this;
 }
 
 void Te3CustomRadioButton::MoveInGroup(int step)

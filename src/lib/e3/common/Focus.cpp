@@ -14,6 +14,7 @@ bool FocusWithin(const fw::TControl& control)
 
 QWidget* FirstFocusable(const fw::TWinControl& container)
 {
+    const fw::TabWalk walk;
     for (fw::TWinControl* child : container.TabList()) {
         if (!child->GetVisible() || !child->GetEnabled())
             continue;
