@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -183,17 +184,21 @@ void TFont::Assign(const TFont& other)
 
 QFont TFont::ToQFont() const
 {
-    // Most controls carry the same font; the last one made is handed out
-    // again (its data shared) while name, height and style stay the same.
-    struct Last {
+    // Most controls carry one of a few fonts (a form's own, a fixed-pitch one
+    // for codes); the last few made are handed out again (their data shared)
+    // while name, height and style stay the same, so that controls of mixed
+    // families placed one after another keep sharing them.
+    struct Made {
         std::string name;
         int32_t height = 0;
         TFontStyles style = 0;
         QFont font;
     };
-    thread_local std::optional<Last> last;
-    if (last && last->height == height_ && last->style == style_ && last->name == name_)
-        return last->font;
+    thread_local std::array<std::optional<Made>, 4> recent;
+    thread_local std::size_t next = 0;
+    for (const auto& m : recent)
+        if (m && m->height == height_ && m->style == style_ && m->name == name_)
+            return m->font;
     QFont font(QString::fromStdString(name_));
     // A negative height is the character height without internal leading.
     font.setPixelSize(std::max(1, std::abs(height_)));
@@ -201,7 +206,8 @@ QFont TFont::ToQFont() const
     font.setItalic(style_ & (1u << fsItalic));
     font.setUnderline(style_ & (1u << fsUnderline));
     font.setStrikeOut(style_ & (1u << fsStrikeOut));
-    last = Last {name_, height_, style_, font};
+    recent[next] = Made {name_, height_, style_, font};
+    next = (next + 1) % recent.size();
     return font;
 }
 

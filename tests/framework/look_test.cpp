@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -284,6 +286,44 @@ TEST(ControlLook, EachWidgetShowsItsControlsFont)
                 delete box;
                 delete panel;
             }
+}
+
+// Fonts made in turn, more of them than are kept for reuse, and then again in
+// another order: each comes out with its own face, size and style, also when
+// a font differs from one made before only in its style or its size.
+TEST(ControlLook, FontsMadeInTurnKeepTheirOwnFaceSizeAndStyle)
+{
+    struct Want {
+        const char* name;
+        int32_t height;
+        TFontStyles style;
+    };
+    const Want kFonts[] {
+        {"MS Sans Serif", -11, 0},
+        {"Courier New", -11, 0},
+        {"MS Sans Serif", -11, 1u << fsBold},
+        {"MS Sans Serif", -13, 0},
+        {"Arial", 12, (1u << fsItalic) | (1u << fsUnderline)},
+        {"Courier New", -11, 1u << fsStrikeOut},
+        {"Arial", -12, 0},
+    };
+    TFont font;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < std::size(kFonts); ++i) {
+            const Want& want = kFonts[pass == 1 ? std::size(kFonts) - 1 - i : (i * 3) % std::size(kFonts)];
+            SCOPED_TRACE(std::to_string(pass) + "/" + want.name + "/" + std::to_string(want.height) + "/" +
+                         std::to_string(want.style));
+            font.SetName(want.name);
+            font.SetHeight(want.height);
+            font.SetStyle(want.style);
+            const QFont made = font.ToQFont();
+            EXPECT_EQ(made.family(), QString::fromLatin1(want.name));
+            EXPECT_EQ(made.pixelSize(), std::abs(want.height));
+            EXPECT_EQ(made.bold(), (want.style & (1u << fsBold)) != 0);
+            EXPECT_EQ(made.italic(), (want.style & (1u << fsItalic)) != 0);
+            EXPECT_EQ(made.underline(), (want.style & (1u << fsUnderline)) != 0);
+            EXPECT_EQ(made.strikeOut(), (want.style & (1u << fsStrikeOut)) != 0);
+        }
 }
 
 } // namespace

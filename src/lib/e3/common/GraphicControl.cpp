@@ -65,6 +65,12 @@ void TGraphicControl::Invalidate()
     surface_->update();
 }
 
+void TGraphicControl::ApplyColor()
+{
+    fw::TControl::ApplyColor();
+    Invalidate();
+}
+
 void TGraphicControl::ApplyFont()
 {
     fw::TControl::ApplyFont();

@@ -27,7 +27,11 @@ protected:
     virtual void Paint(QPainter& painter) = 0;
     bool Designing() const { return HasState(fw::csDesigning); }
 
-    void ApplyColor() override { Invalidate(); }
+    // The control paints its own background; its widget draws nothing from
+    // the palette. It still takes the colour there with the font's colour,
+    // so that its palette sets every role: controls of the same colours then
+    // share one palette, which neither the parent nor a move copies again.
+    void ApplyColor() override;
     void ApplyFont() override;
     void ApplyEnabled() override;
 

@@ -17,6 +17,8 @@
 
 #include <sys/resource.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,57 @@ TEST_F(DisplayTest, LabelFollowsItsContainerAndKeepsItsOwnWish)
     box->SetEnabled(true);
     EXPECT_TRUE(follows->GetEnabled());
     EXPECT_FALSE(off->GetEnabled());
+}
+
+// Window-less controls on a coloured window, made as a form reader makes them
+// (their colour waiting for the parent) and one by one: around and through
+// them shows the window's colour, also after it changes, and their own
+// colours stay theirs. Controls of the same colours share one palette on
+// their widgets.
+TEST_F(DisplayTest, GraphicControlsShowTheirParentAndTheirOwnColours)
+{
+    const auto holdsRed = [](const QImage& shot, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if ((shot.pixel(x, y) | 0xFF000000u) == fw::ToQColor(fw::clRed).rgb())
+                    return true;
+        return false;
+    };
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "made under a colour hold" : "made one by one");
+        root.SetColor(fw::clYellow);
+        std::unique_ptr<e3::Te3_Bevel> bevels[2];
+        auto see = std::make_unique<e3::Te3_Label>(nullptr);
+        auto own = std::make_unique<e3::Te3_Label>(nullptr);
+        {
+            std::optional<fw::TControl::ColourHold> hold;
+            if (held)
+                hold.emplace();
+            for (int i = 0; i < 2; ++i) {
+                bevels[i] = std::make_unique<e3::Te3_Bevel>(nullptr);
+                bevels[i]->SetParent(&root);
+                bevels[i]->SetBounds(10 + 70 * i, 10, 60, 40);
+            }
+            see->SetParent(&root);
+            see->SetBounds(10, 70, 100, 20);
+            see->SetTransparent(true);
+            see->SetText("WWW");
+            see->GetFont()->SetColor(fw::clRed);
+            own->SetParent(&root);
+            own->SetBounds(10, 100, 100, 20);
+            own->SetColor(fw::clLime);
+            own->SetText("WWW");
+        }
+        for (fw::TColor colour : {fw::clYellow, fw::clAqua}) {
+            root.SetColor(colour);
+            const QImage shot = Snapshot();
+            EXPECT_EQ(At(shot, 40, 30), Rgb(colour)) << "inside a bevel";
+            EXPECT_EQ(At(shot, 105, 75), Rgb(colour)) << "past the caption of the transparent label";
+            EXPECT_EQ(At(shot, 105, 105), Rgb(fw::clLime)) << "on the label of its own colour";
+            EXPECT_TRUE(holdsRed(shot, QRect(10, 70, 100, 20))) << "the caption in its font's colour";
+        }
+        EXPECT_TRUE(bevels[0]->Widget()->palette().isCopyOf(bevels[1]->Widget()->palette()));
+    }
 }
 
 TEST_F(DisplayTest, LabelRaisesHoverAndContextEvents)
