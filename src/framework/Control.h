@@ -480,7 +480,12 @@ public:
     // Whether a themed desktop draws the parent's background behind the
     // control; our controls paint their own Color, so it is kept for the engine.
     bool GetParentBackground() const { return parentBackground_; }
-    void SetParentBackground(bool value) { parentBackground_ = value; }
+    void SetParentBackground(bool value)
+    {
+        parentBackground_ = value;
+        if (widget_)
+            widget_->update();
+    }
 
     // A control docked here (OnDockDrop), dragged over this site (OnDockOver),
     // asking where it may dock (OnGetSiteInfo), or about to leave it

@@ -58,6 +58,10 @@ protected:
             return;
         QPainter painter(this);
         QRect r = rect();
+        // The desktop theme lets the parent's background show through a
+        // panel; one without ParentBackground shows its own colour.
+        if (!owner_->GetParentBackground())
+            painter.fillRect(r, fw::ToQColor(owner_->GetColor()));
         if (owner_->borderStyle_ == pbsSingle) {
             painter.setPen(fw::ToQColor(fw::clWindowFrame));
             painter.drawRect(r.adjusted(0, 0, -1, -1));

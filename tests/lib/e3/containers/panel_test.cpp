@@ -399,3 +399,32 @@ TEST(Panel, PublishedNamesByClass)
 }
 
 } // namespace
+
+// Under the desktop theme a panel shows its parent's background; one whose
+// ParentBackground is off fills itself in its own colour, also after a change.
+TEST(Panel, ItsOwnColourShowsWhereItHasNoParentBackground)
+{
+    struct Case {
+        bool parentBackground;
+        const char* inside;
+    } const cases[] = {{true, "#0000ff"}, {false, "#ff0000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parentBackground ? "parent background" : "own background");
+        Te3_Panel outer(nullptr);
+        outer.SetColor(fw::clBlue);
+        outer.SetBounds(0, 0, 60, 60);
+        Te3_Panel inner(nullptr);
+        inner.SetParent(&outer);
+        inner.SetBevelOuter(e3::bvNone);
+        inner.SetColor(fw::clRed);
+        inner.SetParentBackground(c.parentBackground);
+        inner.SetBounds(10, 10, 30, 30);
+        const auto at = [&outer](int x, int y) {
+            return QColor(outer.Widget()->grab().toImage().pixel(x, y)).name().toStdString();
+        };
+        EXPECT_EQ(at(25, 25), c.inside);
+        EXPECT_EQ(at(5, 5), "#0000ff") << "outside the inner panel";
+        inner.SetColor(fw::clLime);
+        EXPECT_EQ(at(25, 25), c.parentBackground ? "#0000ff" : "#00ff00") << "after a change of colour";
+    }
+}
