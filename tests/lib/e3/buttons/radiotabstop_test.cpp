@@ -73,10 +73,12 @@ TEST_F(RadioTabStopTest, TheGroupsStopFollowsEveryChangeOfCheckedStateVisibility
         {"C checked", [&] { c.SetChecked(true); }, "C", "C"},
         {"C hidden while checked", [&] { c.SetVisible(false); }, "AC", "A"},
         {"C shown again", [&] { c.SetVisible(true); }, "C", "C"},
-        {"B enabled and checked", [&] {
+        {"B enabled and checked",
+         [&] {
              b.SetEnabled(true);
              b.SetChecked(true);
-         }, "B", "B"},
+         },
+         "B", "B"},
         {"B unchecked", [&] { b.SetChecked(false); }, "A", "A"},
         {"C first in tab order", [&] { c.SetTabOrder(0); }, "C", "C"},
         {"C moved onto the panel", [&] { c.SetParent(panel); }, "AC", "A"},
