@@ -145,6 +145,11 @@ SOAPHttpLink::SOAPHttpLink()
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBody);
     curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, &SeekBody);
+    // A body of several pieces (a file's text among them) is read into
+    // libcurl's send buffer. At its default 64 kB a large file goes out in
+    // hundreds of small sends, each of which may wait for the server to read
+    // the one before; a larger buffer sends it in fewer, larger steps.
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
     curl_easy_setopt(c, CURLOPT_NOPROXY, "");
     // A server address that drops packets would hold each try until the kernel gives up
     // (minutes); a connect gets about as long as the platform's own stack used to give it.

@@ -172,11 +172,13 @@ TEST_F(SOAPClientTest, RequestGoesOutByteForByteAndReusesTheConnection)
 
 // A file's text goes out from where it is, not copied into the request; the
 // bytes are those of the whole envelope all the same, on a try after a failed
-// one and on a new connection after the server closed the old one.
+// one and on a new connection after the server closed the old one. The text
+// is longer than the link's send buffer, so it goes out in several reads that
+// end inside it.
 TEST_F(SOAPClientTest, LongFileTextsGoOutByteForByte)
 {
     std::string base64;
-    for (int i = 0; base64.size() < 300000; ++i)
+    for (int i = 0; base64.size() < 3300000; ++i)
         base64 += "QUJDRGVmZ2hp" + std::to_string(i % 10);
     std::string escaped = base64;
     escaped[1000] = '&';

@@ -5,8 +5,11 @@
 #include "u3/StrLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -239,17 +242,56 @@ __attribute__((target("avx2"))) bool IsPlainXMLTextAvx2(const char* p, const cha
 
 } // namespace
 
-bool IsPlainXMLText(std::string_view text)
+namespace {
+
+// A file's Base64 text is checked whole before any of it goes out. Beyond the
+// processor's caches one thread reads memory at a fraction of the pace two
+// reach, so a text this long is checked in two halves at once.
+constexpr std::size_t kSplitCheckSize = std::size_t(8) << 20;
+// How much one half checks before it looks whether the other found a mark.
+constexpr std::size_t kCheckBlock = std::size_t(1) << 20;
+
+bool IsPlainRun(const char* p, const char* end)
 {
-    const char* const end = text.data() + text.size();
 #if defined(U3_XML_HAVE_AVX2)
-    // A file's Base64 text is checked whole before it goes out, so this runs
-    // at the pace of memory where the processor allows.
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        return IsPlainXMLTextAvx2(text.data(), end);
+        return IsPlainXMLTextAvx2(p, end);
 #endif
-    return FindMarked<true>(text.data(), end) == end;
+    return FindMarked<true>(p, end) == end;
+}
+
+// Sets marked when [p, end) is not plain; stops early once it is set.
+void CheckHalf(const char* p, const char* end, std::atomic<bool>& marked)
+{
+    while (p != end && !marked.load(std::memory_order_relaxed)) {
+        const char* const blockEnd = static_cast<std::size_t>(end - p) > kCheckBlock ? p + kCheckBlock : end;
+        if (!IsPlainRun(p, blockEnd))
+            marked.store(true, std::memory_order_relaxed);
+        p = blockEnd;
+    }
+}
+
+} // namespace
+
+bool IsPlainXMLText(std::string_view text)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    static const bool severalCores = std::thread::hardware_concurrency() > 1;
+    if (text.size() < kSplitCheckSize || !severalCores)
+        return IsPlainRun(begin, end);
+    const char* const middle = begin + text.size() / 2;
+    std::atomic<bool> marked {false};
+    std::thread helper;
+    try {
+        helper = std::thread([&] { CheckHalf(middle, end, marked); });
+    } catch (const std::system_error&) {
+        return IsPlainRun(begin, end);
+    }
+    CheckHalf(begin, middle, marked);
+    helper.join();
+    return !marked.load(std::memory_order_relaxed);
 }
 
 std::size_t EscapedXMLTextSize(std::string_view text)

@@ -45,7 +45,9 @@ std::string EscapeXMLText(std::string_view text);
 // The length EscapeXMLText's result has.
 std::size_t EscapedXMLTextSize(std::string_view text);
 // True when text is plain ASCII with nothing to escape: valid UTF-8 that goes
-// into a document as it is (Base64, for one). One pass, sixteen bytes a step.
+// into a document as it is (Base64, for one). One pass, sixteen bytes a step;
+// a text of several MB is checked in two halves at once, one on a short-lived
+// helper thread.
 bool IsPlainXMLText(std::string_view text);
 // EscapeXMLText's result appended to out.
 void AppendEscapedXMLText(std::string& out, std::string_view text);

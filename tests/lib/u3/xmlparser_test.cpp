@@ -385,6 +385,31 @@ TEST(XMLValues, PlainTextIsAsciiWithNothingToEscapeWhereverTheOtherByteStands)
     }
 }
 
+// A text of several MB is checked in parts at once: a byte that breaks it
+// counts wherever it stands, on either side of where the parts meet.
+TEST(XMLValues, LongTextIsPlainOnlyWhenEveryPartIs)
+{
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    for (const std::size_t length : {20 * kMB, 20 * kMB + 37}) {
+        std::string text(length, ' ');
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = alphabet[(i * 2654435761u >> 7) % alphabet.size()];
+        ASSERT_TRUE(u3::IsPlainXMLText(text)) << length;
+        const std::size_t middle = length / 2;
+        for (const std::size_t at :
+             {std::size_t(0), kMB - 1, kMB, middle - 1, middle, middle + 1, middle + kMB, length - 33, length - 1}) {
+            for (const char byte : {'<', '\n', '\x80'}) {
+                const char kept = text[at];
+                text[at] = byte;
+                EXPECT_FALSE(u3::IsPlainXMLText(text)) << int(byte) << " at " << at << " of " << length;
+                text[at] = kept;
+            }
+        }
+        EXPECT_TRUE(u3::IsPlainXMLText(text)) << length;
+    }
+}
+
 TEST(XMLValues, DecodingInPlaceMatchesDecodingIntoACopy)
 {
     // Runs between references of every length decode alike whether the text
