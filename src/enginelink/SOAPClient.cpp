@@ -81,9 +81,16 @@ HttpProxySettings TBaseSOAPClient::ReadProxySettings()
 
 std::string TBaseSOAPClient::Url() const
 {
-    if (port_.empty())
-        return {};
-    return "http://" + host_ + ":" + port_ + GetPath();
+    std::string url;
+    WriteUrl(url);
+    return url;
+}
+
+void TBaseSOAPClient::WriteUrl(std::string& into) const
+{
+    into.clear();
+    if (!port_.empty())
+        into.append("http://").append(host_).append(":").append(port_).append(GetPath());
 }
 
 bool TBaseSOAPClient::IsSoapFault(const std::string& body, const std::string& contentType) const
@@ -134,9 +141,7 @@ void TBaseSOAPClient::PostRequest()
     pieces = envelope_.pieces;
 
     // Written into the same storage call after call.
-    url_.clear();
-    if (!port_.empty())
-        url_.append("http://").append(host_).append(":").append(port_).append(GetPath());
+    WriteUrl(url_);
     for (int attempt = 1; attempt <= retries_; ++attempt) {
         if (attempt > 1)
             std::this_thread::sleep_for(kRetryPause);

@@ -69,6 +69,8 @@ protected:
 
 private:
     std::string Url() const;
+    // Url() into storage that is kept.
+    void WriteUrl(std::string& into) const;
     bool IsSoapFault(const std::string& body, const std::string& contentType) const;
 
     std::unique_ptr<SOAPHttpLink> http_;

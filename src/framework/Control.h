@@ -478,7 +478,7 @@ public:
     void SetOEMConvert(bool value) { oemConvert_ = value; }
 
     // Whether a themed desktop draws the parent's background behind the
-    // control; our controls paint their own Color, so it is kept for the engine.
+    // control instead of its Color (a panel fills itself only without it).
     bool GetParentBackground() const { return parentBackground_; }
     void SetParentBackground(bool value)
     {
